@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+// Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
+struct TTimings {
+    int ReaderReadTimeoutMs = 60000;
+    int PictureReadTimeoutMs = 65000;
+    int BlankTaskWaitMs = 1000;
+    int RetryPauseMs = 3000;
+    int ReportDelayMs = 1000;
+    int UpdateReadTimeoutMs = 60000;
+    int UpdateSleepMs = 5000;
+    int BannerFirstMs = 1000;
+    int BannerIntervalMs = 180000;
+};
+
+// Fixed values of the build, handed to the code as a plain struct.
+struct TSettings {
+    std::string MakerSite;        // scheme and host, no trailing "/"
+    std::string MakerShop;
+    std::string MakerContact;     // messaging number, then chat ID, each behind its label
+    std::string ItemHost;         // marketplace item pages
+    std::string MallHost;         // mall item pages
+    std::string DescPrefix;       // description server, scheme and host
+    std::string DescShortPrefix;  // the same cut before the host's first dot
+    TTimings Timings;
+
+    static TSettings FromBuild();
+
+    // The contact line's first item: the messaging number behind its label.
+    std::string MakerContactFirstItem() const;
+};

@@ -1,0 +1,5 @@
+#include "utReadItemThr.h"
+
+void TReadItemThr::ReadGenericPage()
+{
+}

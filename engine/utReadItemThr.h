@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Engine.h"
+#include "Thread.h"
+
+#include <memory>
+#include <string>
+
+class THttpClient;
+
+// The reader task of one collection run: fetches the page, runs the collector that fits
+// the address, and marks the run's reading finished.
+class TReadItemThr : public TThread {
+public:
+    explicit TReadItemThr(TEngine& engine);
+    ~TReadItemThr() override;
+
+    void SetUrl(const std::string& url);
+    // Stores the folder with a trailing "/" and makes it (and its parents) when missing.
+    void SetSaveDir(const std::string& dir);
+
+    const std::string& GetSaveDir() const { return SaveDir; }
+
+protected:
+    void Execute() override;
+
+    // Collectors; each runs on this task's thread.
+    virtual void ReadGenericPage();
+    virtual void ReadItemPage();
+    void CollectMainPictures(const std::string& page);
+    void CollectDescPictures(const std::string& description);
+
+    void CreateHttp();
+    void FreeHttp();
+    // Shows one line in the log; returns once it is on screen.
+    void Log(const std::string& text);
+    // Hands the completion notice to the window and waits for it.
+    void NotifyDownloadFinished();
+    // Creates, configures and starts one picture download task.
+    void StartDownload(const std::string& savePath, const std::string& address);
+
+    TEngine& engine_;
+    std::string LogText;
+    std::string ItemTitle;
+    std::string ItemId;
+    std::unique_ptr<THttpClient> Http;
+    std::string Url;
+    std::string SaveDir;
+};

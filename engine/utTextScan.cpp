@@ -1,0 +1,145 @@
+#include "utTextScan.h"
+
+#include <ctime>
+
+namespace {
+
+bool IsTrimmable(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string FormatLocalTime(const char* pattern)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[32];
+    const size_t length = std::strftime(text, sizeof text, pattern, &local);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+std::string Trim(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsTrimmable(text[first]))
+        ++first;
+    while (last > first && IsTrimmable(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+bool IsBlank(const std::string& text)
+{
+    for (char c : text)
+        if (!IsTrimmable(c))
+            return false;
+    return true;
+}
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+size_t Pos(const std::string& sub, const std::string& text)
+{
+    if (sub.empty() || text.empty())
+        return 0;
+    const size_t at = text.find(sub);
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+bool Contains(const std::string& text, const std::string& sub)
+{
+    return Pos(sub, text) > 0;
+}
+
+std::string Copy(const std::string& text, long long start, long long count)
+{
+    if (start < 1)
+        start = 1;
+    if (text.empty() || count < 0 || start > static_cast<long long>(text.size()))
+        return std::string();
+    return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    std::string result;
+    result.reserve(text.size());
+    size_t at = 0;
+    for (size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, at)) {
+        result.append(text, at, hit - at);
+        result += to;
+        at = hit + from.size();
+    }
+    result.append(text, at, std::string::npos);
+    return result;
+}
+
+std::string TimeStamp()
+{
+    return FormatLocalTime("%Y%m%d%H%M%S");
+}
+
+std::string LogTime()
+{
+    return FormatLocalTime("%H:%M:%S");
+}
+
+std::string ExtractBetween(const std::string& text, const std::string& startMarker,
+                           const std::string& endMarker)
+{
+    const std::string folded = UpperCase(text);
+    const size_t startPos = Pos(UpperCase(startMarker), folded);
+    if (startPos == 0)
+        return std::string();
+    const size_t from = startPos - 1 + startMarker.size();
+    const std::string foldedEnd = UpperCase(endMarker);
+    if (foldedEnd.empty())
+        return std::string();
+    const size_t end = folded.find(foldedEnd, from);
+    if (end == std::string::npos)
+        return std::string();
+    return text.substr(from, end - from);
+}
+
+std::string UrlFileName(const std::string& address)
+{
+    std::string name = address;
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    for (char cut : {'?', '#', '&'}) {
+        const size_t at = name.find(cut);
+        if (at != std::string::npos)
+            name.erase(at);
+    }
+    return Trim(name);
+}
+
+std::string SiteRootOf(const std::string& address)
+{
+    const std::string rest = ReplaceAll(LowerCase(address), "http://", "");
+    const size_t slash = Pos("/", rest);
+    if (slash > 0)
+        return Copy(address, 1, static_cast<long long>(slash) + 7);
+    return address + "/";
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+// Byte-string rules of the engine. Texts are bytes, positions count from 1, 0 means none.
+
+// Removes bytes 0..32 at both ends.
+std::string Trim(const std::string& text);
+bool IsBlank(const std::string& text);
+
+// Fold ASCII letters only; every other byte stays.
+std::string UpperCase(std::string text);
+std::string LowerCase(std::string text);
+
+// First occurrence, exact bytes; 0 when absent or either text is empty.
+size_t Pos(const std::string& sub, const std::string& text);
+bool Contains(const std::string& text, const std::string& sub);
+
+// Bytes from start (1-based, below 1 counts as 1), at most count of them.
+std::string Copy(const std::string& text, long long start, long long count);
+
+// Left to right, never overlapping, never rescanning a replacement.
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
+
+// Local time as "yyyymmddhhmmss" and as "hh:mm:ss".
+std::string TimeStamp();
+std::string LogTime();
+
+// Text between the first start marker and the next end marker after it; markers match
+// whatever the case of their ASCII letters. Empty when either is missing.
+std::string ExtractBetween(const std::string& text, const std::string& startMarker,
+                           const std::string& endMarker);
+
+// File name that an address's last path segment names: cut at "?", "#", "&", trimmed.
+std::string UrlFileName(const std::string& address);
+
+// Scheme, host and "/" of an address that begins with "http://".
+std::string SiteRootOf(const std::string& address);

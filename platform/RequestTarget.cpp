@@ -1,0 +1,68 @@
+#include "RequestTarget.h"
+
+#include "HttpClient.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// Path and query go out unencoded; only bytes that would break the request line
+// (controls, space, DEL) are escaped.
+std::string EscapeUnsafeBytes(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c <= 0x20 || c == 0x7F) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TRequestTarget TRequestTarget::FromUrl(const std::string& url)
+{
+    const auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos)
+        throw EHttpError("Invalid URL: " + url);
+    const std::string scheme = LowerAscii(url.substr(0, schemeEnd));
+    if (scheme != "http")
+        throw EHttpError("Protocol not supported: " + scheme);
+
+    const std::string rest = url.substr(schemeEnd + 3);
+    const auto authorityEnd = rest.find_first_of("/\\?#");
+    const std::string authority = rest.substr(0, authorityEnd);
+    if (authority.empty())
+        throw EHttpError("Invalid URL: " + url);
+    for (unsigned char c : authority)
+        if (c <= 0x20 || c == 0x7F)
+            throw EHttpError("Invalid host name in URL: " + url);
+
+    std::string target =
+        authorityEnd == std::string::npos ? std::string() : rest.substr(authorityEnd);
+    const auto fragment = target.find('#');
+    if (fragment != std::string::npos)
+        target.erase(fragment);
+    for (char& c : target)
+        if (c == '\\')
+            c = '/';
+    if (target.empty() || target[0] != '/')
+        target.insert(0, "/");
+
+    return {"http://" + authority + "/", EscapeUnsafeBytes(target)};
+}

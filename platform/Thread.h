@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+class IUiHandover;
+
+// A task on a detached thread of its own. It is created suspended, configured, started
+// once and never touched again by its creator. Whatever escapes Execute ends the thread
+// quietly; then the termination event runs on the UI thread, and a task marked to free
+// itself is deleted.
+class TThread {
+public:
+    explicit TThread(IUiHandover& ui);
+    virtual ~TThread();
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+
+    void SetOnTerminate(std::function<void()> handler);
+    // Throws std::system_error when no thread can be made.
+    void Start();
+
+    // Tasks started in this process and not yet ended.
+    static int RunningCount();
+
+protected:
+    virtual void Execute() = 0;
+
+    void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
+    // Runs operation on the UI thread and waits until it has run.
+    void Synchronize(const std::function<void()>& operation);
+    IUiHandover& Ui() const { return ui_; }
+
+    static void Sleep(int milliseconds);
+
+private:
+    static void* ThreadMain(void* self);
+    void Run();
+
+    IUiHandover& ui_;
+    std::function<void()> onTerminate_;
+    bool freeOnTerminate_ = false;
+    bool started_ = false;
+    static std::atomic<int> running_;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One request as it arrived.
+struct TRecordedRequest {
+    std::string requestLine;                                   // "GET /x HTTP/1.1"
+    std::string target;                                        // "/x"
+    std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+    std::string raw;                                           // request head, bytes as sent
+
+    // Value of the first header of that name (case-insensitive); empty when absent.
+    std::string Header(const std::string& name) const;
+    bool HasHeader(const std::string& name) const;
+};
+
+// What the server does with one request: send bytes, optionally stalling or cutting
+// the connection part-way.
+struct TScriptedResponse {
+    std::string raw;
+    size_t stallAfterBytes = std::string::npos;  // pause once this many bytes are out
+    int stallMs = 0;
+    size_t cutAfterBytes = std::string::npos;    // close once this many bytes are out
+
+    // A complete response with Content-Length and "Connection: close".
+    static TScriptedResponse Status(int code, const std::string& reason,
+                                    const std::string& body = "",
+                                    const std::string& extraHeaders = "");
+    static TScriptedResponse Ok(const std::string& body,
+                                const std::string& contentType = "text/html");
+    static TScriptedResponse NotFound();
+    static TScriptedResponse Redirect(const std::string& location);
+    // Announces the full length, sends part of the body, then closes.
+    static TScriptedResponse CutOff(const std::string& body, size_t sentBodyBytes);
+};
+
+// An HTTP server on 127.0.0.1 with an ephemeral port, run in-process by a test. Every
+// connection is served on a thread of its own and closed after one response.
+class TTestHttpServer {
+public:
+    using THandler = std::function<TScriptedResponse(const TRecordedRequest&)>;
+
+    explicit TTestHttpServer(THandler handler);
+    // Serves fixed responses by request target (path and query); others get 404.
+    explicit TTestHttpServer(std::map<std::string, TScriptedResponse> routes);
+    ~TTestHttpServer();
+    TTestHttpServer(const TTestHttpServer&) = delete;
+    TTestHttpServer& operator=(const TTestHttpServer&) = delete;
+
+    int Port() const { return port_; }
+    // "http://127.0.0.1:PORT"
+    std::string Origin() const;
+    std::string Url(const std::string& target) const { return Origin() + target; }
+
+    std::vector<TRecordedRequest> Requests() const;
+    int CountRequests(const std::string& target) const;
+
+private:
+    void AcceptLoop();
+    void Serve(int client);
+
+    THandler handler_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> activeConnections_{0};
+    std::thread acceptThread_;
+    mutable std::mutex mutex_;
+    std::vector<TRecordedRequest> requests_;
+};
