@@ -1,0 +1,241 @@
+// Collects one local page of N pictures with imgarner-cli and with general download tools,
+// and prints wall time, peak memory and how many pictures arrived intact.
+
+#include "ChildRun.h"
+#include "PictureSet.h"
+#include "PictureSite.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TOptions {
+    std::string cli = "build-bench/cli/imgarner-cli";
+    std::vector<int> counts = {200, 2000};
+    std::vector<std::string> tools = {"imgarner", "wget", "wget2", "aria2c"};
+    int latencyMs = 100;
+    int limitSeconds = 900;
+    std::string work;
+};
+
+struct TOutcome {
+    std::string tool;
+    TChildCost cost;
+    int intact = 0;
+    int damaged = 0;
+    int missing = 0;
+    long requests = 0;
+    long connections = 0;
+};
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    std::string item;
+    while (std::getline(stream, item, ','))
+        if (!item.empty())
+            items.push_back(item);
+    return items;
+}
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: NetBench [--cli PATH] [--counts 200,2000] "
+                 "[--tools imgarner,wget,wget2,aria2c] [--latency-ms 100] "
+                 "[--limit-seconds 900] [--work FOLDER]\n");
+    std::exit(2);
+}
+
+TOptions ParseOptions(int argc, char** argv)
+{
+    TOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc)
+            Usage();
+        const std::string value = argv[++i];
+        if (name == "--cli") {
+            options.cli = value;
+        } else if (name == "--counts") {
+            options.counts.clear();
+            for (const std::string& item : SplitList(value))
+                options.counts.push_back(std::atoi(item.c_str()));
+        } else if (name == "--tools") {
+            options.tools = SplitList(value);
+        } else if (name == "--latency-ms") {
+            options.latencyMs = std::atoi(value.c_str());
+        } else if (name == "--limit-seconds") {
+            options.limitSeconds = std::atoi(value.c_str());
+        } else if (name == "--work") {
+            options.work = value;
+        } else {
+            Usage();
+        }
+    }
+    for (int count : options.counts)
+        if (count < 1 || count > TPictureSet::kMaxPictures)
+            Usage();
+    return options;
+}
+
+std::vector<std::string> CommandOf(const std::string& tool, const TOptions& options,
+                                   const std::string& pageUrl, const std::string& listPath,
+                                   const std::string& saveFolder)
+{
+    if (tool == "imgarner")
+        return {options.cli, pageUrl, saveFolder};
+    if (tool == "wget")
+        return {"wget", "--no-config", "-nv", "-e", "robots=off", "--page-requisites",
+                "--span-hosts", "--no-directories", "-P", "pictures", pageUrl};
+    if (tool == "wget2")
+        return {"wget2", "--no-config", "-nv", "--robots=off", "--page-requisites",
+                "--span-hosts", "--no-directories", "--max-threads=16", "-P", "pictures",
+                pageUrl};
+    if (tool == "aria2c")
+        return {"aria2c", "--no-conf=true", "--console-log-level=warn",
+                "--summary-interval=0", "--file-allocation=none", "-j16", "-x16",
+                "-d", "pictures", "-i", listPath};
+    return {};
+}
+
+void CheckPictures(const TPictureSet& pictures, int count, const fs::path& folder,
+                   TOutcome& outcome)
+{
+    for (int i = 0; i < count; ++i) {
+        std::ifstream file(folder / TPictureSet::FileNameOf(i), std::ios::binary);
+        if (!file) {
+            ++outcome.missing;
+            continue;
+        }
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        if (bytes == pictures.BytesOf(i))
+            ++outcome.intact;
+        else
+            ++outcome.damaged;
+    }
+}
+
+TOutcome RunTool(const std::string& tool, int count, const TOptions& options,
+                 const TPictureSet& pictures, TPictureSite& site, const fs::path& work)
+{
+    TOutcome outcome;
+    outcome.tool = tool;
+    const fs::path folder = work / (tool + "-" + std::to_string(count));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (tool != "imgarner")
+        fs::create_directories(folder / "pictures");
+    const fs::path listPath = folder / "list.txt";
+    {
+        std::ofstream list(listPath);
+        for (int i = 0; i < count; ++i)
+            list << site.Url(TPictureSet::PathOf(i)) << "\n";
+    }
+    const auto command = CommandOf(tool, options, site.Url(TPictureSet::PagePath(count)),
+                                   listPath.string(), (folder / "pictures").string());
+    if (command.empty())
+        return outcome;
+    site.ResetCounts();
+    outcome.cost = RunChild(command, folder.string(), (folder / "output.log").string(),
+                            std::chrono::seconds(options.limitSeconds));
+    outcome.requests = site.Requests();
+    outcome.connections = site.Connections();
+    if (outcome.cost.started)
+        CheckPictures(pictures, count, folder / "pictures", outcome);
+    fs::remove_all(folder / "pictures");
+    return outcome;
+}
+
+double TotalMiB(const TPictureSet& pictures, int count)
+{
+    double bytes = 0;
+    for (int i = 0; i < count; ++i)
+        bytes += static_cast<double>(pictures.BytesOf(i).size());
+    return bytes / (1024.0 * 1024.0);
+}
+
+void PrintTable(int count, const TOptions& options, const TPictureSet& pictures,
+                const std::vector<TOutcome>& outcomes)
+{
+    double ours = 0;
+    for (const TOutcome& outcome : outcomes)
+        if (outcome.tool == "imgarner" && outcome.cost.started)
+            ours = outcome.cost.wallSeconds;
+    std::printf("\nPage of %d pictures (2 KB to 500 KB, %.1f MiB in all), %d ms added to "
+                "every answer\n", count, TotalMiB(pictures, count), options.latencyMs);
+    std::printf("%-9s %8s %8s %7s %9s %8s %6s %11s %8s %6s %5s\n", "tool", "wall s",
+                "vs ours", "cpu s", "peak MiB", "threads", "fds", "intact", "requests",
+                "conns", "exit");
+    for (const TOutcome& o : outcomes) {
+        if (!o.cost.started) {
+            std::printf("%-9s  not run: program not found\n", o.tool.c_str());
+            continue;
+        }
+        char ratio[32] = "-";
+        if (ours > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2f", o.cost.wallSeconds / ours);
+        char intact[32];
+        std::snprintf(intact, sizeof intact, "%d/%d", o.intact, count);
+        char exitText[16];
+        std::snprintf(exitText, sizeof exitText, "%s",
+                      o.cost.killed ? "kill"
+                                    : std::to_string(o.cost.exitCode).c_str());
+        std::printf("%-9s %8.2f %8s %7.2f %9.1f %8d %6d %11s %8ld %6ld %5s\n", o.tool.c_str(),
+                    o.cost.wallSeconds, ratio, o.cost.cpuSeconds,
+                    o.cost.peakRssKiB / 1024.0, o.cost.peakThreads, o.cost.peakOpenFiles,
+                    intact, o.requests, o.connections, exitText);
+        if (o.damaged > 0 || o.missing > 0)
+            std::printf("          %d damaged, %d missing\n", o.damaged, o.missing);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const TOptions options = ParseOptions(argc, argv);
+    const TPictureSet pictures;
+    int largest = 0;
+    for (int count : options.counts)
+        largest = std::max(largest, count);
+
+    TPictureSite site(pictures, largest, std::chrono::milliseconds(options.latencyMs));
+    for (int count : options.counts)
+        site.AddPage(TPictureSet::PagePath(count), TPictureSet::PageText(count));
+    site.Start();
+
+    const fs::path work = options.work.empty()
+        ? fs::temp_directory_path() / ("imgarner-bench-" + std::to_string(getpid()))
+        : fs::path(options.work);
+    fs::create_directories(work);
+    std::printf("Site: %s\n", site.Url("/").c_str());
+
+    bool allIntact = true;
+    for (int count : options.counts) {
+        std::vector<TOutcome> outcomes;
+        for (const std::string& tool : options.tools) {
+            std::fprintf(stderr, "running %s on %d pictures...\n", tool.c_str(), count);
+            outcomes.push_back(RunTool(tool, count, options, pictures, site, work));
+            if (tool == "imgarner" && outcomes.back().intact != count)
+                allIntact = false;
+        }
+        PrintTable(count, options, pictures, outcomes);
+    }
+    if (options.work.empty())
+        fs::remove_all(work);
+    return allIntact ? 0 : 1;
+}

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in build-bench, installs the download tools they compare against
+# when missing, then runs the network benchmark and the scan benchmark. Stops by itself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ ninja-build pkg-config libbenchmark-dev libcurl4-openssl-dev
+          libpcre2-dev wget wget2 aria2)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+    || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  as_root=""
+  [ "$(id -u)" -eq 0 ] || as_root="sudo"
+  $as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+fi
+
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMGARNER_WERROR=ON \
+  -DIMGARNER_BUILD_BENCH=ON -DIMGARNER_BUILD_APP=OFF -DIMGARNER_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench --target imgarner-cli NetBench ScanBench
+
+# One task per picture: a page of thousands needs as many sockets and threads.
+ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
+
+echo "== Network: one page collected by each tool"
+build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli "$@"
+echo
+echo "== Scan: the collector's work on one page, without the network"
+build-bench/bench/ScanBench
