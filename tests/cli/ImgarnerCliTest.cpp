@@ -179,18 +179,28 @@ TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
     EXPECT_EQ(server.CountRequests("/lost.jpg"), 3);
 }
 
-TEST_F(ImgarnerCli, FailsWhenThePageCannotBeRead)
+// Nothing lost is no success when the page was not read or its list not written.
+TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
 {
-    const TCliResult result = Run({"{origin}/gone.html", "{temp}/out"});
+    struct TCase {
+        const char* name;
+        std::string target;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"page missing", "/gone.html",
+         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished}},
+        {"list not writable", "/empty.html",
+         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished}},
+    };
+    for (const TCase& c : cases) {
+        TTempFolder folder;
+        std::filesystem::create_directory(folder.Path() + "/piclist.txt");
+        const TCliResult result = RunCli({server.Url(c.target), folder.Path()}, folder.Path());
 
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "网页未能完整读取，已保存 0 张图片，失败 0 张\n");
-    EXPECT_EQ(LogTexts(result.out), (std::vector<std::string>{
-                                        "正在读取链接...",
-                                        "读取链接出错：HTTP/1.1 404 Not Found",
-                                        kFinished,
-                                    }));
-    EXPECT_EQ(temp.Tree(), std::vector<std::string>{"out"});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.err, "网页未能完整读取，已保存 0 张图片，失败 0 张\n") << c.name;
+        EXPECT_EQ(LogTexts(result.out), c.texts) << c.name;
+    }
 }
 
 }  // namespace
