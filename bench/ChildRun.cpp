@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sys/resource.h>
@@ -60,8 +61,11 @@ int OpenFilesOf(pid_t pid)
 
 std::string FindProgram(const std::string& name)
 {
-    if (name.find('/') != std::string::npos)
-        return access(name.c_str(), X_OK) == 0 ? name : std::string();
+    if (name.find('/') != std::string::npos) {
+        std::error_code error;
+        const std::string absolute = std::filesystem::absolute(name, error).string();
+        return !error && access(absolute.c_str(), X_OK) == 0 ? absolute : std::string();
+    }
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "/usr/bin:/bin";
     size_t begin = 0;

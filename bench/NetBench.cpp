@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct TOptions {
     std::vector<std::string> tools = {"imgarner", "wget", "wget2", "aria2c"};
     int latencyMs = 100;
     int limitSeconds = 900;
+    int serveSeconds = 0;  // only serve the site, for profiling a tool by hand
     std::string work;
 };
 
@@ -54,7 +56,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: NetBench [--cli PATH] [--counts 200,2000] "
                  "[--tools imgarner,wget,wget2,aria2c] [--latency-ms 100] "
-                 "[--limit-seconds 900] [--work FOLDER]\n");
+                 "[--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n");
     std::exit(2);
 }
 
@@ -78,6 +80,8 @@ TOptions ParseOptions(int argc, char** argv)
             options.latencyMs = std::atoi(value.c_str());
         } else if (name == "--limit-seconds") {
             options.limitSeconds = std::atoi(value.c_str());
+        } else if (name == "--serve-seconds") {
+            options.serveSeconds = std::atoi(value.c_str());
         } else if (name == "--work") {
             options.work = value;
         } else {
@@ -217,6 +221,13 @@ int main(int argc, char** argv)
     for (int count : options.counts)
         site.AddPage(TPictureSet::PagePath(count), TPictureSet::PageText(count));
     site.Start();
+    if (options.serveSeconds > 0) {
+        for (int count : options.counts)
+            std::printf("%s\n", site.Url(TPictureSet::PagePath(count)).c_str());
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::seconds(options.serveSeconds));
+        return 0;
+    }
 
     const fs::path work = options.work.empty()
         ? fs::temp_directory_path() / ("imgarner-bench-" + std::to_string(getpid()))

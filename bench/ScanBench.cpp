@@ -1,0 +1,265 @@
+// The generic collector's work on one large page without the network: lower-casing, the
+// pattern scan, the reference rules, the repeat test and the file names, beside the bare
+// PCRE2 scan of the same page.
+
+#include "FileSystem.h"
+#include "GenericReferences.h"
+#include "PatternScan.h"
+#include "ScanPage.h"
+#include "utPictureList.h"
+#include "utTextScan.h"
+
+#include <benchmark/benchmark.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kReferences = 20000;
+constexpr size_t kPageBytes = 5 * 1024 * 1024;
+const std::string kPageUrl = "http://www.example.com/shop/gallery/index.html";
+const std::string kSaveDir = "/home/user/pictures/";
+constexpr size_t kMaxNameBytes = 255;
+
+struct TFixture {
+    std::string page = MakeScanPage(kReferences, kPageBytes);
+    std::string lowered = LowerCase(page);
+    std::string siteRoot = SiteRootOf(kPageUrl);
+    std::vector<std::string> matches;
+    std::vector<std::string> references;
+    std::vector<std::string> addresses;
+
+    TFixture()
+    {
+        TPatternScan(kPictureTagPattern).Scan(lowered, [this](std::string_view match) {
+            matches.emplace_back(match);
+        });
+        for (const std::string& match : matches) {
+            std::string reference = ReferenceOfMatch(match);
+            if (reference.empty())
+                continue;
+            addresses.push_back(AbsoluteAddress(reference, siteRoot));
+            references.push_back(std::move(reference));
+        }
+    }
+};
+
+const TFixture& Fixture()
+{
+    static const TFixture fixture;
+    return fixture;
+}
+
+std::string Stamp()
+{
+    return TimeStamp();
+}
+
+void LowerCasePage(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LowerCase(f.page));
+}
+
+// The bare matcher: compiled as the collector compiles it, no callback, no copies.
+void Pcre2Alone(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    int error = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPictureTagPattern),
+                                     PCRE2_ZERO_TERMINATED, PCRE2_CASELESS | PCRE2_DOTALL,
+                                     &error, &errorOffset, nullptr);
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(code, nullptr);
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(f.lowered.data());
+    for (auto _ : state) {
+        PCRE2_SIZE offset = 0;
+        int count = 0;
+        while (pcre2_match(code, subject, f.lowered.size(), offset, PCRE2_NOTEMPTY, data,
+                           nullptr) >= 0) {
+            offset = pcre2_get_ovector_pointer(data)[1];
+            ++count;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    pcre2_match_data_free(data);
+    pcre2_code_free(code);
+}
+
+void PatternScan(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    const TPatternScan scan(kPictureTagPattern);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        scan.Scan(f.lowered, [&bytes](std::string_view match) { bytes += match.size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
+void ReferenceRules(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    for (auto _ : state) {
+        for (const std::string& match : f.matches) {
+            const std::string reference = ReferenceOfMatch(match);
+            if (!reference.empty())
+                benchmark::DoNotOptimize(AbsoluteAddress(reference, f.siteRoot));
+        }
+    }
+}
+
+void RepeatTest(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    for (auto _ : state) {
+        TPictureList list;
+        for (const std::string& address : f.addresses)
+            if (!list.HasAddress(address))
+                list.AddPicture(address, kSaveDir + "p.jpg");
+        benchmark::DoNotOptimize(list.Entries().size());
+    }
+}
+
+// A name is taken once a task of this scan has it; the folder is not asked (see PathTest).
+void FileNames(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    for (auto _ : state) {
+        std::unordered_set<std::string> started;
+        const TNameTaken taken = [&](const std::string& name) {
+            return started.count(kSaveDir + name) > 0;
+        };
+        for (const std::string& address : f.addresses) {
+            const std::string name =
+                FreeFileName(PictureFileName(address, Stamp), kMaxNameBytes, taken, Stamp);
+            started.insert(kSaveDir + name);
+        }
+        benchmark::DoNotOptimize(started.size());
+    }
+}
+
+// The one question the collector asks the disk per picture, in an empty folder.
+void PathTest(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    char folderTemplate[] = "/tmp/imgarner-scanbench-XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    if (!folder) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string saveDir = std::string(folder) + "/";
+    std::vector<std::string> names;
+    for (const std::string& address : f.addresses)
+        names.push_back(PictureFileName(address, Stamp));
+    for (auto _ : state)
+        for (const std::string& name : names)
+            benchmark::DoNotOptimize(PathExists(saveDir + name));
+    rmdir(folder);
+}
+
+// Everything the collector does with the page once it has arrived, save the disk, the log
+// and the download tasks.
+void CollectorScan(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    const TPatternScan scan(kPictureTagPattern);
+    for (auto _ : state) {
+        const std::string text = LowerCase(f.page);
+        const std::string siteRoot = SiteRootOf(kPageUrl);
+        TPictureList list;
+        std::unordered_set<std::string> started;
+        const TNameTaken taken = [&](const std::string& name) {
+            return started.count(kSaveDir + name) > 0;
+        };
+        int count = 0;
+        scan.Scan(text, [&](std::string_view match) {
+            const std::string reference = ReferenceOfMatch(match);
+            if (reference.empty())
+                return;
+            const std::string address = AbsoluteAddress(reference, siteRoot);
+            if (list.HasAddress(address))
+                return;
+            ++count;
+            const std::string name =
+                FreeFileName(PictureFileName(address, Stamp), kMaxNameBytes, taken, Stamp);
+            const std::string path = kSaveDir + name;
+            list.AddPicture(address, path);
+            started.insert(path);
+        });
+        benchmark::DoNotOptimize(count);
+    }
+}
+
+BENCHMARK(LowerCasePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(Pcre2Alone)->Unit(benchmark::kMillisecond);
+BENCHMARK(PatternScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReferenceRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepeatTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(FileNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(PathTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(CollectorScan)->Unit(benchmark::kMillisecond);
+
+// Prints Google Benchmark's table and keeps each benchmark's time for the summary.
+class TKeepingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                seconds.emplace_back(run.benchmark_name(), run.GetAdjustedRealTime()
+                                         / benchmark::GetTimeUnitMultiplier(run.time_unit));
+    }
+
+    std::vector<std::pair<std::string, double>> seconds;
+};
+
+void PrintSummary(const std::vector<std::pair<std::string, double>>& seconds)
+{
+    const TFixture& f = Fixture();
+    const double bytes = static_cast<double>(f.page.size());
+    const double references = static_cast<double>(f.matches.size());
+    std::printf("\nPage: %.2f MiB, %zu picture references, %zu distinct addresses\n",
+                bytes / (1024 * 1024), f.matches.size(), f.addresses.size());
+    std::printf("%-16s %12s %14s %10s\n", "work", "ms per page", "ns per ref", "ns per B");
+    for (const auto& [name, time] : seconds)
+        std::printf("%-16s %12.2f %14.1f %10.3f\n", name.c_str(), time * 1e3,
+                    time * 1e9 / references, time * 1e9 / bytes);
+    double collector = 0;
+    double pcre = 0;
+    for (const auto& [name, time] : seconds) {
+        if (name == "CollectorScan")
+            collector = time;
+        if (name == "Pcre2Alone")
+            pcre = time;
+    }
+    if (collector > 0 && pcre > 0)
+        std::printf("CollectorScan / Pcre2Alone: %.2f\n", collector / pcre);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Fixture();
+    TKeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintSummary(reporter.seconds);
+    benchmark::Shutdown();
+    return 0;
+}
