@@ -4,37 +4,26 @@
 
 namespace {
 
-char FoldAscii(char c)
+std::string FoldAscii(std::string text)
 {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool NameEquals(const std::string& entry, size_t nameLength, const std::string& address)
-{
-    if (nameLength != address.size())
-        return false;
-    for (size_t i = 0; i < nameLength; ++i)
-        if (FoldAscii(entry[i]) != FoldAscii(address[i]))
-            return false;
-    return true;
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
 }
 
 }  // namespace
 
 bool TPictureList::HasAddress(const std::string& address) const
 {
-    for (const std::string& entry : entries_) {
-        const size_t equals = entry.find('=');
-        const size_t nameLength = equals == std::string::npos ? entry.size() : equals;
-        if (NameEquals(entry, nameLength, address))
-            return true;
-    }
-    return false;
+    // Names end before their first "=", so an address holding one never equals a name.
+    return foldedNames_.count(FoldAscii(address)) > 0;
 }
 
 void TPictureList::AddPicture(const std::string& address, const std::string& path)
 {
     entries_.push_back(address + "=" + path);
+    foldedNames_.insert(FoldAscii(address.substr(0, address.find('='))));
 }
 
 void TPictureList::SaveList(const std::string& path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Pictures one collector started, as "address=path" entries in the order added.
@@ -18,4 +19,7 @@ public:
 
 private:
     std::vector<std::string> entries_;
+    // Every entry's name with its ASCII letters folded: a page of thousands of pictures
+    // would otherwise compare each new address with every entry before it.
+    std::unordered_set<std::string> foldedNames_;
 };
