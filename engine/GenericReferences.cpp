@@ -74,20 +74,38 @@ std::string FitFileName(const std::string& name, size_t maxBytes)
 }
 
 std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNameTaken& taken,
-                         const TStampSource& stamp)
+                         const TStampSource& stamp, TFreeNameMemo* memo)
 {
     const size_t room = std::max(maxBytes, kLeastNameRoom);
     std::string prefix;
     unsigned long long number = 0;
+    // Set while every number from 1 up to the current one is known taken under the stamp.
+    std::string countedStamp;
+    bool countedFromOne = false;
     std::string name = FitFileName(fileName, room);
     while (taken(name)) {
         const std::string now = stamp();
         const size_t grown = prefix.size() + now.size() + 1;
-        if (number == 0 && (grown <= room / 2 || grown + fileName.size() <= room))
+        if (number == 0 && (grown <= room / 2 || grown + fileName.size() <= room)) {
             prefix = now + "_" + prefix;
-        else
+        } else {
+            if (now != countedStamp) {
+                countedStamp = now;
+                countedFromOne = number == 0;
+            }
+            if (memo) {
+                // A name never holds "/", so the key cannot be read two ways.
+                const auto known = memo->find(now + "/" + fileName);
+                if (known != memo->end() && known->second > number) {
+                    number = known->second;
+                    countedFromOne = true;
+                }
+            }
             prefix = now + "_" + std::to_string(++number) + "_";
+        }
         name = FitFileName(prefix + fileName, room);
     }
+    if (memo && countedFromOne)
+        (*memo)[countedStamp + "/" + fileName] = number;
     return name;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // Rules that turn one match of the picture pattern into an address and a file name.
 // They touch neither the network nor the disk; time and the folder come in as callbacks.
@@ -32,5 +33,10 @@ std::string FitFileName(const std::string& name, size_t maxBytes);
 // that is not taken, each fitted to maxBytes (taken as at least 64). Once the stamps would
 // crowd out the name, a running number after one stamp keeps every further try distinct,
 // so the search ends even when many tries fall within one second.
+// With a memo, a search starts its running numbers past the last one an earlier search of
+// the same name and stamp gave out; the answer is the same as without it as long as the
+// caller holds every returned name taken. Many pictures of one name thus cost each a few
+// tries instead of one try for every picture of that name before it.
+using TFreeNameMemo = std::unordered_map<std::string, unsigned long long>;
 std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNameTaken& taken,
-                         const TStampSource& stamp);
+                         const TStampSource& stamp, TFreeNameMemo* memo = nullptr);

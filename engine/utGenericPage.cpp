@@ -24,6 +24,7 @@ void TReadItemThr::ReadGenericPage()
     TPictureList pictures;
     // Paths already handed to a task: two tasks must never write one file.
     std::unordered_set<std::string> startedPaths;
+    TFreeNameMemo nameMemo;
     int count = 0;
     const std::string siteRoot = SiteRootOf(Url);
     const size_t maxNameBytes = MaxFileNameBytes(SaveDir);
@@ -41,7 +42,8 @@ void TReadItemThr::ReadGenericPage()
             return;
         ++count;
         const std::string fileName =
-            FreeFileName(PictureFileName(address, TimeStamp), maxNameBytes, taken, TimeStamp);
+            FreeFileName(PictureFileName(address, TimeStamp), maxNameBytes, taken, TimeStamp,
+                         &nameMemo);
         const std::string path = SaveDir + fileName;
         StartDownload(path, address);
         Log(address + " --> " + fileName + " 下载中...");
