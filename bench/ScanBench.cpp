@@ -137,12 +137,13 @@ void FileNames(benchmark::State& state)
     const TFixture& f = Fixture();
     for (auto _ : state) {
         std::unordered_set<std::string> started;
+        TFreeNameMemo memo;
         const TNameTaken taken = [&](const std::string& name) {
             return started.count(kSaveDir + name) > 0;
         };
         for (const std::string& address : f.addresses) {
-            const std::string name =
-                FreeFileName(PictureFileName(address, Stamp), kMaxNameBytes, taken, Stamp);
+            const std::string name = FreeFileName(PictureFileName(address, Stamp),
+                                                  kMaxNameBytes, taken, Stamp, &memo);
             started.insert(kSaveDir + name);
         }
         benchmark::DoNotOptimize(started.size());
@@ -180,6 +181,7 @@ void CollectorScan(benchmark::State& state)
         const std::string siteRoot = SiteRootOf(kPageUrl);
         TPictureList list;
         std::unordered_set<std::string> started;
+        TFreeNameMemo memo;
         const TNameTaken taken = [&](const std::string& name) {
             return started.count(kSaveDir + name) > 0;
         };
@@ -192,8 +194,8 @@ void CollectorScan(benchmark::State& state)
             if (list.HasAddress(address))
                 return;
             ++count;
-            const std::string name =
-                FreeFileName(PictureFileName(address, Stamp), kMaxNameBytes, taken, Stamp);
+            const std::string name = FreeFileName(PictureFileName(address, Stamp),
+                                                  kMaxNameBytes, taken, Stamp, &memo);
             const std::string path = kSaveDir + name;
             list.AddPicture(address, path);
             started.insert(path);
@@ -211,15 +213,18 @@ BENCHMARK(FileNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(PathTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(CollectorScan)->Unit(benchmark::kMillisecond);
 
-// Prints Google Benchmark's table and keeps each benchmark's time for the summary.
+// Prints Google Benchmark's table and keeps each benchmark's processor time for the
+// summary: on a shared machine it moves far less than the wall clock.
 class TKeepingReporter : public benchmark::ConsoleReporter {
 public:
+    TKeepingReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                seconds.emplace_back(run.benchmark_name(), run.GetAdjustedRealTime()
+                seconds.emplace_back(run.benchmark_name(), run.GetAdjustedCPUTime()
                                          / benchmark::GetTimeUnitMultiplier(run.time_unit));
     }
 
@@ -231,8 +236,9 @@ void PrintSummary(const std::vector<std::pair<std::string, double>>& seconds)
     const TFixture& f = Fixture();
     const double bytes = static_cast<double>(f.page.size());
     const double references = static_cast<double>(f.matches.size());
-    std::printf("\nPage: %.2f MiB, %zu picture references, %zu distinct addresses\n",
+    std::printf("\nPage: %.2f MiB, %zu picture references, %zu of them with an address\n",
                 bytes / (1024 * 1024), f.matches.size(), f.addresses.size());
+    std::printf("Processor time of one pass over the page:\n");
     std::printf("%-16s %12s %14s %10s\n", "work", "ms per page", "ns per ref", "ns per B");
     for (const auto& [name, time] : seconds)
         std::printf("%-16s %12.2f %14.1f %10.3f\n", name.c_str(), time * 1e3,
