@@ -9,15 +9,26 @@ bool IsTrimmable(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string FormatLocalTime(const char* pattern)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[32];
-    const size_t length = std::strftime(text, sizeof text, pattern, &local);
-    return std::string(text, length);
-}
+// Formats a second once per thread: a page of many pictures of one name asks for the
+// stamp again and again within one second.
+struct TFormattedSecond {
+    std::time_t second = -1;
+    std::string text;
+
+    const std::string& Of(const char* pattern)
+    {
+        const std::time_t now = std::time(nullptr);
+        if (now != second) {
+            std::tm local {};
+            localtime_r(&now, &local);
+            char formatted[32];
+            const size_t length = std::strftime(formatted, sizeof formatted, pattern, &local);
+            text.assign(formatted, length);
+            second = now;
+        }
+        return text;
+    }
+};
 
 }  // namespace
 
@@ -50,9 +61,11 @@ std::string UpperCase(std::string text)
 
 std::string LowerCase(std::string text)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    // Branch-free so that a page of megabytes is folded many bytes at a time.
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        c = static_cast<char>(byte | (static_cast<unsigned char>(byte - 'A') < 26 ? 0x20 : 0));
+    }
     return text;
 }
 
@@ -96,12 +109,14 @@ std::string ReplaceAll(const std::string& text, const std::string& from, const s
 
 std::string TimeStamp()
 {
-    return FormatLocalTime("%Y%m%d%H%M%S");
+    thread_local TFormattedSecond stamp;
+    return stamp.Of("%Y%m%d%H%M%S");
 }
 
 std::string LogTime()
 {
-    return FormatLocalTime("%H:%M:%S");
+    thread_local TFormattedSecond time;
+    return time.Of("%H:%M:%S");
 }
 
 std::string ExtractBetween(const std::string& text, const std::string& startMarker,
