@@ -18,8 +18,16 @@ public:
     const std::vector<std::string>& Entries() const { return entries_; }
 
 private:
+    // Hash and equality of names with ASCII letter case ignored.
+    struct TFoldedHash {
+        size_t operator()(const std::string& name) const;
+    };
+    struct TFoldedEqual {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+
     std::vector<std::string> entries_;
-    // Every entry's name with its ASCII letters folded: a page of thousands of pictures
-    // would otherwise compare each new address with every entry before it.
-    std::unordered_set<std::string> foldedNames_;
+    // Every entry's name: a page of thousands of pictures would otherwise compare each new
+    // address with every entry before it.
+    std::unordered_set<std::string, TFoldedHash, TFoldedEqual> names_;
 };
