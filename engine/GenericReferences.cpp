@@ -18,6 +18,46 @@ bool HasPictureText(const std::string& name)
                        [&](const char* text) { return Contains(name, text); });
 }
 
+// A name never holds "/", so the key cannot be read two ways.
+std::string MemoKey(const std::string& stamp, const std::string& fileName)
+{
+    return stamp + "/" + fileName;
+}
+
+// How many tries put only stamps in front of the name before the running number starts,
+// when every try has the same stamp.
+unsigned long long StampOnlyTries(size_t stampBytes, size_t nameBytes, size_t room)
+{
+    unsigned long long count = 0;
+    for (size_t prefix = 0;; ++count) {
+        const size_t grown = prefix + stampBytes + 1;
+        if (!(grown <= room / 2 || grown + nameBytes <= room))
+            return count;
+        prefix = grown;
+    }
+}
+
+// Sets prefix and number as they stand after the tries that earlier searches of the name
+// under this stamp made and found taken; returns how many those were.
+unsigned long long SkipKnownTries(const std::string& stamp, const std::string& fileName,
+                                  size_t room, const TFreeNameMemo& memo, std::string& prefix,
+                                  unsigned long long& number)
+{
+    const auto known = memo.find(MemoKey(stamp, fileName));
+    if (known == memo.end())
+        return 0;
+    const unsigned long long tries = known->second;
+    const unsigned long long stampOnly = StampOnlyTries(stamp.size(), fileName.size(), room);
+    if (tries <= stampOnly) {
+        for (unsigned long long i = 0; i < tries; ++i)
+            prefix += stamp + "_";
+    } else {
+        number = tries - stampOnly;
+        prefix = stamp + "_" + std::to_string(number) + "_";
+    }
+    return tries;
+}
+
 }  // namespace
 
 const char* const kPictureTagPattern = "(<img .*?>)|(background=.*?>)";
@@ -79,33 +119,28 @@ std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNa
     const size_t room = std::max(maxBytes, kLeastNameRoom);
     std::string prefix;
     unsigned long long number = 0;
-    // Set while every number from 1 up to the current one is known taken under the stamp.
-    std::string countedStamp;
-    bool countedFromOne = false;
+    unsigned long long tries = 0;  // tries after the first, each with a stamp
+    std::string firstStamp;
+    bool oneStamp = true;
     std::string name = FitFileName(fileName, room);
     while (taken(name)) {
         const std::string now = stamp();
-        const size_t grown = prefix.size() + now.size() + 1;
-        if (number == 0 && (grown <= room / 2 || grown + fileName.size() <= room)) {
-            prefix = now + "_" + prefix;
-        } else {
-            if (now != countedStamp) {
-                countedStamp = now;
-                countedFromOne = number == 0;
-            }
-            if (memo) {
-                // A name never holds "/", so the key cannot be read two ways.
-                const auto known = memo->find(now + "/" + fileName);
-                if (known != memo->end() && known->second > number) {
-                    number = known->second;
-                    countedFromOne = true;
-                }
-            }
-            prefix = now + "_" + std::to_string(++number) + "_";
+        if (tries == 0) {
+            firstStamp = now;
+            if (memo)
+                tries = SkipKnownTries(now, fileName, room, *memo, prefix, number);
+        } else if (now != firstStamp) {
+            oneStamp = false;
         }
+        const size_t grown = prefix.size() + now.size() + 1;
+        if (number == 0 && (grown <= room / 2 || grown + fileName.size() <= room))
+            prefix = now + "_" + prefix;
+        else
+            prefix = now + "_" + std::to_string(++number) + "_";
+        ++tries;
         name = FitFileName(prefix + fileName, room);
     }
-    if (memo && countedFromOne)
-        (*memo)[countedStamp + "/" + fileName] = number;
+    if (memo && tries > 0 && oneStamp)
+        (*memo)[MemoKey(firstStamp, fileName)] = tries;
     return name;
 }

@@ -33,10 +33,11 @@ std::string FitFileName(const std::string& name, size_t maxBytes);
 // that is not taken, each fitted to maxBytes (taken as at least 64). Once the stamps would
 // crowd out the name, a running number after one stamp keeps every further try distinct,
 // so the search ends even when many tries fall within one second.
-// With a memo, a search starts its running numbers past the last one an earlier search of
-// the same name and stamp gave out; the answer is the same as without it as long as the
-// caller holds every returned name taken. Many pictures of one name thus cost each a few
-// tries instead of one try for every picture of that name before it.
+// With a memo, a search skips the tries that earlier searches of the same name under the
+// same stamp found taken; the answer is the same as without it as long as the caller holds
+// every returned name taken and the clock does not move within a search. Many pictures of
+// one name thus cost each a few tries instead of one for every picture of that name
+// before it.
 using TFreeNameMemo = std::unordered_map<std::string, unsigned long long>;
 std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNameTaken& taken,
                          const TStampSource& stamp, TFreeNameMemo* memo = nullptr);

@@ -68,9 +68,9 @@ TEST(FreeFileNameMemo, GivesTheSameNamesAsTheFullSearch)
     }
 }
 
-// A search whose clock steps while it counts has not seen the lower numbers of the new
-// stamp: the next search under that stamp must still try them.
-TEST(FreeFileNameMemo, SkipsOnlyNumbersKnownTakenUnderTheSameStamp)
+// A search whose clock steps while it tries has not tried every name of either stamp:
+// later searches under each stamp must still try them.
+TEST(FreeFileNameMemo, SkipsOnlyTriesKnownTakenUnderTheSameStamp)
 {
     const std::string t0 = "20261215000000";
     const std::string t1 = "20261215000001";
@@ -87,8 +87,11 @@ TEST(FreeFileNameMemo, SkipsOnlyNumbersKnownTakenUnderTheSameStamp)
     EXPECT_EQ(stepped, s1 + "2_q.gif");
     taken.insert(stepped);
 
-    const TStampSource later = [&] { return t1; };
-    EXPECT_EQ(FreeFileName("q.gif", 64, isTaken, later, &memo), s1 + "1_q.gif");
+    for (const std::string& now : {t0, t1}) {
+        const TStampSource fixed = [&] { return now; };
+        EXPECT_EQ(FreeFileName("q.gif", 64, isTaken, fixed, &memo),
+                  FreeFileName("q.gif", 64, isTaken, fixed, nullptr)) << now;
+    }
 }
 
 }  // namespace
