@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 // Pictures one collector started, as "address=path" entries in the order added.
@@ -18,16 +19,20 @@ public:
     const std::vector<std::string>& Entries() const { return entries_; }
 
 private:
-    // Hash and equality of names with ASCII letter case ignored.
-    struct TFoldedHash {
-        size_t operator()(const std::string& name) const;
+    // One entry's name in the open-addressing index: its folded hash, where it is, how long.
+    struct TSlot {
+        uint64_t hash = 0;
+        size_t entry = kEmpty;
+        size_t nameBytes = 0;
     };
-    struct TFoldedEqual {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
+    static constexpr size_t kEmpty = SIZE_MAX;
+
+    bool HasName(std::string_view name, uint64_t hash) const;
+    void IndexName(size_t entry, size_t nameBytes, uint64_t hash);
 
     std::vector<std::string> entries_;
-    // Every entry's name: a page of thousands of pictures would otherwise compare each new
-    // address with every entry before it.
-    std::unordered_set<std::string, TFoldedHash, TFoldedEqual> names_;
+    // Every distinct name once: a page of thousands of pictures would otherwise compare
+    // each new address with every entry before it.
+    std::vector<TSlot> slots_;
+    size_t indexed_ = 0;
 };
