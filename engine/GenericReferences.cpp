@@ -18,6 +18,27 @@ bool HasPictureText(const std::string& name)
                        [&](const char* text) { return Contains(name, text); });
 }
 
+bool IsTrimmable(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+// Where marker first stands in text, ASCII letter case ignored; npos when nowhere.
+size_t FindFolded(std::string_view text, std::string_view marker)
+{
+    const auto fold = [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    };
+    for (size_t at = 0; at + marker.size() <= text.size(); ++at) {
+        size_t matched = 0;
+        while (matched < marker.size() && fold(text[at + matched]) == fold(marker[matched]))
+            ++matched;
+        if (matched == marker.size())
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 // A name never holds "/", so the key cannot be read two ways.
 std::string MemoKey(const std::string& stamp, const std::string& fileName)
 {
@@ -64,15 +85,30 @@ const char* const kPictureTagPattern = "(<img .*?>)|(background=.*?>)";
 
 std::string ReferenceOfMatch(std::string_view match)
 {
-    const std::string text(match);
-    std::string reference = Contains(text, "background=")
-                                ? ExtractBetween(text, "background=", ">")
-                                : ExtractBetween(text, "src=", ">");
-    reference = Trim(ReplaceAll(reference, "\"", ""));
-    reference = Trim(ReplaceAll(reference, "'", ""));
-    const size_t space = reference.find(' ');
-    if (space != std::string::npos)
-        reference = Trim(reference.substr(0, space));
+    const std::string_view marker =
+        match.find("background=") != std::string_view::npos ? "background=" : "src=";
+    const size_t start = FindFolded(match, marker);
+    if (start == std::string_view::npos)
+        return std::string();
+    const size_t from = start + marker.size();
+    const size_t end = match.find('>', from);
+    if (end == std::string_view::npos)
+        return std::string();
+    // Trimming between the removals of quotes and of apostrophes would only take bytes
+    // that the last trim takes anyway.
+    std::string reference;
+    reference.reserve(end - from);
+    for (const char c : match.substr(from, end - from))
+        if (c != '"' && c != '\'')
+            reference += c;
+    size_t first = 0;
+    while (first < reference.size() && IsTrimmable(reference[first]))
+        ++first;
+    size_t last = std::min(reference.find(' ', first), reference.size());
+    while (last > first && IsTrimmable(reference[last - 1]))
+        --last;
+    reference.erase(last);
+    reference.erase(0, first);
     return reference;
 }
 
