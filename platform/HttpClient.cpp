@@ -2,6 +2,7 @@
 
 #include "RequestTarget.h"
 
+#include <algorithm>
 #include <chrono>
 #include <curl/curl.h>
 
@@ -13,17 +14,39 @@ constexpr const char* kContentTypeHeader = "Content-Type: text/html";
 
 using TClock = std::chrono::steady_clock;
 
+// Up to this much of an announced body is reserved at once; a larger body grows as it comes.
+constexpr curl_off_t kMaxReservedBytes = 64 * 1024 * 1024;
+
 struct TTransfer {
+    CURL* curl = nullptr;
     std::string* body;
+    bool reserved = false;
     std::string statusLine;
     TClock::time_point lastActivity;
     std::chrono::milliseconds readTimeout;
     bool timedOut = false;
 };
 
+// Growing a picture's buffer chunk by chunk copied it again and again into fresh pages.
+void ReserveAnnouncedBody(TTransfer& transfer)
+{
+    transfer.reserved = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK
+        || length <= 0)
+        return;
+    try {
+        transfer.body->reserve(transfer.body->size()
+                               + static_cast<size_t>(std::min(length, kMaxReservedBytes)));
+    } catch (const std::exception&) {
+    }
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
+    if (!transfer->reserved)
+        ReserveAnnouncedBody(*transfer);
     transfer->body->append(data, size * count);
     transfer->lastActivity = TClock::now();
     return size * count;
@@ -81,6 +104,7 @@ void THttpClient::Get(const std::string& url, std::string& buffer)
     const TRequestTarget request = TRequestTarget::FromUrl(url);
 
     TTransfer transfer;
+    transfer.curl = curl_;
     transfer.body = &buffer;
     transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs_);
     transfer.lastActivity = TClock::now();
