@@ -15,7 +15,8 @@ constexpr const char* kBadUrl = "请先输入正确的网页地址";
 constexpr const char* kFolderFailed = "创建保存目录失败,请检查。";
 // The engine logs a failed page or description fetch behind these.
 constexpr const char* kFetchFailurePrefixes[] = {"读取链接出错：", "读取描述出错："};
-constexpr auto kServeSlice = std::chrono::milliseconds(50);
+// A task ends just after its last hand-over, which wakes no one: look again soon.
+constexpr auto kServeSlice = std::chrono::milliseconds(5);
 
 bool IsFetchFailure(const std::string& text)
 {
