@@ -25,6 +25,10 @@ void TDownloadPic::Execute()
         if (attempt > 1)
             Sleep(timings.RetryPauseMs);
         if (Attempt(buffer)) {
+            // The picture is on disk: a page of thousands would otherwise hold every
+            // body and connection through the wait before the report.
+            std::string().swap(buffer);
+            Http.reset();
             Sleep(timings.ReportDelayMs);
             Synchronize([this] { PicDownloaded(engine_); });
             break;
