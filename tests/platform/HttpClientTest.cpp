@@ -76,7 +76,8 @@ TEST(HttpClient, SendsOneFixedRequestHeadWithTheTargetAsWritten)
         {"\\img\\p1.jpg?x=a\\b", "/img/p1.jpg?x=a/b"},
         {"/page.htm#top", "/page.htm"},
         {"/a%20b/%E4%B8%AD.jpg?q=%41", "/a%20b/%E4%B8%AD.jpg?q=%41"},
-        {"/\xD6\xD0\xCE\xC4/\xE4\xB8\xAD.jpg?k=\xB1\xA6", "/\xD6\xD0\xCE\xC4/\xE4\xB8\xAD.jpg?k=\xB1\xA6"},
+        {"/\xD6\xD0\xCE\xC4/\xE4\xB8\xAD.jpg?k=\xB1\xA6",
+         "/\xD6\xD0\xCE\xC4/\xE4\xB8\xAD.jpg?k=\xB1\xA6"},
         {"/../up/./here", "/../up/./here"},
         {"/{a}|b^`[c]\"<d>%zz'", "/{a}|b^`[c]\"<d>%zz'"},
         {"", "/"},
@@ -113,7 +114,8 @@ TEST(HttpClient, ControlBytesInAnAddressNeverReachTheRequestHead)
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target,
-              "/a%20b%0D%0AX-Injected:%201%0D%0A%0D%0AGET%20/evil%20HTTP/1.1%0D%0AHost:%20h%09%7F");
+              "/a%20b%0D%0AX-Injected:%201%0D%0A%0D%0AGET%20/evil%20HTTP/1.1%0D%0A"
+              "Host:%20h%09%7F");
     EXPECT_FALSE(requests[0].HasHeader("X-Injected"));
     EXPECT_EQ(server.CountRequests("/evil"), 0);
 
