@@ -67,11 +67,16 @@ std::string FailureOf(THttpClient& client, const std::string& url)
 
 TEST(HttpClient, SendsOneFixedRequestHeadWithTheTargetAsWritten)
 {
+    std::string everyVisibleByte = "/";
+    for (int byte = 0x21; byte <= 0xFF; ++byte)
+        if (byte != '#' && byte != '\\' && byte != 0x7F)
+            everyVisibleByte += static_cast<char>(byte);
     struct TCase {
         std::string suffix;  // what follows the origin in the address
         std::string target;  // what must arrive in the request line
     };
     const TCase cases[] = {
+        {everyVisibleByte, everyVisibleByte},
         {"/dir/page.htm?a=1&b=2", "/dir/page.htm?a=1&b=2"},
         {"\\img\\p1.jpg?x=a\\b", "/img/p1.jpg?x=a/b"},
         {"/page.htm#top", "/page.htm"},
