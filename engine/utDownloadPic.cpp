@@ -5,6 +5,7 @@
 #include "utTextScan.h"
 
 #include <cstdio>
+#include <exception>
 
 TDownloadPic::TDownloadPic(TEngine& engine) : TThread(engine.Ui), engine_(engine) {}
 
@@ -37,7 +38,7 @@ bool TDownloadPic::Attempt(std::string& buffer)
     buffer.clear();
     try {
         Http->Get(Url, buffer);
-    } catch (const EHttpError&) {
+    } catch (const std::exception&) {  // a body too large for memory fails the attempt too
         return false;
     }
     switch (WriteExclusiveFile(SavePath, buffer)) {

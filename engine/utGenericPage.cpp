@@ -1,5 +1,57 @@
 #include "utReadItemThr.h"
 
+#include "FileSystem.h"
+#include "GenericReferences.h"
+#include "HttpClient.h"
+#include "PatternScan.h"
+#include "utPictureList.h"
+#include "utTextScan.h"
+
+#include <unordered_set>
+
 void TReadItemThr::ReadGenericPage()
 {
+    Log("正在读取链接...");
+    std::string page;
+    try {
+        page = Http->Get(Url);
+    } catch (const EHttpError& error) {
+        Log(std::string("读取链接出错：") + error.what());
+        return;
+    }
+    page = LowerCase(std::move(page));
+
+    TPictureList pictures;
+    // Paths already handed to a task: two tasks must never write one file.
+    std::unordered_set<std::string> startedPaths;
+    int count = 0;
+    const std::string siteRoot = SiteRootOf(Url);
+    const size_t maxNameBytes = MaxFileNameBytes(SaveDir);
+    const TNameTaken taken = [&](const std::string& name) {
+        const std::string path = SaveDir + name;
+        return startedPaths.count(path) > 0 || PathExists(path);
+    };
+    const TPatternScan matcher(kPictureTagPattern);
+    matcher.Scan(page, [&](std::string_view match) {
+        const std::string reference = ReferenceOfMatch(match);
+        if (reference.empty())
+            return;
+        const std::string address = AbsoluteAddress(reference, siteRoot);
+        if (pictures.HasAddress(address))
+            return;
+        ++count;
+        const std::string fileName =
+            FreeFileName(PictureFileName(address, TimeStamp), maxNameBytes, taken, TimeStamp);
+        const std::string path = SaveDir + fileName;
+        StartDownload(path, address);
+        Log(address + " --> " + fileName + " 下载中...");
+        ++engine_.Counters.PicTotal;
+        pictures.AddPicture(address, path);
+        startedPaths.insert(path);
+    });
+    Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
+    pictures.SaveList(SaveDir + "piclist.txt");
+    const TRunCounters& counters = engine_.Counters;
+    if (count == 0 && counters.PicDone >= counters.PicTotal)
+        NotifyDownloadFinished();
 }

@@ -18,6 +18,12 @@ bool FileExists(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && lstat(path.c_str(), &info) == 0;
+}
+
 bool ForceDirectories(const std::string& path)
 {
     if (path.empty())

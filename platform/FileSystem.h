@@ -13,6 +13,8 @@ public:
 bool DirectoryExists(const std::string& path);
 // True for anything at path that is not a folder.
 bool FileExists(const std::string& path);
+// True for anything at path at all: file, folder, or a link even when it leads nowhere.
+bool PathExists(const std::string& path);
 
 // Makes a folder present with every missing parent. One trailing "/" is dropped; a path
 // that is then shorter than three bytes, still ends in "/", or names a folder counts as
