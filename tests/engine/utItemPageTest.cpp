@@ -69,6 +69,7 @@ TEST(ItemPageTest, TitleAndNumberComeFromTheirMarkers)
         {"number from item_id=", "<a href=\"cart?item_id=678&n=1\">x</a>", "678", ""},
         {"blank hidden number", HiddenId(" ") + "<a href=\"?item_id=5&x\">", "5", ""},
         {"item_id= without &", "<a href=\"?item_id=999\">", "", ""},
+        {"number kept untrimmed", HiddenId(" 77 "), " 77 ", ""},
         {"hidden number first", HiddenId("12345") + "<a href=\"?item_id=9&\">", "12345", ""},
     };
     for (const auto& c : cases) {
