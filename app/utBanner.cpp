@@ -62,7 +62,7 @@ bool TBanner::ApplicationEvents1Message(QObject* watched, QEvent* event) const
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:  // the second press of a double click
+    case QEvent::MouseButtonDblClick:  // the web view opens its menu on this press too
     case QEvent::MouseButtonRelease:
         return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
                IsInsideView(watched);
