@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+// Engine bytes as UTF-8 for display. The text is cut at bytes that no multi-byte character
+// of UTF-8 or GB18030 can hold (controls, blank, punctuation, digits aside); each piece that
+// is valid UTF-8 stays as it is, any other piece is read as GB18030. A byte that neither
+// reading takes becomes U+FFFD.
+std::string DisplayText(const std::string& bytes);

@@ -1,0 +1,63 @@
+// The front end in-process: how log texts are printed, and the progress line.
+#include "CliProcess.h"
+#include "CliRun.h"
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+TEST(CliRun, PrintsLogTextsAsTheWindowShowsThem)
+{
+    struct TCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"plain", "正在读取链接...", {"正在读取链接..."}},
+        {"line breaks", "第一行\r\n第二行\r\n", {"第一行", "(no time) 第二行", "(no time) "}},
+        {"gbk bytes", "读取链接出错：HTTP/1.1 500 \xB4\xED\xCE\xF3", {"读取链接出错：HTTP/1.1 500 错误"}},
+        {"control bytes", "a\x1b[2Jb\rc", {"a\xEF\xBF\xBD[2Jb\xEF\xBF\xBD" "c"}},
+    };
+    for (const TCase& c : cases) {
+        std::ostringstream out, err;
+        TCliRun run(FastTestSettings(), out, err, false);
+        run.AddLog(c.text);
+        EXPECT_EQ(LogTexts(out.str()), c.printed) << c.name;
+        EXPECT_EQ(out.str().back(), '\n') << c.name;
+        EXPECT_EQ(err.str(), "") << c.name;
+    }
+}
+
+TEST(CliRun, ShowsProgressOnlyWhenAskedTo)
+{
+    TTestHttpServer server({
+        {"/page.html", TScriptedResponse::Ok("<img src=\"/a.jpg\"><img src=\"/b.jpg\">")},
+        {"/a.jpg", TScriptedResponse::Ok("a")},
+        {"/b.jpg", TScriptedResponse::Ok("b")},
+    });
+    for (const bool showProgress : {false, true}) {
+        TTempFolder temp;
+        std::ostringstream out, err;
+        TCliRun run(FastTestSettings(), out, err, showProgress);
+
+        EXPECT_EQ(run.Run(server.Url("/page.html"), temp.Path()), kExitAllSaved);
+
+        const std::string closing = "已保存 2 张图片，失败 0 张\n";
+        if (showProgress) {
+            EXPECT_NE(err.str().find("\r已保存 2/2"), std::string::npos) << err.str();
+            const std::string ending = "\r\033[K" + closing;
+            ASSERT_GE(err.str().size(), ending.size());
+            EXPECT_EQ(err.str().substr(err.str().size() - ending.size()), ending);
+        } else {
+            EXPECT_EQ(err.str(), closing);
+        }
+        EXPECT_EQ(out.str().find('\r'), std::string::npos);
+    }
+}
+
+}  // namespace
