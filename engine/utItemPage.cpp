@@ -1,13 +1,39 @@
 #include "utReadItemThr.h"
 
+#include "HttpClient.h"
+#include "utItemText.h"
+
 void TReadItemThr::ReadItemPage()
 {
-}
+    Log("正在读取链接...");
+    std::string page;
+    try {
+        page = Http->Get(Url);
+    } catch (const EHttpError& error) {
+        Log(std::string("读取链接出错：") + error.what());
+        return;
+    }
+    Log("读取链接成功.");
+    ItemTitle = ItemTitleOf(page);
+    ItemId = ItemIdOf(page);
+    Log("宝贝ID:" + ItemId + ", 宝贝名称:" + ItemTitle);
+    Log("准备下载图片...");
+    CollectMainPictures(page);
 
-void TReadItemThr::CollectMainPictures(const std::string&)
-{
-}
-
-void TReadItemThr::CollectDescPictures(const std::string&)
-{
+    const TSettings& settings = engine_.Settings;
+    const std::string descUrl = DescAddressOf(page, settings.DescPrefix, settings.DescShortPrefix);
+    if (descUrl.empty()) {
+        Log("没有分析到宝贝描述链接.");
+        return;
+    }
+    Log("正在读取宝贝描述...");
+    std::string description;
+    try {
+        description = Http->Get(descUrl);
+    } catch (const EHttpError& error) {
+        Log(std::string("读取描述出错：") + error.what());
+        return;
+    }
+    Log("读取宝贝描述成功,正在下载宝贝描述图片...");
+    CollectDescPictures(description, descUrl);
 }

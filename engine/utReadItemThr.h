@@ -28,7 +28,8 @@ protected:
     virtual void ReadGenericPage();
     virtual void ReadItemPage();
     void CollectMainPictures(const std::string& page);
-    void CollectDescPictures(const std::string& description);
+    // descUrl is the description's own address, against which relative pictures resolve.
+    void CollectDescPictures(const std::string& description, const std::string& descUrl);
 
     void CreateHttp();
     void FreeHttp();

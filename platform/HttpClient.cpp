@@ -114,8 +114,13 @@ void THttpClient::Get(const std::string& url, std::string& buffer)
     headers = curl_slist_append(headers, kContentTypeHeader);
     char errorText[CURL_ERROR_SIZE] = {0};
 
+    // The cookie store matches cookie paths against the address's path, so it gets the
+    // real one; the request line still carries the target byte for byte.
+    const std::string address = request.origin + request.target.substr(1);
+
     CURL* c = curl_;
-    curl_easy_setopt(c, CURLOPT_URL, request.origin.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, request.target.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);

@@ -1,5 +1,4 @@
 // The built imgarner-cli against a local HTTP server: exit status, log, files, messages.
-// The runs that fetch a page need the generic page collector.
 #include "CliProcess.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"

@@ -49,7 +49,7 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         TUrl url;
         TPath path;
         std::optional<std::string> before;  // file at the path before the task starts
-        int gets;                           // requests the server saw; -1: not looked at
+        int gets;                           // requests the server saw
         std::optional<std::string> after;   // file at the path afterwards
         int reports;
     } cases[] = {
@@ -59,7 +59,7 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         {"not found", {TScriptedResponse::NotFound()}, Served, InFolder, {}, 3, {}, 0},
         {"redirect", {TScriptedResponse::Redirect("/elsewhere.jpg")}, Served, InFolder, {}, 3,
          {}, 0},
-        {"unreachable", {}, Unreachable, InFolder, {}, -1, {}, 0},
+        {"unreachable", {TScriptedResponse::Ok(kBody)}, Unreachable, InFolder, {}, 0, {}, 0},
         {"cut off three times", {TScriptedResponse::CutOff(kBody, 5)}, Served, InFolder, {}, 3,
          {}, 0},
         {"fails once", {TScriptedResponse::NotFound(), TScriptedResponse::Ok(kBody)}, Served,
@@ -80,7 +80,7 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TTempFolder folder;
-        TTestHttpServer server = ServerAnswering(c.answers.empty() ? TAnswers{{}} : c.answers);
+        TTestHttpServer server = ServerAnswering(c.answers);
         const std::string path =
             c.path == InFolder ? folder / "pic.jpg"
             : c.path == BlankPath ? " \t\r\n"
@@ -94,9 +94,7 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         StartDownload(run.Engine(), url, path);
         ASSERT_TRUE(run.WaitForTasks());
 
-        if (c.gets >= 0) {
-            EXPECT_EQ(static_cast<int>(server.Requests().size()), c.gets);
-        }
+        EXPECT_EQ(static_cast<int>(server.Requests().size()), c.gets);
         EXPECT_EQ(run.Engine().Counters.PicDone.load(), c.reports);
         EXPECT_TRUE(run.Window().lines.empty());
         const std::map<std::string, std::string> expected =

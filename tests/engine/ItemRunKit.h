@@ -1,0 +1,139 @@
+#pragma once
+
+#include "TestHttpServer.h"
+#include "TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with all it holds.
+class TTempFolder {
+public:
+    TTempFolder()
+    {
+        char pattern[] = "/tmp/imgarner-item-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made ? std::string(made) + "/" : std::string();
+    }
+    ~TTempFolder()
+    {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
+    }
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool IsFolder(const std::string& path)
+{
+    return std::filesystem::is_directory(path);
+}
+
+inline bool IsFile(const std::string& path)
+{
+    return std::filesystem::is_regular_file(path);
+}
+
+// Every "{O}" in text replaced by origin.
+inline std::string WithOrigin(std::string text, const std::string& origin)
+{
+    for (size_t at = text.find("{O}"); at != std::string::npos; at = text.find("{O}", at))
+        text.replace(at, 3, origin);
+    return text;
+}
+
+// The item page's request target; the marketplace host stands in its query only.
+inline std::string ItemTarget()
+{
+    return "/item.htm?from=" + FastTestSettings().ItemHost;
+}
+
+// A test server whose pages are given once it knows its own origin; "{O}" in a page
+// stands for that origin. Targets without a page get 404.
+class TItemSite {
+public:
+    TItemSite() : server_([this](const TRecordedRequest& request) { return Respond(request); })
+    {
+    }
+
+    void Serve(const std::string& target, const std::string& body)
+    {
+        Serve(target, TScriptedResponse::Ok(WithOrigin(body, server_.Origin())));
+    }
+    void Serve(const std::string& target, const TScriptedResponse& response)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        routes_[target] = response;
+    }
+
+    std::string Origin() const { return server_.Origin(); }
+    std::string Url(const std::string& target) const { return server_.Url(target); }
+    std::string ItemUrl() const { return server_.Url(ItemTarget()); }
+    // Request targets in the order they arrived.
+    std::vector<std::string> Targets() const
+    {
+        std::vector<std::string> targets;
+        for (const TRecordedRequest& request : server_.Requests())
+            targets.push_back(request.target);
+        return targets;
+    }
+
+private:
+    TScriptedResponse Respond(const TRecordedRequest& request)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = routes_.find(request.target);
+        return found == routes_.end() ? TScriptedResponse::NotFound() : found->second;
+    }
+
+    std::mutex mutex_;
+    std::map<std::string, TScriptedResponse> routes_;
+    TTestHttpServer server_;
+};
+
+// One collection run, saved into "save/" inside a fresh temporary folder.
+class TItemRun {
+public:
+    explicit TItemRun(TSettings settings = FastTestSettings()) : engine_(std::move(settings)) {}
+
+    void Run(const std::string& url) { ASSERT_TRUE(engine_.RunToEnd(url, Save())); }
+
+    const std::string& Temp() const { return temp_.Path(); }
+    std::string Save() const { return temp_.Path() + "save/"; }
+    TTestEngine& Engine() { return engine_; }
+    int PicTotal() { return engine_.Engine().Counters.PicTotal; }
+
+    // The reader's log lines, without the completion notices that follow them.
+    std::vector<std::string> Lines()
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : engine_.Window().lines)
+            if (line != TRecordingWindow::kFinishedLine)
+                lines.push_back(line);
+        return lines;
+    }
+
+private:
+    TTempFolder temp_;
+    TTestEngine engine_;
+};

@@ -1,0 +1,202 @@
+#include "FileSystem.h"
+#include "HttpClient.h"
+#include "TestRun.h"
+#include "utReadItemThr.h"
+#include "utTextScan.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a probe reader saw; written on its thread before it ends, read after.
+struct TReaderRecord {
+    std::string collector;
+    int readTimeoutMs = -1;
+    bool destroyed = false;
+};
+
+// A reader whose collectors only report which of them ran, and may fail like a list file
+// that cannot be written.
+class TProbeReader : public TReadItemThr {
+public:
+    TProbeReader(TEngine& engine, TReaderRecord& record, bool fail)
+        : TReadItemThr(engine), record_(record), fail_(fail)
+    {
+    }
+    ~TProbeReader() override { record_.destroyed = true; }
+
+protected:
+    void ReadGenericPage() override { Collect("generic"); }
+    void ReadItemPage() override { Collect("item"); }
+
+private:
+    void Collect(const std::string& name)
+    {
+        record_.collector = name;
+        record_.readTimeoutMs = Http ? Http->ReadTimeoutMs() : -1;
+        Log(name);
+        if (fail_)
+            throw EFileError("Cannot create file \"piclist.txt\"");
+    }
+
+    TReaderRecord& record_;
+    bool fail_;
+};
+
+// A fresh folder that is also the working folder while the test runs.
+class ReadItemThrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/imgarner-reader-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        char previous[PATH_MAX];
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        previous_ = previous;
+        ASSERT_EQ(chdir(root_.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(previous_.c_str()), 0);
+        fs::remove_all(root_);
+    }
+
+    std::string In(const std::string& name) const { return root_ + "/" + name; }
+
+    // Starts a probe reader as the start button does and serves until it has ended.
+    void RunReader(TTestEngine& test, TReaderRecord& record, const std::string& url, bool fail)
+    {
+        test.Engine().Counters.Reset();
+        auto* reader = new TProbeReader(test.Engine(), record, fail);
+        reader->SetUrl(url);
+        reader->SetSaveDir(root_);
+        TRecordingWindow& window = test.Window();
+        reader->SetOnTerminate([&window] { window.DownloadFinished(); });
+        reader->Start();
+        ASSERT_TRUE(test.WaitForTasks(std::chrono::seconds(20)));
+    }
+
+    std::string root_;
+    std::string previous_;
+};
+
+}  // namespace
+
+TEST_F(ReadItemThrTest, AddressPicksTheCollectorByACaseSensitiveHostSearch)
+{
+    TSettings settings = FastTestSettings();
+    settings.Timings.ReaderReadTimeoutMs = 4321;
+    settings.Timings.PictureReadTimeoutMs = 1234;
+    const std::string item = settings.ItemHost;
+    const std::string mall = settings.MallHost;
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://" + item + "/item.htm?id=1", "item"},
+        {"http://127.0.0.1:1/go.htm?to=http://" + item + "/x", "item"},
+        {"http://shop.example/" + item, "item"},
+        {"http://" + UpperCase(item) + "/item.htm?id=1", "generic"},
+        {"http://" + mall + "/item.htm?id=2", "item"},
+        {"http://127.0.0.1:1/?m=" + mall, "item"},
+        {"http://" + UpperCase(mall) + "/item.htm?id=2", "generic"},
+        {"http://shop.example/list.htm", "generic"},
+        {"", "generic"},
+    };
+    for (const auto& [url, collector] : cases) {
+        SCOPED_TRACE(url);
+        TTestEngine test(settings);
+        TReaderRecord record;
+        RunReader(test, record, url, false);
+
+        EXPECT_EQ(record.collector, collector);
+        EXPECT_EQ(record.readTimeoutMs, 4321);
+        EXPECT_EQ(test.Window().lines,
+                  (std::vector<std::string>{collector, TRecordingWindow::kFinishedLine}));
+        EXPECT_TRUE(test.Engine().Counters.ReadFinished);
+        EXPECT_TRUE(record.destroyed);
+    }
+}
+
+TEST_F(ReadItemThrTest, FailureInACollectorStillEndsWithOneCompletionNotice)
+{
+    for (const bool item : {false, true}) {
+        TTestEngine test;
+        TReaderRecord record;
+        const std::string url = item ? "http://" + test.Engine().Settings.ItemHost + "/i.htm"
+                                     : "http://shop.example/list.htm";
+        RunReader(test, record, url, true);
+
+        EXPECT_EQ(test.Window().lines,
+                  (std::vector<std::string>{record.collector, TRecordingWindow::kFinishedLine}));
+        EXPECT_EQ(test.Window().finishedCount, 1);
+        EXPECT_FALSE(test.Engine().Counters.ReadFinished);
+        EXPECT_TRUE(record.destroyed);
+        EXPECT_EQ(TThread::RunningCount(), 0);
+    }
+}
+
+TEST_F(ReadItemThrTest, SetSaveDirEndsTheFolderWithASlashAndMakesIt)
+{
+    std::ofstream(In("file.txt")) << "x";
+    struct TCase {
+        std::string dir;
+        std::string stored;
+        bool made;
+    };
+    const TCase cases[] = {
+        {In("pics"), In("pics/"), true},
+        {In("kept/"), In("kept/"), true},
+        {In("a/b/c"), In("a/b/c/"), true},
+        {root_, root_ + "/", true},
+        {"./rel", "./rel/", true},
+        {In("file.txt/sub"), In("file.txt/sub/"), false},
+        {"bare", "bare/", false},  // a bare name cannot be made; nothing is reported
+        {"", "./", true},
+    };
+    TTestEngine test;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE("\"" + c.dir + "\"");
+        TReadItemThr reader(test.Engine());
+        reader.SetSaveDir(c.dir);
+        EXPECT_EQ(reader.GetSaveDir(), c.stored);
+        EXPECT_EQ(DirectoryExists(c.stored), c.made);
+    }
+}
+
+TEST(PicDownloaded, NoticeOnceReadingHasFinishedAndDoneReachesTotal)
+{
+    struct TCase {
+        bool readFinished;
+        int doneBefore;
+        int total;
+        bool notice;
+    };
+    const TCase cases[] = {
+        {true, 0, 1, true},
+        {true, 1, 1, true},
+        {true, 5, 2, true},
+        {true, 0, 0, true},
+        {true, 0, 2, false},
+        {false, 0, 1, false},
+        {false, 5, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.readFinished << " " << c.doneBefore << "/"
+                                          << c.total);
+        TTestEngine test;
+        TRunCounters& counters = test.Engine().Counters;
+        counters.ReadFinished = c.readFinished;
+        counters.PicDone = c.doneBefore;
+        counters.PicTotal = c.total;
+        PicDownloaded(test.Engine());
+        EXPECT_EQ(counters.PicDone, c.doneBefore + 1);
+        EXPECT_EQ(test.Window().finishedCount, c.notice ? 1 : 0);
+    }
+}
