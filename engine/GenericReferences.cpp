@@ -12,10 +12,11 @@ const char* const kPictureTexts[] = {"jpg", "jpeg", "gif", "bmp", "ico",
 // Below this a stamp, a running number and an extension could not all fit in one name.
 constexpr size_t kLeastNameRoom = 64;
 
-bool HasPictureText(const std::string& name)
+bool HasPictureText(std::string_view name)
 {
-    return std::any_of(std::begin(kPictureTexts), std::end(kPictureTexts),
-                       [&](const char* text) { return Contains(name, text); });
+    return std::any_of(std::begin(kPictureTexts), std::end(kPictureTexts), [&](const char* text) {
+        return name.find(text) != std::string_view::npos;
+    });
 }
 
 bool IsTrimmable(char c)

@@ -1,5 +1,6 @@
 #include "utTextScan.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -138,16 +139,14 @@ std::string ExtractBetween(const std::string& text, const std::string& startMark
 
 std::string UrlFileName(const std::string& address)
 {
-    std::string name = address;
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    for (char cut : {'?', '#', '&'}) {
-        const size_t at = name.find(cut);
-        if (at != std::string::npos)
-            name.erase(at);
-    }
-    return Trim(name);
+    const size_t slash = address.rfind('/');
+    size_t first = slash == std::string::npos ? 0 : slash + 1;
+    size_t last = std::min(address.find_first_of("?#&", first), address.size());
+    while (first < last && IsTrimmable(address[first]))
+        ++first;
+    while (last > first && IsTrimmable(address[last - 1]))
+        --last;
+    return address.substr(first, last - first);
 }
 
 std::string SiteRootOf(const std::string& address)
