@@ -5,6 +5,7 @@
 #include "PictureSet.h"
 #include "PictureSite.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@ struct TOptions {
     std::vector<std::string> tools = {"imgarner", "wget", "wget2", "aria2c"};
     int latencyMs = 100;
     int limitSeconds = 900;
+    int repeat = 3;  // each tool's middle run by wall time is shown
     int serveSeconds = 0;  // only serve the site, for profiling a tool by hand
     std::string work;
 };
@@ -56,7 +58,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: NetBench [--cli PATH] [--counts 200,2000] "
                  "[--tools imgarner,wget,wget2,aria2c] [--latency-ms 100] "
-                 "[--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n");
+                 "[--repeat 3] [--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n");
     std::exit(2);
 }
 
@@ -78,6 +80,8 @@ TOptions ParseOptions(int argc, char** argv)
             options.tools = SplitList(value);
         } else if (name == "--latency-ms") {
             options.latencyMs = std::atoi(value.c_str());
+        } else if (name == "--repeat") {
+            options.repeat = std::atoi(value.c_str());
         } else if (name == "--limit-seconds") {
             options.limitSeconds = std::atoi(value.c_str());
         } else if (name == "--serve-seconds") {
@@ -91,6 +95,8 @@ TOptions ParseOptions(int argc, char** argv)
     for (int count : options.counts)
         if (count < 1 || count > TPictureSet::kMaxPictures)
             Usage();
+    if (options.repeat < 1 || options.repeat > 99)
+        Usage();
     return options;
 }
 
@@ -163,12 +169,37 @@ TOutcome RunTool(const std::string& tool, int count, const TOptions& options,
     return outcome;
 }
 
+// The run whose wall time is the median; a loss in any run is shown with it.
+TOutcome MiddleRun(std::vector<TOutcome> runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const TOutcome& a, const TOutcome& b) {
+        return a.cost.wallSeconds < b.cost.wallSeconds;
+    });
+    TOutcome middle = runs[runs.size() / 2];
+    for (const TOutcome& run : runs) {
+        if (run.intact < middle.intact) {
+            middle.intact = run.intact;
+            middle.damaged = run.damaged;
+            middle.missing = run.missing;
+        }
+    }
+    return middle;
+}
+
 double TotalMiB(const TPictureSet& pictures, int count)
 {
     double bytes = 0;
     for (int i = 0; i < count; ++i)
         bytes += static_cast<double>(pictures.BytesOf(i).size());
     return bytes / (1024.0 * 1024.0);
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string first;
+    file >> first;
+    return first.empty() ? "?" : first;
 }
 
 void PrintTable(int count, const TOptions& options, const TPictureSet& pictures,
@@ -179,7 +210,9 @@ void PrintTable(int count, const TOptions& options, const TPictureSet& pictures,
         if (outcome.tool == "imgarner" && outcome.cost.started)
             ours = outcome.cost.wallSeconds;
     std::printf("\nPage of %d pictures (2 KB to 500 KB, %.1f MiB in all), %d ms added to "
-                "every answer\n", count, TotalMiB(pictures, count), options.latencyMs);
+                "every answer; middle of %d runs, load average %s\n", count,
+                TotalMiB(pictures, count), options.latencyMs, options.repeat,
+                LoadAverage().c_str());
     std::printf("%-9s %8s %8s %7s %9s %8s %6s %11s %8s %6s %5s\n", "tool", "wall s",
                 "vs ours", "cpu s", "peak MiB", "threads", "fds", "intact", "requests",
                 "conns", "exit");
@@ -240,9 +273,13 @@ int main(int argc, char** argv)
         std::vector<TOutcome> outcomes;
         for (const std::string& tool : options.tools) {
             std::fprintf(stderr, "running %s on %d pictures...\n", tool.c_str(), count);
-            outcomes.push_back(RunTool(tool, count, options, pictures, site, work));
-            if (tool == "imgarner" && outcomes.back().intact != count)
-                allIntact = false;
+            std::vector<TOutcome> runs;
+            for (int run = 0; run < options.repeat; ++run) {
+                runs.push_back(RunTool(tool, count, options, pictures, site, work));
+                if (tool == "imgarner" && runs.back().intact != count)
+                    allIntact = false;
+            }
+            outcomes.push_back(MiddleRun(runs));
         }
         PrintTable(count, options, pictures, outcomes);
     }

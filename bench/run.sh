@@ -27,7 +27,10 @@ cmake --build build-bench --target imgarner-cli NetBench ScanBench
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 echo "== Network: one page collected by each tool"
-build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli "$@"
+status=0
+build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli "$@" || status=$?
 echo
 echo "== Scan: the collector's work on one page, without the network"
 build-bench/bench/ScanBench
+# NetBench ends with 1 when imgarner lost a picture.
+exit "$status"
