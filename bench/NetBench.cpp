@@ -267,6 +267,7 @@ int main(int argc, char** argv)
         : fs::path(options.work);
     fs::create_directories(work);
     std::printf("Site: %s\n", site.Url("/").c_str());
+    std::fflush(stdout);
 
     bool allIntact = true;
     for (int count : options.counts) {
