@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Pictures one collector started, as "address=path" entries in the order added.
@@ -18,4 +19,5 @@ public:
 
 private:
     std::vector<std::string> entries_;
+    std::unordered_set<std::string> foldedNames_;  // keeps the repeat test fast on big pages
 };

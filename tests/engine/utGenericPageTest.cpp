@@ -1,0 +1,313 @@
+#include "utReadItemThr.h"
+
+#include "FileSystem.h"
+#include "FolderFixture.h"
+#include "QueueHandover.h"
+#include "TestHttpServer.h"
+#include "TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono;
+using namespace std::string_literals;
+
+const char* const kFinished = TRecordingWindow::kFinishedLine;
+const std::string kPageTarget = "/deep/dir/page.htm";
+
+// Names and lines carry the time of the run; tests compare them with it masked.
+std::string MaskStamps(const std::string& text)
+{
+    static const std::regex stamp("[0-9]{14}");
+    return std::regex_replace(text, stamp, "<stamp>");
+}
+
+std::vector<std::string> MaskStamps(std::vector<std::string> lines)
+{
+    for (std::string& line : lines)
+        line = MaskStamps(line);
+    return lines;
+}
+
+std::map<std::string, std::string> MaskedContents(const std::string& folder)
+{
+    std::map<std::string, std::string> masked;
+    for (const auto& [name, bytes] : FolderContents(folder))
+        EXPECT_TRUE(masked.emplace(MaskStamps(name), bytes).second) << name;
+    return masked;
+}
+
+std::string PictureBody(const std::string& target)
+{
+    return "picture " + target + "\0\xff\r\n"s;
+}
+
+// Holds picture answers back until the test lets them go.
+class TGate {
+public:
+    void Open() { std::call_once(opened_, [this] { promise_.set_value(); }); }
+    void Wait() const { future_.wait_for(seconds(30)); }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+    std::once_flag opened_;
+};
+
+// Serves the page and, once the gate opens, every picture of pictures.
+TTestHttpServer::THandler PageServer(const std::string& page,
+                                     const std::vector<std::string>& pictures, TGate& gate)
+{
+    return [page, pictures, &gate](const TRecordedRequest& request) {
+        if (request.target == kPageTarget)
+            return TScriptedResponse::Ok(page);
+        gate.Wait();
+        for (const std::string& picture : pictures)
+            if (request.target == picture)
+                return TScriptedResponse::Ok(PictureBody(picture), "image/jpeg");
+        return TScriptedResponse::NotFound();
+    };
+}
+
+// Runs a reader task as the start button does; pictures answer only after it has ended.
+void RunWithLatePictures(TTestEngine& run, const std::string& url, const std::string& dir,
+                         TGate& gate)
+{
+    run.Engine().Counters.Reset();
+    auto* reader = new TReadItemThr(run.Engine());
+    reader->SetUrl(url);
+    reader->SetSaveDir(dir);
+    reader->SetOnTerminate([&run] { run.Window().DownloadFinished(); });
+    reader->Start();
+    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Window().finishedCount > 0; },
+                                    seconds(60)));
+    gate.Open();
+    ASSERT_TRUE(run.WaitForTasks());
+}
+
+TEST(GenericPage, CollectsEveryPictureOfAPage)
+{
+    const std::string page =
+        "<html><body>\r\n"
+        "<IMG SRC=\"/Caps/Big.JPG\">\r\n"
+        "<img src='single.png' alt=\"x\">\r\n"
+        "<img src=/unquoted.gif width=10>\r\n"
+        "<table><tr><td background=\"/bg/tile.bmp\">x</td></tr></table>\r\n"
+        "<img src=\"/never.jpg\" background=\"../back.jpg\">\r\n"
+        "<img src=\"rel/pic.jpeg\">\r\n"
+        "<img src=\"/caps/big.jpg\">\r\n"
+        "<img src=\"/show.php?id=3\"><img src=\"/show.php?id=3\">\r\n"
+        "<img src=\"/nodot\"><img src=\"/script.asp\">\r\n"
+        "<img src=\"/old.jpg\">\r\n"
+        "<img src=\"/a/same.jpg\"><img src=\"/b/same.jpg\">\r\n"
+        "<img src=\"/folder/\">\r\n"
+        "<img alt=\"no source\"><img\tsrc=\"/tab.jpg\">\r\n"
+        "</body></html>\r\n";
+    const struct {
+        std::string target;
+        std::string name;
+    } started[] = {
+        {"/caps/big.jpg", "big.jpg"},
+        {"/single.png", "single.png"},
+        {"/unquoted.gif", "unquoted.gif"},
+        {"/bg/tile.bmp", "tile.bmp"},
+        {"/back.jpg", "back.jpg"},
+        {"/rel/pic.jpeg", "pic.jpeg"},
+        {"/show.php?id=3", "show.php.gif"},
+        {"/show.php?id=3", "<stamp>_show.php.gif"},
+        {"/nodot", "nodot.gif"},
+        {"/script.asp", "script.asp.gif"},
+        {"/old.jpg", "<stamp>_old.jpg"},
+        {"/a/same.jpg", "same.jpg"},
+        {"/b/same.jpg", "<stamp>_same.jpg"},
+        {"/folder/", "<stamp>.gif"},
+    };
+    std::vector<std::string> targets;
+    for (const auto& picture : started)
+        targets.push_back(picture.target);
+    TGate gate;
+    TTestHttpServer server(PageServer(page, targets, gate));
+    TTempFolder folder;
+    WriteBytes(folder / "old.jpg", "earlier picture");
+    TTestEngine run;
+
+    RunWithLatePictures(run, server.Url(kPageTarget), folder.Path(), gate);
+
+    const std::string root = server.Origin() + "/";
+    std::vector<std::string> lines = {"正在读取链接..."};
+    std::string list;
+    std::map<std::string, std::string> files = {{"old.jpg", "earlier picture"}};
+    for (const auto& picture : started) {
+        const std::string address = root + picture.target.substr(1);
+        lines.push_back(address + " --> " + picture.name + " 下载中...");
+        list += address + "=" + folder.Path() + "/" + picture.name + "\r\n";
+        files[picture.name] = PictureBody(picture.target);
+    }
+    lines.insert(lines.end(), {"共有 14 张图片正在下载中...", kFinished, kFinished});
+    EXPECT_EQ(MaskStamps(run.Window().lines), lines);
+    EXPECT_EQ(MaskStamps(ReadBytes(folder / "piclist.txt")), list);
+    files["piclist.txt"] = ReadBytes(folder / "piclist.txt");
+    EXPECT_EQ(MaskedContents(folder.Path()), files);
+    EXPECT_EQ(server.CountRequests("/show.php?id=3"), 2);
+    EXPECT_EQ(server.CountRequests("/caps/big.jpg"), 1);
+    EXPECT_EQ(server.Requests().size(), 15u);
+}
+
+// Whatever the names on a page, every file lands in the save folder, each picture in a file
+// of its own, with a name the file system takes.
+TEST(GenericPage, HostileNamesStayInTheSaveFolder)
+{
+    TTempFolder top;
+    const std::string saveDir = top / "save";
+    std::filesystem::create_directory(saveDir);
+    std::filesystem::create_directory(saveDir + "/taken.jpg");
+    std::filesystem::create_symlink("../outside.jpg", saveDir + "/link.jpg");
+    const size_t maxName = MaxFileNameBytes(saveDir);
+    const std::string longStem(maxName + 50, 'n');
+    const std::string page = "<img src=\"/..\"><img src=\"/.\"><img src=\"/..\\..\\evil.jpg\">"
+                             "<img src=\"/piclist.txt\0.jpg\"><img src=\"/ctl\x01.png\">"
+                             "<img src=\"/taken.jpg\"><img src=\"/link.jpg\">"s +
+                             "<img src=\"/l1/" + longStem + ".jpg\"><img src=\"/l2/" + longStem +
+                             ".jpg\">";
+    const struct {
+        std::string target;
+        std::string name;
+    } started[] = {
+        {"/..", "...gif"},
+        {"/.", "..gif"},
+        {"/../../evil.jpg", "..\\..\\evil.jpg"},
+        {"/piclist.txt%00.jpg", "piclist.txt_.jpg"},
+        {"/ctl%01.png", "ctl\x01.png"},
+        {"/taken.jpg", "<stamp>_taken.jpg"},
+        {"/link.jpg", "<stamp>_link.jpg"},
+        {"/l1/" + longStem + ".jpg", std::string(maxName - 4, 'n') + ".jpg"},
+        {"/l2/" + longStem + ".jpg", "<stamp>_" + std::string(maxName - 19, 'n') + ".jpg"},
+    };
+    std::vector<std::string> targets;
+    for (const auto& picture : started)
+        targets.push_back(picture.target);
+    TGate gate;
+    TTestHttpServer server(PageServer(page, targets, gate));
+    TTestEngine run;
+
+    RunWithLatePictures(run, server.Url(kPageTarget), saveDir, gate);
+
+    std::map<std::string, std::string> files = {{"taken.jpg", "<folder>"},
+                                                 {"link.jpg", "<link>"}};
+    for (const auto& picture : started)
+        files[picture.name] = PictureBody(picture.target);
+    files["piclist.txt"] = ReadBytes(saveDir + "/piclist.txt");
+    EXPECT_EQ(MaskedContents(saveDir), files);
+    EXPECT_EQ(FolderContents(top.Path()).size(), 1u);
+    EXPECT_EQ(std::count(files["piclist.txt"].begin(), files["piclist.txt"].end(), '\n'), 9);
+}
+
+// At the count line, serves the hand-over until every started picture has reported, so that
+// all reports arrive before the reader ends.
+class TWaitAtCountWindow : public TRecordingWindow {
+public:
+    explicit TWaitAtCountWindow(TQueueHandover& ui) : ui_(ui) {}
+    TRunCounters* counters = nullptr;
+
+    void AddLog(const std::string& text) override
+    {
+        TRecordingWindow::AddLog(text);
+        if (text.rfind("共有 ", 0) == 0)
+            ui_.ServeUntil([this] { return counters->PicDone >= counters->PicTotal; },
+                           seconds(60));
+    }
+
+private:
+    TQueueHandover& ui_;
+};
+
+TEST(GenericPage, PicturesSavedBeforeTheReaderEnds)
+{
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {kPageTarget, TScriptedResponse::Ok("<img src=/a.jpg><img src=/b.jpg>")},
+        {"/a.jpg", TScriptedResponse::Ok("a")},
+        {"/b.jpg", TScriptedResponse::Ok("b")}});
+    TTempFolder folder;
+    TQueueHandover ui;
+    TWaitAtCountWindow window(ui);
+    TEngine engine{FastTestSettings(), {}, ui, window};
+    window.counters = &engine.Counters;
+
+    auto* reader = new TReadItemThr(engine);
+    reader->SetUrl(server.Url(kPageTarget));
+    reader->SetSaveDir(folder.Path());
+    reader->SetOnTerminate([&window] { window.DownloadFinished(); });
+    reader->Start();
+    ASSERT_TRUE(ui.ServeUntil([] { return TThread::RunningCount() == 0; }, seconds(60)));
+
+    EXPECT_EQ(engine.Counters.PicDone.load(), 2);
+    EXPECT_EQ(window.finishedCount, 1);
+    EXPECT_EQ(window.lines.back(), kFinished);
+}
+
+// How often the completion notice shows, and what the log and the list file hold.
+TEST(GenericPage, EndOfTheReader)
+{
+    const std::string earlier = "earlier run\r\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> page;  // none: the page answers 404
+        bool listIsFolder;
+        std::vector<std::string> lines;   // "{root}" stands for the site root
+        bool readFinished;
+        std::optional<std::string> list;  // piclist.txt afterwards; "{dir}" for the folder
+    } cases[] = {
+        {"page without pictures", "<html><p>no pictures</p></html>", false,
+         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished, kFinished}, true, ""},
+        {"a picture that never arrives", "<img src=\"/gone.jpg\">", false,
+         {"正在读取链接...", "{root}gone.jpg --> gone.jpg 下载中...",
+          "共有 1 张图片正在下载中...", kFinished},
+         true, "{root}gone.jpg={dir}/gone.jpg\r\n"},
+        {"list file cannot be written", "<html></html>", true,
+         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished}, false, {}},
+        {"page cannot be read", {}, false,
+         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished}, true, earlier},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestHttpServer server([&](const TRecordedRequest& request) {
+            return request.target == kPageTarget && c.page ? TScriptedResponse::Ok(*c.page)
+                                                           : TScriptedResponse::NotFound();
+        });
+        TTempFolder folder;
+        const std::string listFile = folder / "piclist.txt";
+        if (c.listIsFolder)
+            std::filesystem::create_directory(listFile);
+        else
+            WriteBytes(listFile, earlier);
+        TTestEngine run;
+
+        ASSERT_TRUE(run.RunToEnd(server.Url(kPageTarget), folder.Path()));
+
+        const auto fill = [&](std::string text) {
+            text = std::regex_replace(text, std::regex("\\{root\\}"), server.Origin() + "/");
+            return std::regex_replace(text, std::regex("\\{dir\\}"), folder.Path());
+        };
+        std::vector<std::string> lines;
+        for (const std::string& line : c.lines)
+            lines.push_back(fill(line));
+        EXPECT_EQ(run.Window().lines, lines);
+        EXPECT_EQ(run.Engine().Counters.ReadFinished.load(), c.readFinished);
+        if (c.list) {
+            EXPECT_EQ(ReadBytes(listFile), fill(*c.list));
+        } else {
+            EXPECT_TRUE(DirectoryExists(listFile));
+        }
+    }
+}
+
+}  // namespace
