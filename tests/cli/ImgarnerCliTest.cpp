@@ -54,7 +54,7 @@ protected:
                 Replace(Replace(arg, "{origin}", server.Origin()), "{temp}", temp.Path()));
         return RunCli(filled, temp.Path());
     }
-    std::string Out(const std::string& name) const { return temp.Path() + "/out/" + name; }
+    std::string Out(const std::string& name) const { return temp / ("out/" + name); }
 
     TTestHttpServer server{Routes()};
     TTempFolder temp;
@@ -81,7 +81,7 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         {"no arguments", {}, usage},
         {"three arguments", {"{origin}/page.html", "{temp}/a", "{temp}/b"}, usage},
     };
-    WriteWholeFile(temp.Path() + "/file.txt", "keep");
+    WriteBytes(temp / "file.txt", "keep");
     for (const TCase& c : cases) {
         const TCliResult result = Run(c.args);
         EXPECT_EQ(result.status, 2) << c.name;
@@ -89,7 +89,7 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_EQ(temp.Tree(), std::vector<std::string>{"file.txt"}) << c.name;
     }
-    EXPECT_EQ(ReadWholeFile(temp.Path() + "/file.txt"), "keep");
+    EXPECT_EQ(ReadBytes(temp / "file.txt"), "keep");
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -130,10 +130,10 @@ TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
     for (const std::string& text : tail)
         EXPECT_EQ(text, kFinished);
 
-    const std::string dir = temp.Path() + "/out/deep/";
-    EXPECT_EQ(ReadWholeFile(dir + "a.jpg"), Picture("a"));
-    EXPECT_EQ(ReadWholeFile(dir + "b.png"), kPng);
-    EXPECT_EQ(ReadWholeFile(dir + "c.gif"), Picture("c"));
+    const std::string dir = temp / "out/deep/";
+    EXPECT_EQ(ReadBytes(dir + "a.jpg"), Picture("a"));
+    EXPECT_EQ(ReadBytes(dir + "b.png"), kPng);
+    EXPECT_EQ(ReadBytes(dir + "c.gif"), Picture("c"));
     EXPECT_EQ(temp.Tree(), (std::vector<std::string>{"out", "out/deep", "out/deep/a.jpg",
                                                      "out/deep/b.png", "out/deep/c.gif",
                                                      "out/deep/piclist.txt"}));
@@ -156,7 +156,7 @@ TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
     ASSERT_EQ(tree.size(), 2u);
     EXPECT_TRUE(std::regex_match(tree[0], std::regex("20[0-9]{12}"))) << tree[0];
     EXPECT_EQ(tree[1], tree[0] + "/piclist.txt");
-    EXPECT_EQ(ReadWholeFile(temp.Path() + "/" + tree[1]), "");
+    EXPECT_EQ(ReadBytes(temp / tree[1]), "");
 }
 
 TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
@@ -173,7 +173,7 @@ TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
                                         "共有 2 张图片正在下载中...",
                                         kFinished,
                                     }));
-    EXPECT_EQ(ReadWholeFile(Out("a.jpg")), Picture("a"));
+    EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
     EXPECT_FALSE(std::filesystem::exists(Out("lost.jpg")));
     EXPECT_EQ(server.CountRequests("/lost.jpg"), 3);
 }
@@ -193,7 +193,7 @@ TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
     };
     for (const TCase& c : cases) {
         TTempFolder folder;
-        std::filesystem::create_directory(folder.Path() + "/piclist.txt");
+        std::filesystem::create_directory(folder / "piclist.txt");
         const TCliResult result = RunCli({server.Url(c.target), folder.Path()}, folder.Path());
 
         EXPECT_EQ(result.status, 1) << c.name;
@@ -240,7 +240,7 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
     TTempFolder temp;
 
     const TCliResult result =
-        RunCli({origin + "/item.htm?id=1&from=item.taobao.com", temp.Path() + "/out"},
+        RunCli({origin + "/item.htm?id=1&from=item.taobao.com", temp / "out"},
                temp.Path());
 
     EXPECT_EQ(result.status, 0) << result.err;
@@ -265,16 +265,16 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
     for (size_t i = 12; i < texts.size(); ++i)
         EXPECT_EQ(texts[i], kFinished);
 
-    const std::string mainDir = temp.Path() + "/out/Item_123456_宝贝主图/";
-    const std::string descDir = temp.Path() + "/out/Item_123456_描述图片/";
-    EXPECT_EQ(ReadWholeFile(mainDir + "123456_1.jpg"), Picture("/t/a_310x310.jpg"));
-    EXPECT_EQ(ReadWholeFile(mainDir + "123456_2.jpg"), Picture("/t/b_310x310.jpg"));
-    EXPECT_EQ(ReadWholeFile(descDir + "123456_desc_1.jpg"), Picture("/d/1.jpg"));
-    EXPECT_EQ(ReadWholeFile(descDir + "123456_desc_2.jpg"), Picture("/d/2.gif"));
-    EXPECT_EQ(ReadWholeFile(mainDir + "mainpiclist.txt"),
+    const std::string mainDir = temp / "out/Item_123456_宝贝主图/";
+    const std::string descDir = temp / "out/Item_123456_描述图片/";
+    EXPECT_EQ(ReadBytes(mainDir + "123456_1.jpg"), Picture("/t/a_310x310.jpg"));
+    EXPECT_EQ(ReadBytes(mainDir + "123456_2.jpg"), Picture("/t/b_310x310.jpg"));
+    EXPECT_EQ(ReadBytes(descDir + "123456_desc_1.jpg"), Picture("/d/1.jpg"));
+    EXPECT_EQ(ReadBytes(descDir + "123456_desc_2.jpg"), Picture("/d/2.gif"));
+    EXPECT_EQ(ReadBytes(mainDir + "mainpiclist.txt"),
               origin + "/t/a_310x310.jpg=" + mainDir + "123456_1.jpg\r\n" +
               origin + "/t/b_310x310.jpg=" + mainDir + "123456_2.jpg\r\n");
-    EXPECT_EQ(ReadWholeFile(descDir + "descpiclist.txt"),
+    EXPECT_EQ(ReadBytes(descDir + "descpiclist.txt"),
               origin + "/d/1.jpg=" + descDir + "123456_desc_1.jpg\r\n" +
               origin + "/d/2.gif=" + descDir + "123456_desc_2.jpg\r\n");
 }
