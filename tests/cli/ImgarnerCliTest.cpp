@@ -54,7 +54,7 @@ protected:
                 Replace(Replace(arg, "{origin}", server.Origin()), "{temp}", temp.Path()));
         return RunCli(filled, temp.Path());
     }
-    std::string Out(const std::string& name) const { return temp.Path() + "/out/" + name; }
+    std::string Out(const std::string& name) const { return temp / ("out/" + name); }
 
     TTestHttpServer server{Routes()};
     TTempFolder temp;
@@ -81,7 +81,7 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         {"no arguments", {}, usage},
         {"three arguments", {"{origin}/page.html", "{temp}/a", "{temp}/b"}, usage},
     };
-    WriteWholeFile(temp.Path() + "/file.txt", "keep");
+    WriteBytes(temp / "file.txt", "keep");
     for (const TCase& c : cases) {
         const TCliResult result = Run(c.args);
         EXPECT_EQ(result.status, 2) << c.name;
@@ -89,7 +89,7 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_EQ(temp.Tree(), std::vector<std::string>{"file.txt"}) << c.name;
     }
-    EXPECT_EQ(ReadWholeFile(temp.Path() + "/file.txt"), "keep");
+    EXPECT_EQ(ReadBytes(temp / "file.txt"), "keep");
     EXPECT_TRUE(server.Requests().empty());
 }
 
@@ -130,10 +130,10 @@ TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
     for (const std::string& text : tail)
         EXPECT_EQ(text, kFinished);
 
-    const std::string dir = temp.Path() + "/out/deep/";
-    EXPECT_EQ(ReadWholeFile(dir + "a.jpg"), Picture("a"));
-    EXPECT_EQ(ReadWholeFile(dir + "b.png"), kPng);
-    EXPECT_EQ(ReadWholeFile(dir + "c.gif"), Picture("c"));
+    const std::string dir = temp / "out/deep/";
+    EXPECT_EQ(ReadBytes(dir + "a.jpg"), Picture("a"));
+    EXPECT_EQ(ReadBytes(dir + "b.png"), kPng);
+    EXPECT_EQ(ReadBytes(dir + "c.gif"), Picture("c"));
     EXPECT_EQ(temp.Tree(), (std::vector<std::string>{"out", "out/deep", "out/deep/a.jpg",
                                                      "out/deep/b.png", "out/deep/c.gif",
                                                      "out/deep/piclist.txt"}));
@@ -156,7 +156,7 @@ TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
     ASSERT_EQ(tree.size(), 2u);
     EXPECT_TRUE(std::regex_match(tree[0], std::regex("20[0-9]{12}"))) << tree[0];
     EXPECT_EQ(tree[1], tree[0] + "/piclist.txt");
-    EXPECT_EQ(ReadWholeFile(temp.Path() + "/" + tree[1]), "");
+    EXPECT_EQ(ReadBytes(temp / tree[1]), "");
 }
 
 TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
@@ -173,7 +173,7 @@ TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
                                         "共有 2 张图片正在下载中...",
                                         kFinished,
                                     }));
-    EXPECT_EQ(ReadWholeFile(Out("a.jpg")), Picture("a"));
+    EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
     EXPECT_FALSE(std::filesystem::exists(Out("lost.jpg")));
     EXPECT_EQ(server.CountRequests("/lost.jpg"), 3);
 }
@@ -193,7 +193,7 @@ TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
     };
     for (const TCase& c : cases) {
         TTempFolder folder;
-        std::filesystem::create_directory(folder.Path() + "/piclist.txt");
+        std::filesystem::create_directory(folder / "piclist.txt");
         const TCliResult result = RunCli({server.Url(c.target), folder.Path()}, folder.Path());
 
         EXPECT_EQ(result.status, 1) << c.name;
@@ -203,3 +203,78 @@ TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
 }
 
 }  // namespace
+
+namespace {
+
+// An item page whose title is in GB18030 ("测试"), two thumbnails and a description.
+std::string ItemPage(const std::string& origin)
+{
+    return "<html><input type=\"hidden\" name=\"title\" value=\"\xb2\xe2\xca\xd4\" />\n"
+           "<input type=\"hidden\" name=\"item_id\" value=\"123456\" />\n"
+           "<div class=\"tb-pic tb-s40\"><img src=\"" + origin + "/t/a_40x40.jpg_.webp\"></div>\n"
+           "<div class=\"tb-pic tb-s40\"><img src=\"" + origin + "/t/b_40x40.jpg\"></div>\n"
+           "<script>var g={\"apiItemDesc\":\"" + origin + "/desc.js\"};</script></html>";
+}
+
+std::string ItemDescription(const std::string& origin)
+{
+    return "var desc='<p><img src=\"" + origin + "/d/1.jpg\" width=750>"
+           "<td background=" + origin + "/d/2.gif></td></p>';";
+}
+
+}  // namespace
+
+TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
+{
+    std::string origin;
+    TTestHttpServer server([&origin](const TRecordedRequest& request) {
+        if (request.target == "/item.htm?id=1&from=item.taobao.com")
+            return TScriptedResponse::Ok(ItemPage(origin));
+        if (request.target == "/desc.js")
+            return TScriptedResponse::Ok(ItemDescription(origin));
+        if (request.target.rfind("/t/", 0) == 0 || request.target.rfind("/d/", 0) == 0)
+            return TScriptedResponse::Ok(Picture(request.target), "image/jpeg");
+        return TScriptedResponse::NotFound();
+    });
+    origin = server.Origin();
+    TTempFolder temp;
+
+    const TCliResult result =
+        RunCli({origin + "/item.htm?id=1&from=item.taobao.com", temp / "out"},
+               temp.Path());
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "已保存 4 张图片，失败 0 张\n");
+    const std::vector<std::string> texts = LogTexts(result.out);
+    ASSERT_GE(texts.size(), 13u) << result.out;
+    EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 12),
+              (std::vector<std::string>{
+                  "正在读取链接...",
+                  "读取链接成功.",
+                  "宝贝ID:123456, 宝贝名称:测试",
+                  "准备下载图片...",
+                  origin + "/t/a_310x310.jpg --> 123456_1.jpg 下载中...",
+                  origin + "/t/b_310x310.jpg --> 123456_2.jpg 下载中...",
+                  "共有 2 张宝贝主图正在下载中...",
+                  "正在读取宝贝描述...",
+                  "读取宝贝描述成功,正在下载宝贝描述图片...",
+                  origin + "/d/1.jpg --> 123456_desc_1.jpg 下载中...",
+                  origin + "/d/2.gif --> 123456_desc_2.jpg 下载中...",
+                  "共有 2 张描述图片正在下载中...",
+              }));
+    for (size_t i = 12; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], kFinished);
+
+    const std::string mainDir = temp / "out/Item_123456_宝贝主图/";
+    const std::string descDir = temp / "out/Item_123456_描述图片/";
+    EXPECT_EQ(ReadBytes(mainDir + "123456_1.jpg"), Picture("/t/a_310x310.jpg"));
+    EXPECT_EQ(ReadBytes(mainDir + "123456_2.jpg"), Picture("/t/b_310x310.jpg"));
+    EXPECT_EQ(ReadBytes(descDir + "123456_desc_1.jpg"), Picture("/d/1.jpg"));
+    EXPECT_EQ(ReadBytes(descDir + "123456_desc_2.jpg"), Picture("/d/2.gif"));
+    EXPECT_EQ(ReadBytes(mainDir + "mainpiclist.txt"),
+              origin + "/t/a_310x310.jpg=" + mainDir + "123456_1.jpg\r\n" +
+              origin + "/t/b_310x310.jpg=" + mainDir + "123456_2.jpg\r\n");
+    EXPECT_EQ(ReadBytes(descDir + "descpiclist.txt"),
+              origin + "/d/1.jpg=" + descDir + "123456_desc_1.jpg\r\n" +
+              origin + "/d/2.gif=" + descDir + "123456_desc_2.jpg\r\n");
+}

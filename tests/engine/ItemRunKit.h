@@ -1,48 +1,16 @@
 #pragma once
 
+#include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
-#include <stdlib.h>
 #include <string>
 #include <vector>
-
-// A fresh folder under the system's temporary folder, removed with all it holds.
-class TTempFolder {
-public:
-    TTempFolder()
-    {
-        char pattern[] = "/tmp/imgarner-item-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? std::string(made) + "/" : std::string();
-    }
-    ~TTempFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline bool IsFolder(const std::string& path)
 {
@@ -119,7 +87,7 @@ public:
     void Run(const std::string& url) { ASSERT_TRUE(engine_.RunToEnd(url, Save())); }
 
     const std::string& Temp() const { return temp_.Path(); }
-    std::string Save() const { return temp_.Path() + "save/"; }
+    std::string Save() const { return temp_ / "save/"; }
     TTestEngine& Engine() { return engine_; }
     int PicTotal() { return engine_.Engine().Counters.PicTotal; }
 

@@ -1,7 +1,7 @@
 #include "utDownloadPic.h"
 
 #include "FileSystem.h"
-#include "FolderFixture.h"
+#include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
 

@@ -1,8 +1,8 @@
 #include "utReadItemThr.h"
 
 #include "FileSystem.h"
-#include "FolderFixture.h"
 #include "QueueHandover.h"
+#include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
 
@@ -149,7 +149,7 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
     for (const auto& picture : started) {
         const std::string address = root + picture.target.substr(1);
         lines.push_back(address + " --> " + picture.name + " 下载中...");
-        list += address + "=" + folder.Path() + "/" + picture.name + "\r\n";
+        list += address + "=" + (folder / picture.name) + "\r\n";
         files[picture.name] = PictureBody(picture.target);
     }
     lines.insert(lines.end(), {"共有 14 张图片正在下载中...", kFinished, kFinished});

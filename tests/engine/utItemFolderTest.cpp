@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -37,9 +38,9 @@ std::string HostilePage(const std::string& id)
            "<div class=\"tb-pic tb-s40\"><img src=\"{O}/m.jpg\"></div>";
 }
 
-TEST(ItemFolderTest, HostileNumberWritesNothingOutsideTheSaveFolder)
+// Collects an item page numbered id, with one main and one description picture.
+std::unique_ptr<TItemRun> RunHostileItem(const std::string& id)
 {
-    const std::string id = std::string("../../../out\\side/\x01\x7f") + '\0' + "x";
     TItemSite site;
     site.Serve(ItemTarget(), HostilePage(id));
     site.Serve("/desc.htm", "<img src=\"{O}/d.jpg\">");
@@ -47,8 +48,16 @@ TEST(ItemFolderTest, HostileNumberWritesNothingOutsideTheSaveFolder)
     site.Serve("/d.jpg", "desc");
     TSettings settings = FastTestSettings();
     settings.DescPrefix = site.Origin();
-    TItemRun run(settings);
-    run.Run(site.ItemUrl());
+    auto run = std::make_unique<TItemRun>(settings);
+    run->Run(site.ItemUrl());
+    return run;
+}
+
+TEST(ItemFolderTest, HostileNumberWritesNothingOutsideTheSaveFolder)
+{
+    const std::string id = std::string("../../../out\\side/\x01\x7f") + '\0' + "x";
+    const auto ran = RunHostileItem(id);
+    TItemRun& run = *ran;
 
     ASSERT_GE(run.Lines().size(), 3u);
     EXPECT_EQ(run.Lines()[2], "宝贝ID:" + id + ", 宝贝名称:");
@@ -66,15 +75,8 @@ TEST(ItemFolderTest, HostileNumberWritesNothingOutsideTheSaveFolder)
 TEST(ItemFolderTest, OverlongNumberIsShortenedToFitTheFileSystem)
 {
     const std::string id(300, '9');
-    TItemSite site;
-    site.Serve(ItemTarget(), HostilePage(id));
-    site.Serve("/desc.htm", "<img src=\"{O}/d.jpg\">");
-    site.Serve("/m.jpg", "main");
-    site.Serve("/d.jpg", "desc");
-    TSettings settings = FastTestSettings();
-    settings.DescPrefix = site.Origin();
-    TItemRun run(settings);
-    run.Run(site.ItemUrl());
+    const auto ran = RunHostileItem(id);
+    TItemRun& run = *ran;
 
     const std::string name = id.substr(0, MaxFileNameBytes(run.Save()) - kItemNameExtraBytes);
     EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"), "main");

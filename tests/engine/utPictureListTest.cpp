@@ -1,7 +1,7 @@
 #include "utPictureList.h"
 
 #include "FileSystem.h"
-#include "FolderFixture.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

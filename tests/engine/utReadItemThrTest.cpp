@@ -1,18 +1,11 @@
 #include "FileSystem.h"
 #include "HttpClient.h"
+#include "TempFolder.h"
 #include "TestRun.h"
 #include "utReadItemThr.h"
 #include "utTextScan.h"
 
 #include <gtest/gtest.h>
-
-#include <climits>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,39 +47,20 @@ private:
 // A fresh folder that is also the working folder while the test runs.
 class ReadItemThrTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/imgarner-reader-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        char previous[PATH_MAX];
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        previous_ = previous;
-        ASSERT_EQ(chdir(root_.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        fs::remove_all(root_);
-    }
-
-    std::string In(const std::string& name) const { return root_ + "/" + name; }
-
     // Starts a probe reader as the start button does and serves until it has ended.
     void RunReader(TTestEngine& test, TReaderRecord& record, const std::string& url, bool fail)
     {
         test.Engine().Counters.Reset();
         auto* reader = new TProbeReader(test.Engine(), record, fail);
         reader->SetUrl(url);
-        reader->SetSaveDir(root_);
+        reader->SetSaveDir(folder_.Path());
         TRecordingWindow& window = test.Window();
         reader->SetOnTerminate([&window] { window.DownloadFinished(); });
         reader->Start();
         ASSERT_TRUE(test.WaitForTasks(std::chrono::seconds(20)));
     }
 
-    std::string root_;
-    std::string previous_;
+    TWorkingTempFolder folder_;
 };
 
 }  // namespace
@@ -144,19 +118,19 @@ TEST_F(ReadItemThrTest, FailureInACollectorStillEndsWithOneCompletionNotice)
 
 TEST_F(ReadItemThrTest, SetSaveDirEndsTheFolderWithASlashAndMakesIt)
 {
-    std::ofstream(In("file.txt")) << "x";
+    WriteBytes(folder_ / "file.txt", "x");
     struct TCase {
         std::string dir;
         std::string stored;
         bool made;
     };
     const TCase cases[] = {
-        {In("pics"), In("pics/"), true},
-        {In("kept/"), In("kept/"), true},
-        {In("a/b/c"), In("a/b/c/"), true},
-        {root_, root_ + "/", true},
+        {folder_ / "pics", folder_ / "pics/", true},
+        {folder_ / "kept/", folder_ / "kept/", true},
+        {folder_ / "a/b/c", folder_ / "a/b/c/", true},
+        {folder_.Path(), folder_.Path() + "/", true},
         {"./rel", "./rel/", true},
-        {In("file.txt/sub"), In("file.txt/sub/"), false},
+        {folder_ / "file.txt/sub", folder_ / "file.txt/sub/", false},
         {"bare", "bare/", false},  // a bare name cannot be made; nothing is reported
         {"", "./", true},
     };

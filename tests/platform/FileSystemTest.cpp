@@ -1,13 +1,10 @@
 #include "FileSystem.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -15,58 +12,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder that is also the working folder while the test runs, so that relative
-// names stay inside it.
+// Relative names stay inside the test's own folder.
 class FileSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/imgarner-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        char previous[PATH_MAX];
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        previous_ = previous;
-        ASSERT_EQ(chdir(root_.c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        fs::remove_all(root_);
-    }
-
-    std::string In(const std::string& name) const { return root_ + "/" + name; }
-
-    std::string root_;
-    std::string previous_;
+    TWorkingTempFolder folder_;
 };
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
 TEST_F(FileSystemTest, ExistenceTellsFoldersFromFiles)
 {
-    WriteFile(In("file.txt"), "x");
+    WriteBytes(folder_ / "file.txt", "x");
     struct TCase {
         std::string path;
         bool folder;
         bool file;
     };
     const TCase cases[] = {
-        {root_, true, false},
-        {root_ + "/", true, false},
-        {In("file.txt"), false, true},
-        {In("missing"), false, false},
+        {folder_.Path(), true, false},
+        {folder_.Path() + "/", true, false},
+        {folder_ / "file.txt", false, true},
+        {folder_ / "missing", false, false},
         {"", false, false},
     };
     for (const TCase& c : cases) {
@@ -77,7 +43,7 @@ TEST_F(FileSystemTest, ExistenceTellsFoldersFromFiles)
 
 TEST_F(FileSystemTest, ForceDirectoriesFollowsTheFolderCreationRule)
 {
-    WriteFile(In("file.txt"), "x");
+    WriteBytes(folder_ / "file.txt", "x");
     enum TOutcome { kMade, kFailed, kThrows };
     struct TCase {
         std::string path;
@@ -86,16 +52,16 @@ TEST_F(FileSystemTest, ForceDirectoriesFollowsTheFolderCreationRule)
         std::string mustNotExist;  // relative to the test folder; empty: nothing
     };
     const TCase cases[] = {
-        {In("plain"), kMade, "plain", ""},
-        {In("trailing/"), kMade, "trailing", ""},
-        {In("p1/p2/p3/"), kMade, "p1/p2/p3", ""},
-        {root_, kMade, "", ""},
+        {folder_ / "plain", kMade, "plain", ""},
+        {folder_ / "trailing/", kMade, "trailing", ""},
+        {folder_ / "p1/p2/p3/", kMade, "p1/p2/p3", ""},
+        {folder_.Path(), kMade, "", ""},
         {"/", kMade, "", ""},
         {"./rel", kMade, "rel", ""},
         {"zz", kMade, "", "zz"},  // shorter than three bytes counts as present
         {"zz/", kMade, "", "zz"},
-        {In("file.txt/sub"), kFailed, "", "file.txt/sub"},
-        {In("file.txt/sub/deeper"), kFailed, "", "file.txt/sub"},
+        {folder_ / "file.txt/sub", kFailed, "", "file.txt/sub"},
+        {folder_ / "file.txt/sub/deeper", kFailed, "", "file.txt/sub"},
         {"ab/cd", kFailed, "", "ab"},  // its short parent counts as present but is missing
         {"", kThrows, "", ""},
         {"abc", kThrows, "", "abc"},  // a bare name has an empty parent
@@ -120,53 +86,53 @@ TEST_F(FileSystemTest, ForceDirectoriesFollowsTheFolderCreationRule)
             break;
         }
         if (!c.mustExist.empty()) {
-            EXPECT_TRUE(DirectoryExists(In(c.mustExist)));
+            EXPECT_TRUE(DirectoryExists(folder_ / c.mustExist));
         }
         if (!c.mustNotExist.empty()) {
-            EXPECT_FALSE(fs::is_directory(In(c.mustNotExist)));
+            EXPECT_FALSE(fs::is_directory(folder_ / c.mustNotExist));
         }
     }
-    EXPECT_EQ(ReadFile(In("file.txt")), "x");
+    EXPECT_EQ(ReadBytes(folder_ / "file.txt"), "x");
 }
 
 TEST_F(FileSystemTest, WriteExclusiveFileCreatesOrReplacesWholeFiles)
 {
-    WriteFile(In("old.jpg"), std::string(5000, 'o'));
-    fs::create_directory(In("folder"));
+    WriteBytes(folder_ / "old.jpg", std::string(5000, 'o'));
+    fs::create_directory(folder_ / "folder");
     struct TCase {
         std::string path;
         std::string data;
         TWriteResult result;
     };
     const TCase cases[] = {
-        {In("new.jpg"), std::string("GIF89a\0\xff", 8), TWriteResult::Written},
-        {In("old.jpg"), "short", TWriteResult::Written},
-        {In("empty.gif"), "", TWriteResult::Written},
-        {In("missing/p.jpg"), "x", TWriteResult::OpenFailed},
-        {In("folder"), "x", TWriteResult::OpenFailed},
+        {folder_ / "new.jpg", std::string("GIF89a\0\xff", 8), TWriteResult::Written},
+        {folder_ / "old.jpg", "short", TWriteResult::Written},
+        {folder_ / "empty.gif", "", TWriteResult::Written},
+        {folder_ / "missing/p.jpg", "x", TWriteResult::OpenFailed},
+        {folder_ / "folder", "x", TWriteResult::OpenFailed},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(WriteExclusiveFile(c.path, c.data), c.result);
         if (c.result == TWriteResult::Written) {
-            EXPECT_EQ(ReadFile(c.path), c.data);
+            EXPECT_EQ(ReadBytes(c.path), c.data);
         }
     }
-    EXPECT_FALSE(fs::exists(In("missing")));
+    EXPECT_FALSE(fs::exists(folder_ / "missing"));
 }
 
 TEST_F(FileSystemTest, WriteExclusiveFileLeavesAFileHeldByAnotherWriterAlone)
 {
-    const std::string path = In("held.jpg");
-    WriteFile(path, "the holder's picture");
+    const std::string path = folder_ / "held.jpg";
+    WriteBytes(path, "the holder's picture");
     const int holder = open(path.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
 
     EXPECT_EQ(WriteExclusiveFile(path, "intruder"), TWriteResult::OpenFailed);
-    EXPECT_EQ(ReadFile(path), "the holder's picture");
+    EXPECT_EQ(ReadBytes(path), "the holder's picture");
 
     close(holder);
     EXPECT_EQ(WriteExclusiveFile(path, "next"), TWriteResult::Written);
-    EXPECT_EQ(ReadFile(path), "next");
+    EXPECT_EQ(ReadBytes(path), "next");
 }

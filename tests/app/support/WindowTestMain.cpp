@@ -1,16 +1,18 @@
+#include "Application.h"
 #include "WebEngineEnvironment.h"
 
-#include <QApplication>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     curl_global_init(CURL_GLOBAL_DEFAULT);
     PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
+    TApplication application(argc, argv);
+    // Tests close windows; the test run itself must go on.
+    application.setQuitOnLastWindowClosed(false);
+    testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

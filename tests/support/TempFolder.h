@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,14 +10,16 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with all it holds.
 class TTempFolder {
 public:
     TTempFolder()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "imgarner-XXXXXX");
-        if (!mkdtemp(pattern.data()))
+        std::string pattern = std::filesystem::temp_directory_path() / "imgarner-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make a temporary folder");
         path_ = pattern;
     }
@@ -30,8 +35,38 @@ public:
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
+    // Every file and folder inside, as sorted paths relative to the folder.
+    std::vector<std::string> Tree() const
+    {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path_))
+            entries.push_back(std::filesystem::relative(entry.path(), path_).string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+
 private:
     std::string path_;
+};
+
+// A fresh temporary folder that is also the working folder while it lives, so that
+// relative names stay inside it.
+class TWorkingTempFolder : public TTempFolder {
+public:
+    TWorkingTempFolder() : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(Path());
+    }
+    ~TWorkingTempFolder()
+    {
+        std::error_code error;
+        std::filesystem::current_path(previous_, error);
+        if (error)
+            ADD_FAILURE() << "cannot return to " << previous_ << ": " << error.message();
+    }
+
+private:
+    std::filesystem::path previous_;
 };
 
 inline std::string ReadBytes(const std::string& path)

@@ -1,0 +1,30 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "DisplayString.h"
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        HandleException(error);
+    }
+    return false;
+}
+
+void TApplication::HandleException(const std::exception& error)
+{
+    ShowErrorBox(DisplayString(error.what()));
+}
+
+void RunHandler(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        TApplication::HandleException(error);
+    }
+}

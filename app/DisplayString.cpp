@@ -1,0 +1,9 @@
+#include "DisplayString.h"
+
+#include "DisplayText.h"
+
+QString DisplayString(const std::string& bytes)
+{
+    const std::string shown = DisplayText(bytes);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}

@@ -1,0 +1,44 @@
+#include "UrlLabel.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
+
+TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
+{
+    // Only the underline is set, so family and size still come from the window.
+    QFont underlined;
+    underlined.setUnderline(true);
+    setFont(underlined);
+    setCursor(Qt::PointingHandCursor);
+    SetColor(palette().color(QPalette::Highlight));
+}
+
+const QColor& TUrlLabel::VisitedColor()
+{
+    static const QColor purple(128, 0, 128);
+    return purple;
+}
+
+void TUrlLabel::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool clicked = pressed_ && event->button() == Qt::LeftButton
+                         && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (clicked && QDesktopServices::openUrl(QUrl(target_)))
+        SetColor(VisitedColor());
+    QLabel::mouseReleaseEvent(event);
+}
+
+void TUrlLabel::SetColor(const QColor& color)
+{
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, color);
+    setPalette(colors);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+// A link in a label: underlined, in the highlight colour, with a hand cursor. A click
+// opens the target with the desktop; once opened, the link shows as visited.
+class TUrlLabel : public QLabel {
+public:
+    explicit TUrlLabel(QWidget* parent = nullptr);
+
+    void SetTarget(const QString& target) { target_ = target; }
+    const QString& Target() const { return target_; }
+
+    static const QColor& VisitedColor();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetColor(const QColor& color);
+
+    QString target_;
+    bool pressed_ = false;
+};

@@ -1,0 +1,31 @@
+#include "Application.h"
+#include "OpenFileLimit.h"
+#include "Settings.h"
+#include "WebEngineEnvironment.h"
+#include "utMain.h"
+
+#include <QScreen>
+
+#include <cstdio>
+#include <cstdlib>
+#include <curl/curl.h>
+
+int main(int argc, char** argv)
+{
+    // Before any thread: every task opens its own connection handle.
+    curl_global_init(CURL_GLOBAL_ALL);
+    RaiseOpenFileLimit();
+    PrepareWebEngineEnvironment();
+
+    TApplication application(argc, argv);
+    // Lives until the process ends: running tasks still reach it.
+    auto* window = new TFmMain(TSettings::FromBuild());
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.center() - window->rect().center());
+    window->show();
+    const int result = application.exec();
+
+    // Tasks still running end with the process; no static destructor may run under them.
+    std::fflush(nullptr);
+    std::quick_exit(result);
+}

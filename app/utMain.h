@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Engine.h"
+#include "QtUiHandover.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class TBanner;
+class TUrlLabel;
+
+// The program's main window: address and folder boxes, the start and exit buttons, the
+// log and the status bar. It owns the engine that its runs share, so it must outlive
+// every task; the program ends the process instead of destroying it.
+class TFmMain : public QWidget, public IRunWindow {
+public:
+    explicit TFmMain(TSettings settings, QWidget* parent = nullptr);
+    ~TFmMain() override;
+
+    void AddLog(const std::string& text) override;
+    void DownloadFinished() override;
+
+    TEngine& Engine() { return engine_; }
+
+    // The log is emptied before an entry once it shows more lines than this.
+    static constexpr int kMaxLogLines = 4000;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void PlaceFullWidthControls();
+
+    void FormCreate();
+    void FormShow();
+    void StartUpdateCheck();
+    void btnDownloadClick();
+    void edturlExit();
+    void btnCloseClick();
+
+    // Lines as the log box shows them, wrapped lines counted one by one.
+    int LogLineCount() const;
+
+    QLabel* lbl1 = nullptr;
+    QLineEdit* edturl = nullptr;
+    QLabel* lbl2 = nullptr;
+    QLineEdit* edtSavePath = nullptr;
+    QPushButton* btnDownload = nullptr;
+    QPlainTextEdit* mmoLog = nullptr;
+    QPushButton* btnClose = nullptr;
+    TUrlLabel* lbl3 = nullptr;
+    TUrlLabel* lbl4 = nullptr;
+    QStatusBar* stat = nullptr;
+    QLabel* statPanel = nullptr;
+    TBanner* banner_ = nullptr;
+    QWidget* wbGG = nullptr;  // the banner's web view
+    QTimer* tmrGG = nullptr;  // the banner's timer
+
+    TQtUiHandover ui_;
+    TEngine engine_;
+    QString ownFolder_;
+    bool shown_ = false;
+};

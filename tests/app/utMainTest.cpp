@@ -1,0 +1,408 @@
+#include "Dialogs.h"
+#include "FileSystem.h"
+#include "TestHttpServer.h"
+#include "TestRun.h"
+#include "UrlLabel.h"
+#include "WindowTestKit.h"
+#include "utMain.h"
+#include "utTextScan.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+const QString kNotice = QStringLiteral("全部下载完成，请到保存目录下查看。");
+const QString kBadAddress = QStringLiteral("请先输入正确的网页地址");
+const char* const kPage = "/page.html";
+
+QString OwnFolder()
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+// "hh:mm:ss", two blanks, then the text.
+QRegularExpression TimedLine(const QString& text)
+{
+    return QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  ")
+                              + QRegularExpression::escape(text) + QLatin1Char('$'));
+}
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp_.isValid());
+        TSettings settings = FastTestSettings();
+        settings.MakerSite = maker_.Origin();
+        settings.MakerShop = "http://shop.example.test/shop123";
+        settings.MakerContact = "QQ:123456 旺旺:maker_chat";
+        window_ = std::make_unique<TFmMain>(settings);
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(ServeUntilTasksEnded());
+        window_.reset();
+    }
+
+    template <typename TControl>
+    TControl* Find(const char* name)
+    {
+        return window_->findChild<TControl*>(QString::fromLatin1(name));
+    }
+
+    QLineEdit* Url() { return Find<QLineEdit>("edturl"); }
+    QLineEdit* Folder() { return Find<QLineEdit>("edtSavePath"); }
+    QPushButton* Start() { return Find<QPushButton>("btnDownload"); }
+    QPlainTextEdit* Log() { return Find<QPlainTextEdit>("mmoLog"); }
+    QStringList LogLines() { return Log()->toPlainText().split(QLatin1Char('\n')); }
+    QString PageUrl() { return QString::fromStdString(maker_.Url(kPage)); }
+    QString TempPath(const char* name) { return temp_.filePath(QString::fromLatin1(name)); }
+
+    void FocusOn(QWidget* control)
+    {
+        control->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(ServeUntil([control] { return control->hasFocus(); }));
+    }
+
+    // Waits for the run's completion notice to enable the start button again.
+    void ExpectRunFinishes()
+    {
+        EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }));
+        EXPECT_TRUE(LogLines().last().contains(TimedLine(kNotice)));
+        EXPECT_TRUE(ServeUntilTasksEnded());
+    }
+
+    TTestHttpServer maker_{std::map<std::string, TScriptedResponse>{
+        {kPage, TScriptedResponse::Ok("<html><body>no pictures</body></html>")}}};
+    QTemporaryDir temp_;
+    std::unique_ptr<TFmMain> window_;
+};
+
+TEST_F(MainWindowTest, CreationFillsCaptionBoxesStatusLinksAndIntroduction)
+{
+    const QString site = QString::fromStdString(maker_.Origin());
+    EXPECT_EQ(window_->windowTitle(),
+              QStringLiteral("Velmora软件-Imgarner(支持采集淘宝宝贝) v2.0 【免费版】 QQ:123456"));
+    EXPECT_EQ(Url()->text(), site + "/");
+    EXPECT_EQ(Folder()->text(), OwnFolder());
+    EXPECT_EQ(Find<QLabel>("statPanel")->text(),
+              QStringLiteral("Velmora软件-Imgarner(支持采集淘宝宝贝) v1.5 QQ:123456 旺旺:maker_chat"));
+    const QStringList intro = {
+        QStringLiteral("Velmora软件-Imgarner(支持采集淘宝宝贝) v1.5 "),
+        QStringLiteral("QQ:123456 旺旺:maker_chat  网站: ") + site,
+        QString(),
+        QStringLiteral("程序说明:"),
+        QStringLiteral("当您喜欢某个网页里的图片时，不需要手工一个个点保存了，使用本程序，"
+                       "全自动帮您采集下来！"),
+        QString(),
+        QStringLiteral("复制一个网页地址到地址栏，点开始采集，程序即能全自动采集网页里的所有图片"
+                       "到指定目录下。"),
+        QStringLiteral("同时支持采集淘宝宝贝图片，复制宝贝地址到地址栏，点击开始采集,程序即能全自动"
+                       "采集该宝贝所有图片。"),
+        QStringLiteral("本程序无视淘宝的图片防盗功能哦！不管什么样的宝贝,都能一键采集所有图片!"),
+        QString(),
+    };
+    EXPECT_EQ(LogLines(), intro);
+
+    auto* credit = Find<TUrlLabel>("lbl3");
+    auto* shop = Find<TUrlLabel>("lbl4");
+    ASSERT_TRUE(credit && shop);
+    EXPECT_EQ(credit->text(), QStringLiteral("Velmora工作室出品 127.0.0.1  "));
+    EXPECT_EQ(credit->Target(), site + "/");
+    EXPECT_EQ(shop->text(), QStringLiteral("淘宝店铺  http://shop.example.test/shop123  "));
+    EXPECT_EQ(shop->Target(), QStringLiteral("http://shop.example.test/shop123"));
+}
+
+TEST_F(MainWindowTest, ControlsKeepTheirPlacesWhileBannerAndStatusBarSpanTheWidth)
+{
+    struct TPlace {
+        const char* name;
+        QRect at572x471;
+        QRect at700x560;
+    };
+    const TPlace places[] = {
+        {"lbl1", {24, 136, 65, 13}, {24, 136, 65, 13}},
+        {"edturl", {80, 128, 465, 24}, {80, 128, 465, 24}},
+        {"lbl2", {24, 168, 65, 13}, {24, 168, 65, 13}},
+        {"edtSavePath", {80, 160, 465, 24}, {80, 160, 465, 24}},
+        {"btnDownload", {80, 200, 113, 25}, {80, 200, 113, 25}},
+        {"mmoLog", {24, 232, 521, 201}, {24, 232, 521, 201}},
+        {"btnClose", {454, 200, 91, 25}, {454, 200, 91, 25}},
+        {"lbl3", {40, 436, 233, 13}, {40, 436, 233, 13}},
+        {"lbl4", {328, 436, 209, 13}, {328, 436, 209, 13}},
+        {"stat", {0, 452, 572, 19}, {0, 541, 700, 19}},
+        {"wbGG", {0, 0, 572, 113}, {0, 0, 700, 113}},
+    };
+    EXPECT_EQ(window_->size(), QSize(572, 471));
+    for (const TPlace& place : places)
+        EXPECT_EQ(Find<QWidget>(place.name)->geometry(), place.at572x471) << place.name;
+
+    window_->resize(700, 560);
+    ASSERT_TRUE(ServeUntil([this] { return window_->size() == QSize(700, 560); }));
+    for (const TPlace& place : places)
+        EXPECT_EQ(Find<QWidget>(place.name)->geometry(), place.at700x560) << place.name;
+
+    const Qt::WindowFlags flags = window_->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(Find<QStatusBar>("stat")->findChildren<QLabel*>().size(), 1);
+}
+
+TEST_F(MainWindowTest, BoxesShowLimeOnBlackAndButtonsCarryPictures)
+{
+    for (const char* name : {"edturl", "edtSavePath", "mmoLog"}) {
+        QWidget* box = Find<QWidget>(name);
+        EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::black)) << name;
+        EXPECT_EQ(box->palette().color(QPalette::Text), QColor(0, 255, 0)) << name;
+        EXPECT_EQ(box->font().pointSize(), 10) << name;
+    }
+    EXPECT_TRUE(Log()->isReadOnly());
+    EXPECT_EQ(Log()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    for (const char* name : {"btnDownload", "btnClose"}) {
+        auto* button = Find<QPushButton>(name);
+        EXPECT_EQ(button->iconSize(), QSize(18, 18)) << name;
+        const QIcon& icon = button->icon();
+        EXPECT_NE(icon.pixmap(18, QIcon::Normal).toImage(),
+                  icon.pixmap(18, QIcon::Disabled).toImage()) << name;
+    }
+}
+
+TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
+{
+    ASSERT_EQ(QApplication::focusWidget(), Url());
+    QStringList visited;
+    for (int step = 0; step < 5; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        // The web view hands its focus to a render widget inside it.
+        while (focused->objectName().isEmpty() && focused->parentWidget())
+            focused = focused->parentWidget();
+        visited << focused->objectName();
+    }
+    EXPECT_EQ(visited, QStringList({"edtSavePath", "btnDownload", "mmoLog", "btnClose", "wbGG"}));
+}
+
+TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
+{
+    std::ofstream(TempPath("file.txt").toStdString()) << "a file, not a folder";
+    struct TCase {
+        QString address;
+        QString folder;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+    const QString page = PageUrl();
+    const QString temp = temp_.path();
+    const TCase cases[] = {
+        {"   ", temp, kBadAddress, QMessageBox::NoIcon},
+        {"127.0.0.1/page.html", temp, kBadAddress, QMessageBox::NoIcon},
+        {page.toUpper(), temp, kBadAddress, QMessageBox::NoIcon},
+        {page, TempPath("file.txt/sub"), QStringLiteral("创建保存目录失败,请检查。"),
+         QMessageBox::NoIcon},
+        {page, "", "Unable to create directory.", QMessageBox::Critical},
+        {page, "no-such-folder-made", "Unable to create directory.", QMessageBox::Critical},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.address.toStdString() + " | " + c.folder.toStdString());
+        Url()->setText(c.address);
+        Folder()->setText(c.folder);
+        TRunCounters& counters = window_->Engine().Counters;
+        counters.PicTotal = 7;
+        counters.PicDone = 3;
+        counters.ReadFinished = true;
+        const QString logBefore = Log()->toPlainText();
+        TBoxCloser closer;
+        QTest::mouseClick(Start(), Qt::LeftButton);
+
+        ASSERT_EQ(closer.Seen().size(), 1u);
+        const TSeenBox& box = closer.Seen().front();
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_EQ(box.title, QStringLiteral("utmaintest"));
+        EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(counters.PicTotal, 7);
+        EXPECT_EQ(counters.PicDone, 3);
+        EXPECT_TRUE(counters.ReadFinished);
+        EXPECT_TRUE(Start()->isEnabled());
+        EXPECT_EQ(TThread::RunningCount(), 0);
+        EXPECT_EQ(Log()->toPlainText(), logBefore);
+    }
+    EXPECT_FALSE(DirectoryExists("no-such-folder-made"));
+    EXPECT_TRUE(Url()->isEnabled() && window_->isVisible());
+}
+
+TEST_F(MainWindowTest, StartRunsAgainstALocalPageUntilTheCompletionNotice)
+{
+    const QString folder = TempPath("new/sub");
+    Url()->setText("  see " + PageUrl() + "  ");
+    Folder()->setText(folder);
+    TRunCounters& counters = window_->Engine().Counters;
+    counters.PicTotal = 7;
+    counters.PicDone = 3;
+    TBoxCloser closer;
+    QTest::mouseClick(Start(), Qt::LeftButton);
+
+    EXPECT_FALSE(Start()->isEnabled());
+    EXPECT_EQ(counters.PicTotal, 0);
+    EXPECT_EQ(counters.PicDone, 0);
+    EXPECT_TRUE(DirectoryExists(folder.toStdString()));
+    ExpectRunFinishes();
+    EXPECT_TRUE(closer.Seen().empty());
+}
+
+TEST_F(MainWindowTest, EnterInAnEditBoxStartsARunUnlessShiftCtrlOrAltIsHeld)
+{
+    struct TCase {
+        const char* box;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool starts;
+    };
+    const TCase cases[] = {
+        {"edturl", Qt::Key_Return, Qt::NoModifier, true},
+        {"edtSavePath", Qt::Key_Return, Qt::NoModifier, true},
+        {"edturl", Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"edturl", Qt::Key_Return, Qt::ShiftModifier, false},
+        {"edturl", Qt::Key_Return, Qt::ControlModifier, false},
+        {"edtSavePath", Qt::Key_Enter, Qt::KeypadModifier | Qt::AltModifier, false},
+    };
+    Url()->setText(PageUrl());
+    Folder()->setText(temp_.path());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " key " + std::to_string(c.key));
+        QWidget* box = Find<QWidget>(c.box);
+        FocusOn(box);
+        QTest::keyClick(box, c.key, c.modifiers);
+        EXPECT_EQ(Start()->isEnabled(), !c.starts);
+        if (!c.starts)
+            continue;
+        // While the run is on, Enter must not start a second one.
+        window_->Engine().Counters.PicTotal = 5;
+        QTest::keyClick(box, c.key, c.modifiers);
+        EXPECT_EQ(window_->Engine().Counters.PicTotal, 5);
+        ExpectRunFinishes();
+    }
+}
+
+TEST_F(MainWindowTest, LeavingTheAddressStampsTheDefaultFolderOnce)
+{
+    struct TCase {
+        std::string address;
+        bool stamped;
+    };
+    const TCase cases[] = {
+        {maker_.Origin() + "/", true},
+        {"http://" + FastTestSettings().MallHost + "/item.htm?id=1", true},
+        {"http://" + FastTestSettings().ItemHost + "/item.htm?id=1", false},
+        {"http://example.test/?from=" + FastTestSettings().ItemHost, false},
+    };
+    const QRegularExpression stampedFolder(
+        "^" + QRegularExpression::escape(OwnFolder()) + "(\\d{14})$");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.address);
+        Folder()->setText(OwnFolder());
+        Url()->setText(QString::fromStdString(c.address));
+        FocusOn(Url());
+        const QString before = QString::fromStdString(TimeStamp());
+        QTest::keyClick(Url(), Qt::Key_Tab);
+        const QString after = QString::fromStdString(TimeStamp());
+        ASSERT_EQ(QApplication::focusWidget(), Folder());
+        if (!c.stamped) {
+            EXPECT_EQ(Folder()->text(), OwnFolder());
+            continue;
+        }
+        const QString folder = Folder()->text();
+        const QString stamp = stampedFolder.match(folder).captured(1);
+        ASSERT_FALSE(stamp.isEmpty()) << folder.toStdString();
+        EXPECT_TRUE(before <= stamp && stamp <= after);
+        FocusOn(Url());
+        QTest::keyClick(Url(), Qt::Key_Tab);
+        EXPECT_EQ(Folder()->text(), folder);
+    }
+}
+
+TEST_F(MainWindowTest, AnotherWindowTakingFocusDoesNotLeaveTheAddress)
+{
+    FocusOn(Url());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(Folder()->text(), OwnFolder());
+}
+
+TEST_F(MainWindowTest, LogIsEmptiedOnlyWhenItShowsMoreThan4000Lines)
+{
+    struct TCase {
+        int shortLines;
+        bool endsWithWrappedLine;
+        bool emptied;
+    };
+    const TCase cases[] = {
+        {4000, false, false},
+        {4001, false, true},
+        {3999, true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shortLines) + (c.endsWithWrappedLine ? " + wrapped" : ""));
+        QStringList filler;
+        for (int line = 1; line <= c.shortLines; ++line)
+            filler << QString::number(line);
+        if (c.endsWithWrappedLine)
+            filler << QString(300, QLatin1Char('W'));
+        Log()->setPlainText(filler.join(QLatin1Char('\n')));
+        window_->AddLog("entry");
+
+        const QStringList lines = LogLines();
+        EXPECT_TRUE(lines.last().contains(TimedLine("entry")));
+        EXPECT_EQ(lines.size(), c.emptied ? 1 : filler.size() + 1);
+    }
+}
+
+TEST_F(MainWindowTest, LogEntryTimesItsFirstLineAndShowsEngineBytesReadably)
+{
+    struct TCase {
+        std::string bytes;
+        QStringList lines;
+    };
+    const TCase cases[] = {
+        {"first\r\nsecond\r\n", {"first", "second", ""}},
+        {"\xc8\xab\xb2\xbf\xcf\xc2\xd4\xd8", {QStringLiteral("全部下载")}},
+        {"全部下载 http://127.0.0.1/", {QStringLiteral("全部下载 http://127.0.0.1/")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        window_->AddLog(c.bytes);
+        const QStringList shown = LogLines().mid(LogLines().size() - c.lines.size());
+        ASSERT_EQ(shown.size(), c.lines.size());
+        EXPECT_TRUE(shown.first().contains(TimedLine(c.lines.first())));
+        EXPECT_EQ(shown.mid(1), c.lines.mid(1));
+    }
+}
+
+TEST_F(MainWindowTest, CloseButtonClosesTheWindowAfterItsHandler)
+{
+    QTest::mouseClick(Find<QPushButton>("btnClose"), Qt::LeftButton);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(ServeUntil([this] { return !window_->isVisible(); }));
+}
+
+}  // namespace
