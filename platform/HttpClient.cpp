@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <curl/curl.h>
 
 namespace {
@@ -25,6 +26,7 @@ struct TTransfer {
     TClock::time_point lastActivity;
     std::chrono::milliseconds readTimeout;
     bool timedOut = false;
+    bool outOfMemory = false;
 };
 
 // Growing a picture's buffer chunk by chunk copied it again and again into fresh pages.
@@ -45,9 +47,15 @@ void ReserveAnnouncedBody(TTransfer& transfer)
 size_t OnBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
-    if (!transfer->reserved)
-        ReserveAnnouncedBody(*transfer);
-    transfer->body->append(data, size * count);
+    // Nothing may be thrown through libcurl: a body too large for memory ends the transfer.
+    try {
+        if (!transfer->reserved)
+            ReserveAnnouncedBody(*transfer);
+        transfer->body->append(data, size * count);
+    } catch (const std::exception&) {
+        transfer->outOfMemory = true;
+        return 0;
+    }
     transfer->lastActivity = TClock::now();
     return size * count;
 }
@@ -147,6 +155,8 @@ void THttpClient::Get(const std::string& url, std::string& buffer)
 
     if (transfer.timedOut)
         throw EHttpError("Read timed out.");
+    if (transfer.outOfMemory)
+        throw EHttpError("Out of memory while reading the response.");
     if (result != CURLE_OK)
         throw EHttpError(errorText[0] ? errorText : curl_easy_strerror(result));
     long status = 0;
