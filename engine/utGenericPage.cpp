@@ -2,7 +2,6 @@
 
 #include "FileSystem.h"
 #include "GenericReferences.h"
-#include "HttpClient.h"
 #include "PatternScan.h"
 #include "utPictureList.h"
 #include "utTextScan.h"
@@ -13,12 +12,8 @@ void TReadItemThr::ReadGenericPage()
 {
     Log("正在读取链接...");
     std::string page;
-    try {
-        page = Http->Get(Url);
-    } catch (const EHttpError& error) {
-        Log(std::string("读取链接出错：") + error.what());
+    if (!FetchLogged(Url, "读取链接出错：", page))
         return;
-    }
     page = LowerCase(std::move(page));
 
     TPictureList pictures;

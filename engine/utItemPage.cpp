@@ -1,18 +1,13 @@
 #include "utReadItemThr.h"
 
-#include "HttpClient.h"
 #include "utItemText.h"
 
 void TReadItemThr::ReadItemPage()
 {
     Log("正在读取链接...");
     std::string page;
-    try {
-        page = Http->Get(Url);
-    } catch (const EHttpError& error) {
-        Log(std::string("读取链接出错：") + error.what());
+    if (!FetchLogged(Url, "读取链接出错：", page))
         return;
-    }
     Log("读取链接成功.");
     ItemTitle = ItemTitleOf(page);
     ItemId = ItemIdOf(page);
@@ -28,12 +23,8 @@ void TReadItemThr::ReadItemPage()
     }
     Log("正在读取宝贝描述...");
     std::string description;
-    try {
-        description = Http->Get(descUrl);
-    } catch (const EHttpError& error) {
-        Log(std::string("读取描述出错：") + error.what());
+    if (!FetchLogged(descUrl, "读取描述出错：", description))
         return;
-    }
     Log("读取宝贝描述成功,正在下载宝贝描述图片...");
     CollectDescPictures(description, descUrl);
 }

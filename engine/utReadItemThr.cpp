@@ -64,6 +64,18 @@ void TReadItemThr::Log(const std::string& text)
     Synchronize([this] { engine_.Window.AddLog(LogText); });
 }
 
+bool TReadItemThr::FetchLogged(const std::string& url, const std::string& errorPrefix,
+                               std::string& body)
+{
+    try {
+        body = Http->Get(url);
+        return true;
+    } catch (const EHttpError& error) {
+        Log(errorPrefix + error.what());
+        return false;
+    }
+}
+
 void TReadItemThr::NotifyDownloadFinished()
 {
     Synchronize([this] { engine_.Window.DownloadFinished(); });

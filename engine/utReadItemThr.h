@@ -35,6 +35,8 @@ protected:
     void FreeHttp();
     // Shows one line in the log; returns once it is on screen.
     void Log(const std::string& text);
+    // GET through Http; a failure is logged behind errorPrefix and gives false.
+    bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body);
     // Hands the completion notice to the window and waits for it.
     void NotifyDownloadFinished();
     // Creates, configures and starts one picture download task.
