@@ -4,20 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ ninja-build pkg-config libbenchmark-dev libcurl4-openssl-dev
-          libpcre2-dev wget wget2 aria2)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-    || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  as_root=""
-  [ "$(id -u)" -eq 0 ] || as_root="sudo"
-  $as_root apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
-fi
+scripts/install-missing.sh \
+  cmake g++ ninja-build pkg-config libbenchmark-dev libcurl4-openssl-dev libpcre2-dev \
+  wget wget2 aria2
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMGARNER_WERROR=ON \
   -DIMGARNER_BUILD_BENCH=ON -DIMGARNER_BUILD_APP=OFF -DIMGARNER_BUILD_TESTS=OFF >/dev/null
