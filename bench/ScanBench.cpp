@@ -15,6 +15,7 @@
 #include <pcre2.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <unordered_set>
@@ -262,6 +263,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // Every pass frees megabytes; left to itself the allocator now and then hands them back
+    // to the system and the next pass pays page faults, so one pass costs twice another.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     Fixture();
     TKeepingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
