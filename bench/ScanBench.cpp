@@ -4,6 +4,7 @@
 
 #include "FileSystem.h"
 #include "GenericReferences.h"
+#include "NameSet.h"
 #include "PatternScan.h"
 #include "ScanPage.h"
 #include "utPictureList.h"
@@ -18,7 +19,6 @@
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -137,17 +137,15 @@ void FileNames(benchmark::State& state)
 {
     const TFixture& f = Fixture();
     for (auto _ : state) {
-        std::unordered_set<std::string> started;
+        TNameSet started;
         TFreeNameMemo memo;
-        const TNameTaken taken = [&](const std::string& name) {
-            return started.count(kSaveDir + name) > 0;
-        };
+        const TNameTaken taken = [&](const std::string& name) { return started.Contains(name); };
         for (const std::string& address : f.addresses) {
             const std::string name = FreeFileName(PictureFileName(address, Stamp),
                                                   kMaxNameBytes, taken, Stamp, &memo);
-            started.insert(kSaveDir + name);
+            started.Insert(name);
         }
-        benchmark::DoNotOptimize(started.size());
+        benchmark::DoNotOptimize(started);
     }
 }
 
@@ -181,11 +179,9 @@ void CollectorScan(benchmark::State& state)
         const std::string text = LowerCase(f.page);
         const std::string siteRoot = SiteRootOf(kPageUrl);
         TPictureList list;
-        std::unordered_set<std::string> started;
+        TNameSet started;
         TFreeNameMemo memo;
-        const TNameTaken taken = [&](const std::string& name) {
-            return started.count(kSaveDir + name) > 0;
-        };
+        const TNameTaken taken = [&](const std::string& name) { return started.Contains(name); };
         int count = 0;
         scan.Scan(text, [&](std::string_view match) {
             const std::string reference = ReferenceOfMatch(match);
@@ -199,7 +195,7 @@ void CollectorScan(benchmark::State& state)
                                                   kMaxNameBytes, taken, Stamp, &memo);
             const std::string path = kSaveDir + name;
             list.AddPicture(address, path);
-            started.insert(path);
+            started.Insert(name);
         });
         benchmark::DoNotOptimize(count);
     }

@@ -2,11 +2,10 @@
 
 #include "FileSystem.h"
 #include "GenericReferences.h"
+#include "NameSet.h"
 #include "PatternScan.h"
 #include "utPictureList.h"
 #include "utTextScan.h"
-
-#include <unordered_set>
 
 void TReadItemThr::ReadGenericPage()
 {
@@ -17,15 +16,14 @@ void TReadItemThr::ReadGenericPage()
     page = LowerCase(std::move(page));
 
     TPictureList pictures;
-    // Paths already handed to a task: two tasks must never write one file.
-    std::unordered_set<std::string> startedPaths;
+    // Names already handed to a task (all in SaveDir): two tasks must never write one file.
+    TNameSet startedNames;
     TFreeNameMemo nameMemo;
     int count = 0;
     const std::string siteRoot = SiteRootOf(Url);
     const size_t maxNameBytes = MaxFileNameBytes(SaveDir);
     const TNameTaken taken = [&](const std::string& name) {
-        const std::string path = SaveDir + name;
-        return startedPaths.count(path) > 0 || PathExists(path);
+        return startedNames.Contains(name) || PathExists(SaveDir + name);
     };
     const TPatternScan matcher(kPictureTagPattern);
     matcher.Scan(page, [&](std::string_view match) {
@@ -44,7 +42,7 @@ void TReadItemThr::ReadGenericPage()
         Log(address + " --> " + fileName + " 下载中...");
         ++engine_.Counters.PicTotal;
         pictures.AddPicture(address, path);
-        startedPaths.insert(path);
+        startedNames.Insert(fileName);
     });
     Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
     pictures.SaveList(SaveDir + "piclist.txt");

@@ -1,0 +1,83 @@
+#include "NameSet.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kFirstSlots = 64;
+
+uint32_t HashOf(std::string_view name)
+{
+    uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    if (at < name.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, name.size() - at);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    }
+    // Slots are picked by the low bits, which the multiplications fill only from below.
+    hash ^= hash >> 29;
+    hash *= 0xC4CEB9FE1A85EC53ull;
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+bool TNameSet::Contains(std::string_view name) const
+{
+    return Find(name, HashOf(name)) != nullptr;
+}
+
+void TNameSet::Insert(std::string_view name)
+{
+    const uint32_t hash = HashOf(name);
+    if (Find(name, hash))
+        return;
+    if ((count_ + 1) * 2 > slots_.size())
+        Grow();
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at].offset != kEmpty)
+        at = (at + 1) & mask;
+    slots_[at] = {bytes_.size(), hash, static_cast<uint32_t>(name.size())};
+    bytes_.append(name);
+    ++count_;
+}
+
+const TNameSet::TSlot* TNameSet::Find(std::string_view name, uint32_t hash) const
+{
+    if (slots_.empty())
+        return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const TSlot& slot = slots_[at];
+        if (slot.offset == kEmpty)
+            return nullptr;
+        if (slot.hash == hash && slot.bytes == name.size()
+            && std::memcmp(bytes_.data() + slot.offset, name.data(), name.size()) == 0)
+            return &slot;
+    }
+}
+
+void TNameSet::Grow()
+{
+    std::vector<TSlot> old(std::max(kFirstSlots, slots_.size() * 2));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const TSlot& slot : old) {
+        if (slot.offset == kEmpty)
+            continue;
+        size_t at = slot.hash & mask;
+        while (slots_[at].offset != kEmpty)
+            at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+}
