@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-// A set of byte strings (each under 4 GiB) compared exactly, kept in one block: a page of thousands of pictures
-// asks it once or more per picture, where a node per name would cost an allocation and a
-// cache miss each.
+// A set of byte strings (each under 4 GiB) compared exactly, kept in one block: a page of
+// thousands of pictures asks it once or more per picture, where a node per name would cost
+// an allocation and a cache miss each.
 class TNameSet {
 public:
     bool Contains(std::string_view name) const;
