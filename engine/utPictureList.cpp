@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -63,7 +64,10 @@ void TPictureList::AddPicture(const std::string& address, const std::string& pat
     const std::string_view name = std::string_view(address).substr(0, address.find('='));
     const uint64_t hash = FoldedHash(name);
     const bool known = HasName(name, hash);
-    entries_.push_back(address + "=" + path);
+    std::string entry;
+    entry.reserve(address.size() + 1 + path.size());
+    entry.append(address).append(1, '=').append(path);
+    entries_.push_back(std::move(entry));
     if (!known)
         IndexName(entries_.size() - 1, name.size(), hash);
 }
