@@ -117,11 +117,12 @@ std::string AbsoluteAddress(const std::string& reference, const std::string& sit
 {
     if (Contains(reference, "http://"))
         return reference;
+    const std::string_view rest = reference;
     if (Contains(reference, "../"))
-        return siteRoot + reference.substr(3);
+        return Joined(siteRoot, rest.substr(3));
     if (!reference.empty() && reference[0] == '/')
-        return siteRoot + reference.substr(1);
-    return siteRoot + reference;
+        return Joined(siteRoot, rest.substr(1));
+    return Joined(siteRoot, rest);
 }
 
 std::string PictureFileName(const std::string& address, const TStampSource& stamp)

@@ -37,7 +37,7 @@ void TReadItemThr::ReadGenericPage()
         const std::string fileName =
             FreeFileName(PictureFileName(address, TimeStamp), maxNameBytes, taken, TimeStamp,
                          &nameMemo);
-        const std::string path = SaveDir + fileName;
+        const std::string path = Joined(SaveDir, fileName);
         StartDownload(path, address);
         Log(address + " --> " + fileName + " 下载中...");
         ++engine_.Counters.PicTotal;

@@ -92,6 +92,14 @@ std::string Copy(const std::string& text, long long start, long long count)
     return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
 }
 
+std::string Joined(std::string_view first, std::string_view second)
+{
+    std::string joined;
+    joined.reserve(first.size() + second.size());
+    joined.append(first).append(second);
+    return joined;
+}
+
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
 {
     if (from.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Byte-string rules of the engine. Texts are bytes, positions count from 1, 0 means none.
 
@@ -18,6 +19,9 @@ bool Contains(const std::string& text, const std::string& sub);
 
 // Bytes from start (1-based, below 1 counts as 1), at most count of them.
 std::string Copy(const std::string& text, long long start, long long count);
+
+// first followed by second, made in one allocation where "+" makes two.
+std::string Joined(std::string_view first, std::string_view second);
 
 // Left to right, never overlapping, never rescanning a replacement.
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
