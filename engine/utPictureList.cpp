@@ -23,7 +23,7 @@ uint64_t FoldWord(uint64_t word)
     return word - (small >> 2);
 }
 
-uint64_t FoldedHash(std::string_view name)
+uint32_t FoldedHash(std::string_view name)
 {
     uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
     size_t at = 0;
@@ -39,7 +39,7 @@ uint64_t FoldedHash(std::string_view name)
         hash = (hash ^ FoldWord(word)) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
     }
-    return hash;
+    return static_cast<uint32_t>(hash);
 }
 
 bool FoldedEqual(const char* a, const char* b, size_t bytes)
@@ -62,7 +62,7 @@ bool TPictureList::HasAddress(const std::string& address) const
 void TPictureList::AddPicture(const std::string& address, const std::string& path)
 {
     const std::string_view name = std::string_view(address).substr(0, address.find('='));
-    const uint64_t hash = FoldedHash(name);
+    const uint32_t hash = FoldedHash(name);
     const bool known = HasName(name, hash);
     std::string entry;
     entry.reserve(address.size() + 1 + path.size());
@@ -72,7 +72,7 @@ void TPictureList::AddPicture(const std::string& address, const std::string& pat
         IndexName(entries_.size() - 1, name.size(), hash);
 }
 
-bool TPictureList::HasName(std::string_view name, uint64_t hash) const
+bool TPictureList::HasName(std::string_view name, uint32_t hash) const
 {
     if (slots_.empty())
         return false;
@@ -87,7 +87,7 @@ bool TPictureList::HasName(std::string_view name, uint64_t hash) const
     }
 }
 
-void TPictureList::IndexName(size_t entry, size_t nameBytes, uint64_t hash)
+void TPictureList::IndexName(size_t entry, size_t nameBytes, uint32_t hash)
 {
     if ((indexed_ + 1) * 2 > slots_.size()) {
         std::vector<TSlot> old(std::max(kFirstSlots, slots_.size() * 2));
@@ -106,7 +106,7 @@ void TPictureList::IndexName(size_t entry, size_t nameBytes, uint64_t hash)
     size_t at = hash & mask;
     while (slots_[at].entry != kEmpty)
         at = (at + 1) & mask;
-    slots_[at] = {hash, entry, nameBytes};
+    slots_[at] = {hash, static_cast<uint32_t>(entry), static_cast<uint32_t>(nameBytes)};
     ++indexed_;
 }
 

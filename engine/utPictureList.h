@@ -20,15 +20,17 @@ public:
 
 private:
     // One entry's name in the open-addressing index: its folded hash, where it is, how long.
+    // Twelve bytes, so that more of the index stays in the cache; no page holds 4 Gi
+    // pictures or an address of 4 GiB.
     struct TSlot {
-        uint64_t hash = 0;
-        size_t entry = kEmpty;
-        size_t nameBytes = 0;
+        uint32_t hash = 0;
+        uint32_t entry = kEmpty;
+        uint32_t nameBytes = 0;
     };
-    static constexpr size_t kEmpty = SIZE_MAX;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
 
-    bool HasName(std::string_view name, uint64_t hash) const;
-    void IndexName(size_t entry, size_t nameBytes, uint64_t hash);
+    bool HasName(std::string_view name, uint32_t hash) const;
+    void IndexName(size_t entry, size_t nameBytes, uint32_t hash);
 
     std::vector<std::string> entries_;
     // Every distinct name once: a page of thousands of pictures would otherwise compare
