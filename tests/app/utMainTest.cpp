@@ -54,6 +54,8 @@ protected:
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        // The start-up notice runs a task of its own; let it end before counting tasks.
+        ASSERT_TRUE(ServeUntilTasksEnded());
     }
 
     void TearDown() override
