@@ -7,21 +7,44 @@ namespace {
 
 constexpr size_t kFirstSlots = 64;
 
-uint32_t HashOf(std::string_view name)
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes at once: every byte from 'a' to 'z' loses 0x20, no other byte changes.
+uint64_t FoldWord(uint64_t word)
+{
+    const uint64_t low7 = word & ~kHighBits;
+    const uint64_t fromA = low7 + (0x80 - 'a') * kOnes;
+    const uint64_t pastZ = low7 + (0x7F - 'z') * kOnes;
+    const uint64_t small = fromA & ~pastZ & ~word & kHighBits;
+    return word - (small >> 2);
+}
+
+uint64_t Mix(uint64_t hash, uint64_t word)
+{
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    return hash ^ (hash >> 32);
+}
+
+bool FoldedEqual(const char* a, const char* b, size_t bytes)
+{
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    for (size_t i = 0; i < bytes; ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+uint32_t TNameSet::HashOf(std::string_view name) const
 {
     uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
     size_t at = 0;
-    for (; at + 8 <= name.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, name.data() + at, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
-    }
-    if (at < name.size()) {
+    for (; at < name.size(); at += 8) {
         uint64_t word = 0;
-        std::memcpy(&word, name.data() + at, name.size() - at);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 32;
+        std::memcpy(&word, name.data() + at, std::min<size_t>(8, name.size() - at));
+        hash = Mix(hash, ignoreCase_ ? FoldWord(word) : word);
     }
     // Slots are picked by the low bits, which the multiplications fill only from below.
     hash ^= hash >> 29;
@@ -29,7 +52,14 @@ uint32_t HashOf(std::string_view name)
     return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-}  // namespace
+bool TNameSet::Equal(const TSlot& slot, std::string_view name) const
+{
+    if (slot.bytes != name.size())
+        return false;
+    const char* stored = bytes_.data() + slot.offset;
+    return ignoreCase_ ? FoldedEqual(stored, name.data(), name.size())
+                       : std::memcmp(stored, name.data(), name.size()) == 0;
+}
 
 bool TNameSet::Contains(std::string_view name) const
 {
@@ -61,8 +91,7 @@ const TNameSet::TSlot* TNameSet::Find(std::string_view name, uint32_t hash) cons
         const TSlot& slot = slots_[at];
         if (slot.offset == kEmpty)
             return nullptr;
-        if (slot.hash == hash && slot.bytes == name.size()
-            && std::memcmp(bytes_.data() + slot.offset, name.data(), name.size()) == 0)
+        if (slot.hash == hash && Equal(slot, name))
             return &slot;
     }
 }
