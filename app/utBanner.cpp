@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
@@ -25,6 +26,10 @@ TBanner::TBanner(QWidget* parent, const TSettings& settings)
       intervalMs_(settings.Timings.BannerIntervalMs)
 {
     wbGG->setObjectName(QStringLiteral("wbGG"));
+    // A page that cannot be loaded leaves the strip blank, and the strip shows no icon.
+    QWebEngineSettings* browsing = wbGG->settings();
+    browsing->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    browsing->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     PlaceAtTop(parent ? parent->width() : 0);
     connect(wbGG, &QWebEngineView::loadFinished, this, [this](bool) { wbGGDocumentComplete(); });
 

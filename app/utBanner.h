@@ -27,7 +27,6 @@ public:
 
     QWebEngineView* View() const { return wbGG; }
     QTimer* Timer() const { return tmrGG; }
-    const QString& BannerAddress() const { return bannerAddress_; }
 
     // Full client width along the top edge.
     void PlaceAtTop(int clientWidth);

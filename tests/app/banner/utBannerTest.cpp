@@ -15,6 +15,8 @@
 #include <QWebEngineView>
 #include <QtCore/qtestsupport_core.h>
 
+#include <set>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -66,6 +68,23 @@ std::optional<QVariant> Evaluate(QWebEngineView* view, const QString& script)
     if (!QTest::qWaitFor([&] { return result->has_value(); }, kLoadLimitMs))
         return std::nullopt;
     return *result;
+}
+
+// An address on 127.0.0.1 where nothing listens: a server's port, after it has closed.
+std::string ClosedOrigin()
+{
+    return TTestHttpServer(std::map<std::string, TScriptedResponse>{}).Origin();
+}
+
+// The colours drawn over the view's whole area.
+std::set<QRgb> DrawnColours(QWidget* view)
+{
+    const QImage image = view->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return colours;
 }
 
 // Records which mouse button and menu events reach the widget it watches.
@@ -136,6 +155,48 @@ TEST(Banner, FailedLoadIsRetriedAtTheNextTick)
     ASSERT_TRUE(w.TickAndLoad());
     EXPECT_EQ(server.CountRequests(kBannerTarget), 2);
     EXPECT_EQ(Evaluate(w.View(), "document.body.textContent"), QVariant("banner"));
+}
+
+TEST(Banner, PageThatCannotBeLoadedLeavesTheStripBlank)
+{
+    std::atomic<int> served{0};
+    TTestHttpServer failingLater([&served](const TRecordedRequest& request) {
+        if (request.target != kBannerTarget)
+            return TScriptedResponse::NotFound();
+        return ++served == 1 ? TScriptedResponse::Ok(kTallPage)
+                             : TScriptedResponse::Status(503, "Service Unavailable");
+    });
+    TTestHttpServer failing({{kBannerTarget, TScriptedResponse::Status(503, "Unavailable")}});
+    struct TCase {
+        const char* name;
+        std::string makerSite;
+    };
+    const std::vector<TCase> cases = {
+        {"maker site unreachable", ClosedOrigin()},
+        {"error status without a page", failing.Origin()},
+        {"error status after the banner was shown", failingLater.Origin()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBannerWindow w(c.makerSite);
+        ASSERT_TRUE(w.TickAndLoad());
+        ASSERT_TRUE(w.TickAndLoad());
+        EXPECT_EQ(Evaluate(w.View(), "document.documentElement.innerText"), QVariant(""));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return DrawnColours(w.View()).size() == 1; },
+                                    kLoadLimitMs))
+            << DrawnColours(w.View()).size() << " colours drawn";
+    }
+}
+
+TEST(Banner, NeverAsksTheMakerSiteForAnIcon)
+{
+    TTestHttpServer server({{kBannerTarget, TScriptedResponse::Ok(kTallPage)}});
+    TBannerWindow w(server.Origin());
+    ASSERT_TRUE(w.TickAndLoad());
+    // The second load ends after the first page's icon would have been asked for.
+    ASSERT_TRUE(w.TickAndLoad());
+    EXPECT_EQ(server.CountRequests(kBannerTarget), 2);
+    EXPECT_EQ(server.CountRequests("/favicon.ico"), 0);
 }
 
 TEST(Banner, TickDuringALoadStartsANewNavigation)
