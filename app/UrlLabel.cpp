@@ -11,6 +11,9 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
     underlined.setUnderline(true);
     setFont(underlined);
     setCursor(Qt::PointingHandCursor);
+    // Drawn in its own text colour even on a parent drawn as a button face, whose children
+    // would take the button-text colour instead.
+    setForegroundRole(QPalette::WindowText);
     SetColor(palette().color(QPalette::Highlight));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BannerStrip.h"
 #include "Settings.h"
 
 #include <QObject>
@@ -17,7 +18,7 @@ class TBanner : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kBannerHeight = 113;
+    static constexpr int kBannerHeight = kBannerStripHeight;
     static constexpr const char* kBannerPath = "/gg/zorvane_gg.html";
 
     // The view becomes a child of parent, which also owns this object; the timer starts at

@@ -59,7 +59,7 @@ bool IsStartKey(const QKeyEvent* key)
 }  // namespace
 
 TFmMain::TFmMain(TSettings settings, QWidget* parent)
-    : QWidget(parent), ui_(*this), engine_{std::move(settings), {}, ui_, *this}
+    : QMainWindow(parent), ui_(*this), engine_{std::move(settings), {}, ui_, *this}
 {
     BuildControls();
     ConnectHandlers();
@@ -192,18 +192,18 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event)
         btnDownload->click();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFmMain::resizeEvent(QResizeEvent* event)
 {
-    QWidget::resizeEvent(event);
+    QMainWindow::resizeEvent(event);
     PlaceFullWidthControls();
 }
 
 void TFmMain::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
         RunHandler([this] { FormShow(); });

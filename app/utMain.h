@@ -3,7 +3,7 @@
 #include "Engine.h"
 #include "QtUiHandover.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <string>
 
@@ -12,14 +12,12 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
-class QTimer;
-class TBanner;
 class TUrlLabel;
 
 // The program's main window: address and folder boxes, the start and exit buttons, the
 // log and the status bar. It owns the engine that its runs share, so it must outlive
 // every task; the program ends the process instead of destroying it.
-class TFmMain : public QWidget, public IRunWindow {
+class TFmMain : public QMainWindow, public IRunWindow {
 public:
     explicit TFmMain(TSettings settings, QWidget* parent = nullptr);
     ~TFmMain() override;
@@ -63,9 +61,7 @@ private:
     TUrlLabel* lbl4 = nullptr;
     QStatusBar* stat = nullptr;
     QLabel* statPanel = nullptr;
-    TBanner* banner_ = nullptr;
-    QWidget* wbGG = nullptr;  // the banner's web view
-    QTimer* tmrGG = nullptr;  // the banner's timer
+    QWidget* wbGG = nullptr;  // the banner's web view; none in a build without the banner
 
     TQtUiHandover ui_;
     TEngine engine_;

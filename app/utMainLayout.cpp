@@ -1,18 +1,15 @@
 #include "utMain.h"
 
+#include "BannerStrip.h"
 #include "ButtonPictures.h"
 #include "DisplayString.h"
 #include "UrlLabel.h"
-#include "utBanner.h"
-
-#include <QWebEngineView>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -42,12 +39,21 @@ void PaintBox(QWidget* box)
     box->setFont(WindowFont(10));
 }
 
+// Names the control for the code and for assistive technology.
 template <typename TControl>
-TControl* Place(TControl* control, const char* name, int left, int top, int width, int height)
+TControl* Name(TControl* control, const char* name, const QString& spokenName)
 {
     control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(left, top, width, height);
+    control->setAccessibleName(spokenName);
     return control;
+}
+
+template <typename TControl>
+TControl* Place(TControl* control, const char* name, const QString& spokenName, int left,
+                int top, int width, int height)
+{
+    control->setGeometry(left, top, width, height);
+    return Name(control, name, spokenName);
 }
 
 QPushButton* PictureButton(QWidget* parent, const QString& caption, const QIcon& picture)
@@ -71,17 +77,25 @@ void TFmMain::BuildControls()
     setAutoFillBackground(true);
     resize(kClientWidth, kClientHeight);
 
-    lbl1 = Place(new QLabel(QStringLiteral("网页地址"), this), "lbl1", 24, 136, 65, 13);
-    edturl = Place(new QLineEdit(this), "edturl", 80, 128, 465, 24);
+    // The client area above the status bar: a small window cuts the log off at the bar.
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    lbl1 = Place(new QLabel(QStringLiteral("网页地址"), client), "lbl1",
+                 QStringLiteral("网页地址"), 24, 136, 65, 13);
+    edturl = Place(new QLineEdit(client), "edturl", QStringLiteral("网页地址"), 80, 128, 465, 24);
     PaintBox(edturl);
-    lbl2 = Place(new QLabel(QStringLiteral("保存目录"), this), "lbl2", 24, 168, 65, 13);
-    edtSavePath = Place(new QLineEdit(this), "edtSavePath", 80, 160, 465, 24);
+    lbl2 = Place(new QLabel(QStringLiteral("保存目录"), client), "lbl2",
+                 QStringLiteral("保存目录"), 24, 168, 65, 13);
+    edtSavePath = Place(new QLineEdit(client), "edtSavePath", QStringLiteral("保存目录"), 80, 160,
+                        465, 24);
     PaintBox(edtSavePath);
-    btnDownload = Place(PictureButton(this, QStringLiteral("开始采集"), StartPicture()),
-                        "btnDownload", 80, 200, 113, 25);
+    btnDownload = Place(PictureButton(client, QStringLiteral("开始采集"), StartPicture()),
+                        "btnDownload", QStringLiteral("开始采集"), 80, 200, 113, 25);
     btnDownload->setDefault(true);
 
-    mmoLog = Place(new QPlainTextEdit(this), "mmoLog", 24, 232, 521, 201);
+    mmoLog = Place(new QPlainTextEdit(client), "mmoLog", QStringLiteral("采集日志"), 24, 232,
+                   521, 201);
     PaintBox(mmoLog);
     mmoLog->setReadOnly(true);
     mmoLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -91,39 +105,42 @@ void TFmMain::BuildControls()
     mmoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    btnClose = Place(PictureButton(this, QStringLiteral("退出程序"), ClosePicture()),
-                     "btnClose", 454, 200, 91, 25);
-    lbl3 = Place(new TUrlLabel(this), "lbl3", 40, 436, 233, 13);
+    btnClose = Place(PictureButton(client, QStringLiteral("退出程序"), ClosePicture()),
+                     "btnClose", QStringLiteral("退出程序"), 454, 200, 91, 25);
+    lbl3 = Place(new TUrlLabel(client), "lbl3", QStringLiteral("Velmora工作室网站"), 40, 436,
+                 233, 13);
     const QString site = DisplayString(engine_.Settings.MakerSite);
     lbl3->setText(QStringLiteral("Velmora工作室出品 ") + QUrl(site).host() + QStringLiteral("  "));
     lbl3->SetTarget(site + QLatin1Char('/'));
-    lbl4 = Place(new TUrlLabel(this), "lbl4", 328, 436, 209, 13);
+    lbl4 = Place(new TUrlLabel(client), "lbl4", QStringLiteral("淘宝店铺"), 328, 436, 209, 13);
     const QString shop = DisplayString(engine_.Settings.MakerShop);
     lbl4->setText(QStringLiteral("淘宝店铺  ") + shop + QStringLiteral("  "));
     lbl4->SetTarget(shop);
 
-    stat = new QStatusBar(this);
-    stat->setObjectName(QStringLiteral("stat"));
-    statPanel = new QLabel(stat);
-    statPanel->setObjectName(QStringLiteral("statPanel"));
+    stat = Name(new QStatusBar(this), "stat", QStringLiteral("状态栏"));
+    stat->setFixedHeight(kStatusHeight);
+    setStatusBar(stat);
+    statPanel = Name(new QLabel(stat), "statPanel", QStringLiteral("程序信息"));
     stat->addWidget(statPanel, 1);
 
     // The banner's timer is armed here, before FormCreate runs.
-    banner_ = new TBanner(this, engine_.Settings);
-    wbGG = banner_->View();
-    tmrGG = banner_->Timer();
+    wbGG = CreateBannerStrip(client, engine_.Settings);
+    if (wbGG)
+        wbGG->setAccessibleName(QStringLiteral("广告"));
 
     PlaceFullWidthControls();
     QWidget::setTabOrder(edturl, edtSavePath);
     QWidget::setTabOrder(edtSavePath, btnDownload);
     QWidget::setTabOrder(btnDownload, mmoLog);
     QWidget::setTabOrder(mmoLog, btnClose);
-    QWidget::setTabOrder(btnClose, wbGG);
+    if (wbGG)
+        QWidget::setTabOrder(btnClose, wbGG);
     edturl->setFocus();
 }
 
 void TFmMain::PlaceFullWidthControls()
 {
-    banner_->PlaceAtTop(width());
-    stat->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
+    // The status bar spans the bottom through the window's own layout.
+    if (wbGG)
+        wbGG->setGeometry(0, 0, width(), kBannerStripHeight);
 }

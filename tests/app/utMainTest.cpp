@@ -7,6 +7,7 @@
 #include "utMain.h"
 #include "utTextScan.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -28,6 +29,7 @@ namespace {
 const QString kNotice = QStringLiteral("全部下载完成，请到保存目录下查看。");
 const QString kBadAddress = QStringLiteral("请先输入正确的网页地址");
 const char* const kPage = "/page.html";
+constexpr bool kWithBanner = IMGARNER_WITH_BANNER;
 
 QString OwnFolder()
 {
@@ -140,7 +142,7 @@ TEST_F(MainWindowTest, ControlsKeepTheirPlacesWhileBannerAndStatusBarSpanTheWidt
         QRect at572x471;
         QRect at700x560;
     };
-    const TPlace places[] = {
+    std::vector<TPlace> places = {
         {"lbl1", {24, 136, 65, 13}, {24, 136, 65, 13}},
         {"edturl", {80, 128, 465, 24}, {80, 128, 465, 24}},
         {"lbl2", {24, 168, 65, 13}, {24, 168, 65, 13}},
@@ -151,8 +153,9 @@ TEST_F(MainWindowTest, ControlsKeepTheirPlacesWhileBannerAndStatusBarSpanTheWidt
         {"lbl3", {40, 436, 233, 13}, {40, 436, 233, 13}},
         {"lbl4", {328, 436, 209, 13}, {328, 436, 209, 13}},
         {"stat", {0, 452, 572, 19}, {0, 541, 700, 19}},
-        {"wbGG", {0, 0, 572, 113}, {0, 0, 700, 113}},
     };
+    if (kWithBanner)
+        places.push_back({"wbGG", {0, 0, 572, 113}, {0, 0, 700, 113}});
     EXPECT_EQ(window_->size(), QSize(572, 471));
     for (const TPlace& place : places)
         EXPECT_EQ(Find<QWidget>(place.name)->geometry(), place.at572x471) << place.name;
@@ -187,11 +190,67 @@ TEST_F(MainWindowTest, BoxesShowLimeOnBlackAndButtonsCarryPictures)
     }
 }
 
+TEST_F(MainWindowTest, LinksAreDrawnInTheHighlightColourAndInPurpleOnceVisited)
+{
+    TUrlOpenRecorder browser(QStringLiteral("http"));
+    for (const char* name : {"lbl3", "lbl4"}) {
+        SCOPED_TRACE(name);
+        auto* link = Find<TUrlLabel>(name);
+        const QColor highlight = link->palette().color(QPalette::Highlight);
+        ASSERT_NE(highlight, TUrlLabel::VisitedColor());
+        EXPECT_GT(CountPixels(link->grab().toImage(), highlight), 0);
+        EXPECT_EQ(CountPixels(link->grab().toImage(), TUrlLabel::VisitedColor()), 0);
+
+        QTest::mouseClick(link, Qt::LeftButton);
+        EXPECT_EQ(CountPixels(link->grab().toImage(), highlight), 0);
+        EXPECT_GT(CountPixels(link->grab().toImage(), TUrlLabel::VisitedColor()), 0);
+    }
+    EXPECT_EQ(browser.Opened().size(), 2);
+}
+
+TEST_F(MainWindowTest, StatusBarIsDrawnWholeOverTheLogInALowWindow)
+{
+    QWidget* bar = Find<QWidget>("stat");
+    const QImage atFullHeight = window_->grab(bar->geometry()).toImage();
+    window_->resize(572, 400);
+    ASSERT_TRUE(ServeUntil([this] { return window_->size() == QSize(572, 400); }));
+    ASSERT_EQ(bar->geometry(), QRect(0, 381, 572, 19));
+    EXPECT_EQ(window_->grab(bar->geometry()).toImage(), atFullHeight);
+}
+
+TEST_F(MainWindowTest, AssistiveTechnologySeesAWindowWithEveryControlNamed)
+{
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(window_.get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), window_->windowTitle());
+
+    QStringList controls = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload", "mmoLog",
+                            "btnClose", "lbl3", "lbl4", "stat", "statPanel"};
+    if (kWithBanner)
+        controls << "wbGG";
+    for (const QString& name : controls) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* control = window_->findChild<QWidget*>(name);
+        ASSERT_NE(control, nullptr);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_FALSE(spoken->text(QAccessible::Name).trimmed().isEmpty());
+    }
+    // No control of the client area is left out of the list above.
+    for (QWidget* control : window_->centralWidget()->findChildren<QWidget*>(
+             Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(controls.contains(control->objectName())) << control->metaObject()->className();
+}
+
 TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
 {
     ASSERT_EQ(QApplication::focusWidget(), Url());
+    QStringList expected = {"edtSavePath", "btnDownload", "mmoLog", "btnClose"};
+    if (kWithBanner)
+        expected << "wbGG";
     QStringList visited;
-    for (int step = 0; step < 5; ++step) {
+    for (int step = 0; step < expected.size(); ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* focused = QApplication::focusWidget();
         // The web view hands its focus to a render widget inside it.
@@ -199,7 +258,7 @@ TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
             focused = focused->parentWidget();
         visited << focused->objectName();
     }
-    EXPECT_EQ(visited, QStringList({"edtSavePath", "btnDownload", "mmoLog", "btnClose", "wbGG"}));
+    EXPECT_EQ(visited, expected);
 }
 
 TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)

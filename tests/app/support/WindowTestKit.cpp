@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QTest>
 
 bool ServeUntil(const std::function<bool()>& done, int limitMs)
@@ -30,6 +31,26 @@ TBoxCloser::TBoxCloser()
             box->reject();
     });
     timer_.start();
+}
+
+TUrlOpenRecorder::TUrlOpenRecorder(const QString& scheme) : scheme_(scheme)
+{
+    QDesktopServices::setUrlHandler(scheme_, this, "Open");
+}
+
+TUrlOpenRecorder::~TUrlOpenRecorder()
+{
+    QDesktopServices::unsetUrlHandler(scheme_);
+}
+
+int CountPixels(const QImage& image, const QColor& colour)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            count += pixels.pixel(x, y) == colour.rgb() ? 1 : 0;
+    return count;
 }
 
 void PrintTo(const QString& text, std::ostream* out)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QMessageBox>
+#include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <ostream>
@@ -33,6 +37,28 @@ private:
     QTimer timer_;
     std::vector<TSeenBox> seen_;
 };
+
+// Stands in for the desktop while it lives: records every address of its scheme that the
+// program asks the desktop to open.
+class TUrlOpenRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TUrlOpenRecorder(const QString& scheme);
+    ~TUrlOpenRecorder() override;
+
+    const QList<QUrl>& Opened() const { return opened_; }
+
+public slots:
+    void Open(const QUrl& url) { opened_ << url; }
+
+private:
+    QString scheme_;
+    QList<QUrl> opened_;
+};
+
+// How many of the drawn pixels have exactly this colour.
+int CountPixels(const QImage& image, const QColor& colour);
 
 // Readable QString values in test failure messages.
 void PrintTo(const QString& text, std::ostream* out);

@@ -1,0 +1,11 @@
+#include "BannerStrip.h"
+
+#include "utBanner.h"
+
+#include <QWebEngineView>
+
+QWidget* CreateBannerStrip(QWidget* parent, const TSettings& settings)
+{
+    // The parent owns the banner, its view and its timer.
+    return (new TBanner(parent, settings))->View();
+}

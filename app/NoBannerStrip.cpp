@@ -1,0 +1,6 @@
+#include "BannerStrip.h"
+
+QWidget* CreateBannerStrip(QWidget*, const TSettings&)
+{
+    return nullptr;
+}
