@@ -5,6 +5,7 @@
 #include "DisplayString.h"
 #include "utCheckUpdateThr.h"
 #include "FileSystem.h"
+#include "LogBox.h"
 #include "utReadItemThr.h"
 #include "utTextScan.h"
 

@@ -9,9 +9,9 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
+class TLogBox;
 class TUrlLabel;
 
 // The program's main window: address and folder boxes, the start and exit buttons, the
@@ -55,7 +55,7 @@ private:
     QLabel* lbl2 = nullptr;
     QLineEdit* edtSavePath = nullptr;
     QPushButton* btnDownload = nullptr;
-    QPlainTextEdit* mmoLog = nullptr;
+    TLogBox* mmoLog = nullptr;
     QPushButton* btnClose = nullptr;
     TUrlLabel* lbl3 = nullptr;
     TUrlLabel* lbl4 = nullptr;

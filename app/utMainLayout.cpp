@@ -3,6 +3,7 @@
 #include "BannerStrip.h"
 #include "ButtonPictures.h"
 #include "DisplayString.h"
+#include "LogBox.h"
 #include "UrlLabel.h"
 
 #include <QLabel>
@@ -94,7 +95,7 @@ void TFmMain::BuildControls()
                         "btnDownload", QStringLiteral("开始采集"), 80, 200, 113, 25);
     btnDownload->setDefault(true);
 
-    mmoLog = Place(new QPlainTextEdit(client), "mmoLog", QStringLiteral("采集日志"), 24, 232,
+    mmoLog = Place(new TLogBox(client), "mmoLog", QStringLiteral("采集日志"), 24, 232,
                    521, 201);
     PaintBox(mmoLog);
     mmoLog->setReadOnly(true);

@@ -4,7 +4,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QMenu>
 #include <QTest>
 
 bool ServeUntil(const std::function<bool()>& done, int limitMs)
@@ -41,6 +43,38 @@ TUrlOpenRecorder::TUrlOpenRecorder(const QString& scheme) : scheme_(scheme)
 TUrlOpenRecorder::~TUrlOpenRecorder()
 {
     QDesktopServices::unsetUrlHandler(scheme_);
+}
+
+TMenuChoice ChooseFromContextMenu(QWidget* target, const QPoint& at, const QString& item)
+{
+    TMenuChoice choice;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, &watcher, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible())
+            return;
+        watcher.stop();
+        QAction* wanted = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            choice.items << action->text();
+            if (action->text() == item && action->isEnabled())
+                wanted = action;
+        }
+        if (wanted == nullptr) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(wanted);
+        QTest::keyClick(menu, Qt::Key_Return);
+        choice.chosen = true;
+    });
+    watcher.start();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &request);
+    return choice;
 }
 
 int CountPixels(const QImage& image, const QColor& colour)

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QUrl>
 
@@ -56,6 +57,16 @@ private:
     QString scheme_;
     QList<QUrl> opened_;
 };
+
+// A context menu as the user saw it: its item texts, and whether the wanted one was chosen.
+struct TMenuChoice {
+    QStringList items;
+    bool chosen = false;
+};
+
+// Opens the context menu of target at the point and chooses the item of that text when the
+// menu has it enabled; otherwise closes the menu.
+TMenuChoice ChooseFromContextMenu(QWidget* target, const QPoint& at, const QString& item);
 
 // How many of the drawn pixels have exactly this colour.
 int CountPixels(const QImage& image, const QColor& colour);
