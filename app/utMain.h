@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class TLogBox;
+class TRunProgressBar;
 class TUrlLabel;
 
 // The program's main window: address and folder boxes, the start and exit buttons, the
@@ -61,6 +62,7 @@ private:
     TUrlLabel* lbl4 = nullptr;
     QStatusBar* stat = nullptr;
     QLabel* statPanel = nullptr;
+    TRunProgressBar* prgRun = nullptr;
     QWidget* wbGG = nullptr;  // the banner's web view; none in a build without the banner
 
     TQtUiHandover ui_;

@@ -4,6 +4,7 @@
 #include "ButtonPictures.h"
 #include "DisplayString.h"
 #include "LogBox.h"
+#include "RunProgressBar.h"
 #include "UrlLabel.h"
 
 #include <QLabel>
@@ -18,6 +19,7 @@ namespace {
 constexpr int kClientWidth = 572;
 constexpr int kClientHeight = 471;
 constexpr int kStatusHeight = 19;
+constexpr int kProgressWidth = 190;
 // The classic face where it exists; elsewhere a face that holds the Chinese texts and is
 // narrow enough for the fixed label sizes.
 QFont WindowFont(int pointSize)
@@ -122,7 +124,12 @@ void TFmMain::BuildControls()
     stat->setFixedHeight(kStatusHeight);
     setStatusBar(stat);
     statPanel = Name(new QLabel(stat), "statPanel", QStringLiteral("程序信息"));
+    // The panel's text gives way to the progress bar instead of widening the window.
+    statPanel->setMinimumWidth(1);
     stat->addWidget(statPanel, 1);
+    prgRun = Name(new TRunProgressBar(stat), "prgRun", QStringLiteral("采集进度"));
+    prgRun->setFixedWidth(kProgressWidth);
+    stat->addPermanentWidget(prgRun);
 
     // The banner's timer is armed here, before FormCreate runs.
     wbGG = CreateBannerStrip(client, engine_.Settings);
