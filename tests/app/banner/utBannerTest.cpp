@@ -193,10 +193,12 @@ TEST(Banner, NeverAsksTheMakerSiteForAnIcon)
     TTestHttpServer server({{kBannerTarget, TScriptedResponse::Ok(kTallPage)}});
     TBannerWindow w(server.Origin());
     ASSERT_TRUE(w.TickAndLoad());
-    // The second load ends after the first page's icon would have been asked for.
     ASSERT_TRUE(w.TickAndLoad());
     EXPECT_EQ(server.CountRequests(kBannerTarget), 2);
-    EXPECT_EQ(server.CountRequests("/favicon.ico"), 0);
+    // An icon is asked for shortly after a load ends: give it a second to arrive. A fast
+    // machine passes no sooner, but a pass here never depends on the machine's speed.
+    EXPECT_FALSE(
+        QTest::qWaitFor([&] { return server.CountRequests("/favicon.ico") > 0; }, 1000));
 }
 
 TEST(Banner, TickDuringALoadStartsANewNavigation)
