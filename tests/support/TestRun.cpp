@@ -46,8 +46,19 @@ TTestEngine::~TTestEngine()
 std::shared_ptr<TCollectionRun> TTestEngine::Start(const std::string& url,
                                                    const std::string& saveDir)
 {
-    run_ = StartCollectionRun(engine_, TRunRequest{url, saveDir});
+    return Start(TRunRequest{url, saveDir});
+}
+
+std::shared_ptr<TCollectionRun> TTestEngine::Start(TRunRequest request)
+{
+    run_ = StartCollectionRun(engine_, std::move(request));
     return run_;
+}
+
+bool TTestEngine::ServeToEnd(const std::shared_ptr<TCollectionRun>& run,
+                             std::chrono::milliseconds limit)
+{
+    return ui_.ServeUntil([&] { return run->Ended() && TThread::RunningCount() == 0; }, limit);
 }
 
 std::shared_ptr<TCollectionRun> TTestEngine::NewRun()
@@ -59,8 +70,7 @@ std::shared_ptr<TCollectionRun> TTestEngine::NewRun()
 bool TTestEngine::RunToEnd(const std::string& url, const std::string& saveDir,
                            std::chrono::milliseconds limit)
 {
-    const auto run = Start(url, saveDir);
-    return ui_.ServeUntil([&] { return run->Ended() && TThread::RunningCount() == 0; }, limit);
+    return ServeToEnd(Start(url, saveDir), limit);
 }
 
 bool TTestEngine::WaitForTasks(std::chrono::milliseconds limit)

@@ -46,6 +46,10 @@ public:
                   std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Starts a run and returns at once.
     std::shared_ptr<TCollectionRun> Start(const std::string& url, const std::string& saveDir);
+    std::shared_ptr<TCollectionRun> Start(TRunRequest request);
+    // Serves the hand-over until run has ended and every task of the process with it.
+    bool ServeToEnd(const std::shared_ptr<TCollectionRun>& run,
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));
     // A run without a reader task, for tasks that a test starts itself.
     std::shared_ptr<TCollectionRun> NewRun();
     // Serves the hand-over until no task is left running.
