@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -219,6 +220,8 @@ TTestHttpServer::TTestHttpServer(THandler handler, const TTestServerOptions& opt
     : handler_(std::move(handler)), options_(options)
 {
     if (!options_.certificateFile.empty()) {
+        // OpenSSL writes with write(): a client that hangs up must not kill the test program.
+        std::signal(SIGPIPE, SIG_IGN);
         tls_ = SSL_CTX_new(TLS_server_method());
         if (!tls_
             || SSL_CTX_use_certificate_chain_file(tls_, options_.certificateFile.c_str()) != 1
