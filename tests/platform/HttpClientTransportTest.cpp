@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -113,6 +116,37 @@ TEST(HttpClientTransport, ClientsInTurnReuseOneKeptAliveConnection)
         ASSERT_EQ(requests.size(), 2u);
         // Connections are shared, cookies are not.
         EXPECT_FALSE(requests[1].HasHeader("Cookie"));
+    }
+}
+
+TEST(HttpClientTransport, ClientsOnManyThreadsShareConnectionsSafely)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTestServerOptions plainKeepAlive;
+    plainKeepAlive.keepAlive = true;
+    for (const TTestServerOptions& options : {plainKeepAlive, Tls(false, true)}) {
+        TTestHttpServer server([](const TRecordedRequest& request) {
+            return TScriptedResponse::KeepAlive("body of " + request.target);
+        }, options);
+        SCOPED_TRACE(server.Origin());
+        constexpr int kThreads = 8;
+        constexpr int kGetsEach = 15;
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kGetsEach; ++i) {
+                    const std::string target = "/" + std::to_string(t) + "-" + std::to_string(i);
+                    THttpClient client(kReadTimeoutMs);
+                    if (client.Get(server.Url(target)) != "body of " + target)
+                        ++wrong;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(server.Requests().size(), size_t{kThreads * kGetsEach});
+        EXPECT_LE(server.AcceptedConnections(), kThreads * kGetsEach / 2);
     }
 }
 
