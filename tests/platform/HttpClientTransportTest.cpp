@@ -2,10 +2,13 @@
 #include "HttpTestEnvironment.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
+#include "TestTlsNginx.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +51,37 @@ TEST(HttpClientTransport, FetchesHttpsWithTheCaThatSslCertFileNames)
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].requestLine, "GET " + target + " HTTP/1.1");
     EXPECT_EQ(requests[0].Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+}
+
+TEST(HttpClientTransport, SpeaksHttp2WithAServerThatOffersIt)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTempFolder served;
+    std::string picture;
+    for (int i = 0; picture.size() < 200000; ++i)
+        picture += static_cast<char>(i * 7 % 256);
+    WriteBytes(served / "pic.jpg", picture);
+    TTestTlsNginx nginx(served.Path());
+
+    THttpClient client(kReadTimeoutMs);
+    EXPECT_EQ(client.Get(nginx.Url("/pic.jpg")), picture);
+    std::string streamed;
+    client.Get(nginx.Url("/pic.jpg"), [&](const char* data, size_t size) {
+        streamed.append(data, size);
+        return true;
+    });
+    EXPECT_EQ(streamed, picture);
+    const auto missing = FailureOfGet([&] { client.Get(nginx.Url("/none.jpg")); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->Kind(), THttpErrorKind::Status);
+    EXPECT_EQ(missing->StatusCode(), 404);
+    EXPECT_EQ(std::string(missing->what()).rfind("HTTP/2 404", 0), 0u) << missing->what();
+
+    // nginx writes a request's line once the request is done, maybe after the client has it.
+    const std::string expected = "HTTP/2.0 /pic.jpg\nHTTP/2.0 /pic.jpg\nHTTP/2.0 /none.jpg\n";
+    for (int waited = 0; nginx.AccessLog() != expected && waited < 5000; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(nginx.AccessLog(), expected);
 }
 
 TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsTls)
