@@ -111,6 +111,26 @@ TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsTls)
     }
 }
 
+TEST(HttpClientTransport, ConnectingAndWaitingForDataHaveAReadTimeOutEach)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TScriptedResponse late = TScriptedResponse::Ok("late");
+    late.stallAfterBytes = 0;
+    late.stallMs = 2000;
+    TTestServerOptions slowHandshake = Tls();
+    slowHandshake.handshakeDelayMs = 2000;
+    TTestHttpServer server([&](const TRecordedRequest&) { return late; }, slowHandshake);
+    {
+        // Each wait stays under the time-out though together they pass it.
+        THttpClient client(3000);
+        EXPECT_EQ(client.Get(server.Url("/p")), "late");
+    }
+    THttpClient impatient(1000);
+    const auto failure = FailureOfGet([&] { impatient.Get(server.Url("/p")); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Kind(), THttpErrorKind::ConnectTimeout) << failure->what();
+}
+
 TEST(HttpClientTransport, FollowsARedirectFromHttpToHttps)
 {
     TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);

@@ -18,10 +18,11 @@ namespace {
 // One accepted connection, plain or TLS.
 class TServerConnection {
 public:
-    TServerConnection(int socket, SSL_CTX* tls) : socket_(socket)
+    TServerConnection(int socket, SSL_CTX* tls, int handshakeDelayMs) : socket_(socket)
     {
         if (!tls)
             return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(handshakeDelayMs));
         // A client that never finishes its handshake must not hold the server.
         const timeval limit {5, 0};
         setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -305,7 +306,7 @@ void TTestHttpServer::AcceptLoop()
 
 void TTestHttpServer::Serve(int client)
 {
-    TServerConnection connection(client, tls_);
+    TServerConnection connection(client, tls_, options_.handshakeDelayMs);
     if (!connection.Ready())
         return;
     std::string pending;

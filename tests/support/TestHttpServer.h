@@ -52,6 +52,7 @@ struct TTestServerOptions {
     bool keepAlive = false;       // serve requests on a connection until a response closes it
     std::string certificateFile;  // with keyFile: speak TLS (https) with this PEM certificate
     std::string keyFile;
+    int handshakeDelayMs = 0;     // TLS: wait this long before answering the client's hello
 };
 
 // An HTTP server on 127.0.0.1 with an ephemeral port, run in-process by a test. Every
