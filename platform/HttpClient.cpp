@@ -224,8 +224,6 @@ struct THttpClient::THop {
     TTransfer transfer;
     TClock::time_point deadline;
     bool hasDeadline = false;
-    CURLcode result = CURLE_OK;
-    std::string errorText;
 };
 
 void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
