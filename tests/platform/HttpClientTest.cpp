@@ -333,6 +333,18 @@ TEST(HttpClient, OnlyTheFirstRequestCarriesTheTargetAsWritten)
     EXPECT_EQ(requests[1].target, "/next");
     EXPECT_EQ(requests[1].Header("Cookie"), "s=1");
 
+    // A location libcurl would refuse as written goes out percent-encoded (its hex in lower case).
+    TTestHttpServer spaced([](const TRecordedRequest& request) {
+        if (request.target == "/start")
+            return TScriptedResponse::Redirect("/a b/\xE4\xB8\xAD.jpg");
+        return TScriptedResponse::Ok("spaced");
+    });
+    THttpClient spacedClient(kReadTimeoutMs);
+    EXPECT_EQ(spacedClient.Get(spaced.Url("/start")), "spaced");
+    ASSERT_EQ(spaced.Requests().size(), 2u);
+    EXPECT_EQ(spaced.Requests()[1].target, "/a%20b/%e4%b8%ad.jpg");
+    EXPECT_EQ(spacedClient.EffectiveUrl(), spaced.Url("/a%20b/%e4%b8%ad.jpg"));
+
     // Without a redirect the address stays as the caller wrote it, fragment and all.
     const std::string direct = server.Url("/next#top");
     EXPECT_EQ(client.Get(direct), "page");
