@@ -46,8 +46,8 @@ bool RanPastItsValue(const std::string& text)
 std::string HiddenTitle(const std::string& page)
 {
     std::string title = ExtractBetween(page, kHiddenTitle, "\" />");
-    // A field closed by ">" or "/>" ends at its own quote, not at a later field's " />".
-    if (title.find_first_of("\"<>") != std::string::npos)
+    // A field closed by ">" or "/>" ends at its own quote, not at a later field's " /> or none.
+    if (title.empty() || title.find_first_of("\"<>") != std::string::npos)
         title = ExtractBetween(page, kHiddenTitle, "\"");
     return title.size() > kMaxHiddenTitleBytes ? std::string() : title;
 }
