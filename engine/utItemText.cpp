@@ -174,10 +174,15 @@ std::vector<std::string> PictureTagsIn(const std::string& page, const std::strin
     std::vector<std::string> tags;
     const std::string lower = LowerCase(page);
     const std::string lowerMarker = LowerCase(marker);
-    for (size_t at = lower.find(lowerMarker); at != std::string::npos;
-         at = lower.find(lowerMarker, at + 1)) {
-        for (std::string& tag : TagsNamed(ElementContent(page.substr(at), marker), "img"))
+    for (size_t at = lower.find(lowerMarker); at != std::string::npos;) {
+        const std::string content = ElementContent(page, marker, at);
+        for (std::string& tag : TagsNamed(content, "img"))
             tags.push_back(std::move(tag));
+        // Markers inside this element belong to it already.
+        const size_t openEnd = page.find('>', at);
+        at = openEnd == std::string::npos
+                 ? openEnd
+                 : lower.find(lowerMarker, openEnd + 1 + content.size());
     }
     return tags;
 }

@@ -2,6 +2,9 @@
 
 #include "utTextScan.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 constexpr size_t npos = std::string::npos;
@@ -34,8 +37,52 @@ bool IsQuote(char c)
     return c == '"' || c == '\'';
 }
 
+// Longest value of script data taken for an address: bounds the work a page without closing
+// quotes can cause.
+constexpr size_t kMaxScriptValueBytes = 4096;
+
+char FoldedByte(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Position of lowerNeedle in text[from, to) whatever the case of ASCII letters; npos if none.
+size_t FindFolded(const std::string& text, const std::string& lowerNeedle, size_t from,
+                  size_t to = npos)
+{
+    to = std::min(to, text.size());
+    if (from >= to || lowerNeedle.empty())
+        return npos;
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(to);
+    const auto found =
+        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), end, lowerNeedle.begin(),
+                    lowerNeedle.end(), [](char a, char b) { return FoldedByte(a) == b; });
+    return found == end ? npos : static_cast<size_t>(found - text.begin());
+}
+
+// The next lowerTag ("<div", "</div") in text[from, to) not followed by a longer name.
+size_t FindTag(const std::string& text, const std::string& lowerTag, size_t from,
+               size_t to = npos)
+{
+    for (size_t at = FindFolded(text, lowerTag, from, to); at != npos;
+         at = FindFolded(text, lowerTag, at + 1, to)) {
+        const size_t after = at + lowerTag.size();
+        if (after >= text.size() || !IsIdentifierByte(text[after]))
+            return at;
+    }
+    return npos;
+}
+
+bool EndsScriptEntry(char c)
+{
+    return c == ',' || c == ';' || c == '}' || c == '\r' || c == '\n';
+}
+
 bool IsAddress(const std::string& value)
 {
+    for (char c : value)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == '<' || c == '>')
+            return false;
     const std::string lower = LowerCase(value.substr(0, 8));
     return lower.rfind("//", 0) == 0 || lower.rfind("http://", 0) == 0 ||
            lower.rfind("https://", 0) == 0;
@@ -98,41 +145,39 @@ std::string AttributeValue(const std::string& tag, const std::string& name)
 
 std::string ElementContent(const std::string& text, const std::string& openingMarker)
 {
-    const std::string lower = LowerCase(text);
+    return ElementContent(text, openingMarker, 0);
+}
+
+std::string ElementContent(const std::string& text, const std::string& openingMarker,
+                           size_t from)
+{
     const std::string marker = LowerCase(openingMarker);
-    const size_t start = lower.find(marker);
+    const size_t start = FindFolded(text, marker, from);
     const size_t nameEnd = marker.find_first_of(" \t\r\n>", 1);
     if (start == npos || marker.size() < 2)
         return std::string();
     const std::string name = marker.substr(1, nameEnd == npos ? npos : nameEnd - 1);
-    const size_t openEnd = lower.find('>', start);
+    const size_t openEnd = text.find('>', start);
     if (openEnd == npos)
         return std::string();
     const size_t content = openEnd + 1;
     const std::string opening = "<" + name;
     const std::string closing = "</" + name;
-    const auto isTagAt = [&](size_t at, size_t length) {
-        const size_t after = at + length;
-        return after >= lower.size() || !IsIdentifierByte(lower[after]);
-    };
     int depth = 1;
     size_t at = content;
+    size_t close = FindTag(text, closing, at);
     for (;;) {
-        size_t close = lower.find(closing, at);
-        while (close != npos && !isTagAt(close, closing.size()))
-            close = lower.find(closing, close + 1);
         if (close == npos)
             return text.substr(content);
-        size_t open = lower.find(opening, at);
-        while (open != npos && open < close && !isTagAt(open, opening.size()))
-            open = lower.find(opening, open + 1);
-        if (open != npos && open < close) {
+        const size_t open = FindTag(text, opening, at, close);
+        if (open != npos) {
             ++depth;
             at = open + opening.size();
         } else if (--depth == 0) {
             return text.substr(content, close - content);
         } else {
             at = close + closing.size();
+            close = FindTag(text, closing, at);
         }
     }
 }
@@ -159,13 +204,17 @@ std::string ScriptAddress(const std::string& text, const std::string& key)
         if (p == npos)
             continue;
         // The entry's quoted values, up to the byte that ends the entry.
-        while (p < text.size() && text.find_first_of(",;}\r\n", p) != p) {
+        const size_t limit = std::min(text.size(), p + kMaxScriptValueBytes);
+        while (p < limit && !EndsScriptEntry(text[p])) {
             if (!IsQuote(text[p])) {
                 ++p;
                 continue;
             }
-            const size_t end = text.find(text[p], p + 1);
-            if (end == npos)
+            const auto valueEnd = std::find(text.begin() + static_cast<std::ptrdiff_t>(p + 1),
+                                            text.begin() + static_cast<std::ptrdiff_t>(limit),
+                                            text[p]);
+            const size_t end = static_cast<size_t>(valueEnd - text.begin());
+            if (end >= limit)
                 break;
             const std::string value = text.substr(p + 1, end - p - 1);
             if (IsAddress(value))
@@ -228,8 +277,10 @@ std::vector<std::string> TagsNamed(const std::string& text, const std::string& n
         const size_t after = at + opening.size();
         if (after < lower.size() && IsIdentifierByte(lower[after]))
             continue;
-        const size_t end = lower.find('>', after);
-        tags.push_back(text.substr(at, end == npos ? npos : end + 1 - at));
+        // A tag left open ends before the next one begins.
+        const size_t end = lower.find_first_of("<>", after);
+        const bool closed = end != npos && lower[end] == '>';
+        tags.push_back(text.substr(at, closed ? end + 1 - at : end - at));
     }
     return tags;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,16 @@ std::string AttributeValue(const std::string& tag, const std::string& name);
 // id=\"x\"", "<h1"), up to its own closing tag, nested ones of its name counted; up to the end
 // of text when it is never closed; empty when the marker is absent.
 std::string ElementContent(const std::string& text, const std::string& openingMarker);
+// The same for the first such element at or after position from.
+std::string ElementContent(const std::string& text, const std::string& openingMarker,
+                           size_t from);
 
 // The element's text: tags dropped, blanks at the ends trimmed.
 std::string TextOf(const std::string& markup);
 
 // The first quoted value after `key` and a colon in script data that is an address ("//..."
-// or "http..."), also when the value is chosen by a condition (key: a ? 'x' : 'y').
+// or "http...", no blank, quote or angle bracket), also when chosen by a condition
+// (key: a ? 'x' : 'y').
 std::string ScriptAddress(const std::string& text, const std::string& key);
 
 // The first value of `key` in script data that is a run of digits: key: "123", "key":123 and,

@@ -191,4 +191,16 @@ TEST(ItemTextTest, LazyPictureTakesThePlaceOfItsPlaceholder)
         EXPECT_EQ(DescPictureAddress(c.match, base), c.address) << c.match;
 }
 
+TEST(ItemTextTest, UnclosedMarkupIsReadInOnePass)
+{
+    // Every rule below rescanning the rest of the page would take minutes on this page.
+    const size_t count = 100000;
+    std::string page;
+    for (size_t i = 0; i < count; ++i)
+        page += "<div class=\"tb-pic tb-s50\"><img data-src=\"p.jpg_50x50.jpg\" descUrl:'//d";
+    EXPECT_EQ(ThumbnailListAddresses(page, "http://h/").size(), count);
+    EXPECT_EQ(DescAddressOf(page, "http://dsc.example", "http://dsc", "http://h/"), "");
+    EXPECT_EQ(InlineDescription("<div id=\"description\">" + page).size(), page.size());
+}
+
 }  // namespace

@@ -53,6 +53,7 @@ TEST(MarkupScanTest, ScriptValuesOfAKey)
               "https://d/b");
     EXPECT_EQ(ScriptAddress("httpsDescUrl: '//d/c'", "DescUrl"), "");
     EXPECT_EQ(ScriptAddress("descUrl = '//d/e'", "descUrl"), "");
+    EXPECT_EQ(ScriptAddress("descUrl: '//d/<x>', descUrl: '//d/f'", "descUrl"), "//d/f");
 
     EXPECT_EQ(ScriptNumber("itemId: \"\", 'itemId' : '42',", "itemId", false), "42");
     EXPECT_EQ(ScriptNumber("\"itemId\":43}", "itemId", false), "43");
