@@ -41,5 +41,6 @@ void TReadItemThr::ReadItemPage()
         return;
     }
     Log("读取宝贝描述成功,正在下载宝贝描述图片...");
+    // Description servers answer with a script, var desc='...';, or with the HTML itself.
     CollectDescPictures(ScriptStringDocument(description), descUrl);
 }

@@ -34,15 +34,6 @@ bool IsAsciiAlphanumeric(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// Bytes that end a value in markup or script; an address never holds them.
-bool RanPastItsValue(const std::string& text)
-{
-    for (char c : text)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == '<' || c == '>')
-            return true;
-    return false;
-}
-
 std::string HiddenTitle(const std::string& page)
 {
     std::string title = ExtractBetween(page, kHiddenTitle, "\" />");
@@ -66,7 +57,8 @@ std::string NewerHeadingTitle(const std::string& page)
 {
     const size_t mainTitle = LowerCase(page).find("class=\"tb-main-title\"");
     if (mainTitle != std::string::npos) {
-        const size_t tagStart = page.rfind('<', mainTitle);
+        const size_t opening = page.rfind('<', mainTitle);
+        const size_t tagStart = opening == std::string::npos ? 0 : opening;
         const std::string tag = page.substr(tagStart, page.find('>', mainTitle) - tagStart);
         const std::string title = Trim(AttributeValue(tag, "data-title"));
         if (!title.empty())
@@ -115,7 +107,7 @@ std::string SpecifiedDescAddress(const std::string& page, const std::string& pre
 {
     // A source names an address only when the text it cuts out could be one.
     const auto named = [](const std::string& address) {
-        return !IsBlank(address) && !RanPastItsValue(address);
+        return !IsBlank(address) && IsBareValue(address);
     };
     const std::string afterPrefix = ExtractBetween(page, prefix, "'");
     if (named(afterPrefix))

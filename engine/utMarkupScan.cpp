@@ -80,9 +80,8 @@ bool EndsScriptEntry(char c)
 
 bool IsAddress(const std::string& value)
 {
-    for (char c : value)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == '<' || c == '>')
-            return false;
+    if (!IsBareValue(value))
+        return false;
     const std::string lower = LowerCase(value.substr(0, 8));
     return lower.rfind("//", 0) == 0 || lower.rfind("http://", 0) == 0 ||
            lower.rfind("https://", 0) == 0;
@@ -119,6 +118,14 @@ std::string Unescaped(char c)
 }
 
 }  // namespace
+
+bool IsBareValue(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == '"' || c == '<' || c == '>')
+            return false;
+    return true;
+}
 
 std::string AttributeValue(const std::string& tag, const std::string& name)
 {

@@ -7,6 +7,10 @@
 // Small readers of markup and script text, for page forms that fixed markers cannot reach.
 // Tag and attribute names match whatever the case of their ASCII letters; bytes stay as found.
 
+// True when text holds no blank, quote or angle bracket: a value cut out of markup or script
+// that ran past its own end holds one, an address never does.
+bool IsBareValue(const std::string& text);
+
 // The value of attribute name in tag (the text from "<" to ">"): quoted or bare; empty when
 // the tag has no such attribute.
 std::string AttributeValue(const std::string& tag, const std::string& name);

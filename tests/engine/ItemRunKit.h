@@ -27,7 +27,8 @@ inline bool IsFile(const std::string& path)
 // Every occurrence of from in text replaced by to.
 inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }

@@ -82,6 +82,7 @@ TEST(ItemTextTest, TitleComesFromTheFirstFormThatNamesOne)
          "<div data-title=\"店铺招牌\"></div><h3 class=\"tb-main-title\" data-title=\" T \">",
          "T"},
         {"shop modules' data-title alone", "<div data-title=\"店铺招牌\"></div>", ""},
+        {"main title with no tag before it", "class=\"tb-main-title\" data-title=\"T\"", "T"},
         {"mall <h1> with nested divisions",
          "<div class=\"tb-detail-hd\"><div><span>x</span></div><h1> <a>Mall</a> </h1></div>",
          "Mall"},
