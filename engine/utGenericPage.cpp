@@ -1,9 +1,10 @@
 #include "utReadItemThr.h"
 
 #include "FileSystem.h"
-#include "GenericReferences.h"
+#include "HttpClient.h"
 #include "NameSet.h"
-#include "PatternScan.h"
+#include "PagePictures.h"
+#include "PictureFileName.h"
 #include "utPictureList.h"
 #include "utTextScan.h"
 
@@ -13,24 +14,26 @@ void TReadItemThr::ReadGenericPage()
     std::string page;
     if (!FetchLogged(Url, "读取链接出错：", page))
         return;
-    page = LowerCase(std::move(page));
 
     TPictureList pictures;
     // Names already handed to a task (all in SaveDir): two tasks must never write one file.
     TNameSet startedNames;
     TFreeNameMemo nameMemo;
     int count = 0;
-    const std::string siteRoot = SiteRootOf(Url);
     const size_t maxNameBytes = MaxFileNameBytes(SaveDir);
     const TNameTaken taken = [&](const std::string& name) {
         return startedNames.Contains(name) || PathExists(SaveDir + name);
     };
-    const TPatternScan matcher(kPictureTagPattern);
-    matcher.Scan(page, [&](std::string_view match) {
-        const std::string reference = ReferenceOfMatch(match);
-        if (reference.empty())
-            return;
-        const std::string address = AbsoluteAddress(reference, siteRoot);
+    // A style sheet that cannot be read only loses its pictures; the page goes on.
+    const TFetchText fetchSheet = [this](const std::string& url, std::string& body) {
+        try {
+            body = Http->Get(url);
+            return true;
+        } catch (const EHttpError&) {
+            return false;
+        }
+    };
+    ScanPagePictures(page, Url, fetchSheet, [&](const std::string& address) {
         if (pictures.HasAddress(address))
             return;
         ++count;
