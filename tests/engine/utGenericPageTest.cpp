@@ -116,12 +116,13 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         std::string target;
         std::string name;
     } started[] = {
-        {"/caps/big.jpg", "big.jpg"},
-        {"/single.png", "single.png"},
+        {"/Caps/Big.JPG", "Big.JPG"},
+        {"/deep/dir/single.png", "single.png"},
         {"/unquoted.gif", "unquoted.gif"},
         {"/bg/tile.bmp", "tile.bmp"},
-        {"/back.jpg", "back.jpg"},
-        {"/rel/pic.jpeg", "pic.jpeg"},
+        {"/never.jpg", "never.jpg"},
+        {"/deep/back.jpg", "back.jpg"},
+        {"/deep/dir/rel/pic.jpeg", "pic.jpeg"},
         {"/show.php?id=3", "show.php.gif"},
         {"/show.php?id=3", "<stamp>_show.php.gif"},
         {"/nodot", "nodot.gif"},
@@ -130,6 +131,7 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         {"/a/same.jpg", "same.jpg"},
         {"/b/same.jpg", "<stamp>_same.jpg"},
         {"/folder/", "<stamp>.gif"},
+        {"/tab.jpg", "tab.jpg"},
     };
     std::vector<std::string> targets;
     for (const auto& picture : started)
@@ -152,14 +154,15 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         list += address + "=" + (folder / picture.name) + "\r\n";
         files[picture.name] = PictureBody(picture.target);
     }
-    lines.insert(lines.end(), {"共有 14 张图片正在下载中...", kFinished, kFinished});
+    lines.insert(lines.end(), {"共有 16 张图片正在下载中...", kFinished, kFinished});
     EXPECT_EQ(MaskStamps(run.Window().lines), lines);
     EXPECT_EQ(MaskStamps(ReadBytes(folder / "piclist.txt")), list);
     files["piclist.txt"] = ReadBytes(folder / "piclist.txt");
     EXPECT_EQ(MaskedContents(folder.Path()), files);
     EXPECT_EQ(server.CountRequests("/show.php?id=3"), 2);
-    EXPECT_EQ(server.CountRequests("/caps/big.jpg"), 1);
-    EXPECT_EQ(server.Requests().size(), 15u);
+    EXPECT_EQ(server.CountRequests("/Caps/Big.JPG"), 1);
+    EXPECT_EQ(server.CountRequests("/caps/big.jpg"), 0);
+    EXPECT_EQ(server.Requests().size(), 17u);
 }
 
 // Whatever the names on a page, every file lands in the save folder, each picture in a file
@@ -175,18 +178,21 @@ TEST(GenericPage, HostileNamesStayInTheSaveFolder)
     const std::string longStem(maxName + 50, 'n');
     const std::string page = "<img src=\"/..\"><img src=\"/.\"><img src=\"/..\\..\\evil.jpg\">"
                              "<img src=\"/piclist.txt\0.jpg\"><img src=\"/ctl\x01.png\">"
-                             "<img src=\"/taken.jpg\"><img src=\"/link.jpg\">"s +
+                             "<img src=\"/taken.jpg\"><img src=\"/link.jpg\">"
+                             "<img\n src=\"/multi\nline.jpg\"\n><p style=\"background:url("
+                             "'/sty\x02le.png')\">"s +
                              "<img src=\"/l1/" + longStem + ".jpg\"><img src=\"/l2/" + longStem +
                              ".jpg\">";
     const struct {
         std::string target;
         std::string name;
     } started[] = {
-        {"/..", "...gif"},
-        {"/.", "..gif"},
-        {"/../../evil.jpg", "..\\..\\evil.jpg"},
-        {"/piclist.txt%00.jpg", "piclist.txt_.jpg"},
-        {"/ctl%01.png", "ctl\x01.png"},
+        {"/", "<stamp>.gif"},
+        {"/evil.jpg", "evil.jpg"},
+        {"/piclist.txt%EF%BF%BD.jpg", "piclist.txt%EF%BF%BD.jpg"},
+        {"/ctl%01.png", "ctl%01.png"},
+        {"/multiline.jpg", "multiline.jpg"},
+        {"/sty%02le.png", "sty%02le.png"},
         {"/taken.jpg", "<stamp>_taken.jpg"},
         {"/link.jpg", "<stamp>_link.jpg"},
         {"/l1/" + longStem + ".jpg", std::string(maxName - 4, 'n') + ".jpg"},
@@ -208,7 +214,7 @@ TEST(GenericPage, HostileNamesStayInTheSaveFolder)
     files["piclist.txt"] = ReadBytes(saveDir + "/piclist.txt");
     EXPECT_EQ(MaskedContents(saveDir), files);
     EXPECT_EQ(FolderContents(top.Path()).size(), 1u);
-    EXPECT_EQ(std::count(files["piclist.txt"].begin(), files["piclist.txt"].end(), '\n'), 9);
+    EXPECT_EQ(std::count(files["piclist.txt"].begin(), files["piclist.txt"].end(), '\n'), 10);
 }
 
 // At the count line, serves the hand-over until every started picture has reported, so that

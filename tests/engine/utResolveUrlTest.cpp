@@ -6,6 +6,9 @@
 
 namespace {
 
+using namespace std::string_literals;
+
+// The normal examples of RFC 3986, section 5.4.1, and some of its abnormal ones.
 TEST(ResolveUrlTest, ResolvesAsABrowserDoes)
 {
     const std::string base = "http://a/b/c/d;p?q";
@@ -31,6 +34,7 @@ TEST(ResolveUrlTest, ResolvesAsABrowserDoes)
         {"g..", "http://a/b/c/g.."},
         {"g:h", "g:h"},
         {"ftp://x/../y", "ftp://x/../y"},
+        {"http://x/../Y.JPG", "http://x/Y.JPG"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResolveUrl(base, c.reference), c.resolved) << c.reference;
@@ -39,8 +43,61 @@ TEST(ResolveUrlTest, ResolvesAsABrowserDoes)
 TEST(ResolveUrlTest, BaseWithoutPathOrScheme)
 {
     EXPECT_EQ(ResolveUrl("http://a", "g.jpg"), "http://a/g.jpg");
-    EXPECT_EQ(ResolveUrl("http://a?x", "?y"), "http://a?y");
+    EXPECT_EQ(ResolveUrl("http://a?x", "?y"), "http://a/?y");
     EXPECT_EQ(ResolveUrl("a/b.htm", "g.jpg"), "g.jpg");
+}
+
+// What the page scan asks: the http(s) address a picture reference names, fragment dropped.
+TEST(ResolveUrlTest, PictureAddressesOfAPage)
+{
+    const struct {
+        const char* what;
+        std::string base;
+        std::string reference;
+        std::string address;  // empty: no address
+    } cases[] = {
+        {"page in a sub-folder", "http://h/wedding/index.html", "img/C.jpg",
+         "http://h/wedding/img/C.jpg"},
+        {"one level up", "http://h/wedding/index.html", "../up.jpg", "http://h/up.jpg"},
+        {"above the root stays at the root", "http://h/a/p.htm", "../../two.jpg",
+         "http://h/two.jpg"},
+        {"dot segments inside", "http://h/a/p.htm", "img/../p.jpg", "http://h/a/p.jpg"},
+        {"root-relative", "http://h/a/b/p.htm", "/root.jpg", "http://h/root.jpg"},
+        {"protocol-relative keeps the page's scheme", "https://h/p.htm", "//cdn/x.jpg",
+         "https://cdn/x.jpg"},
+        {"https reference", "http://h/p.htm", "https://other/p.jpg", "https://other/p.jpg"},
+        {"absolute reference", "http://h/p.htm", "HTTP://Other/P.jpg", "http://Other/P.jpg"},
+        {"address in the query", "http://h/d/p.htm", "/go?to=http://other/p.jpg",
+         "http://h/go?to=http://other/p.jpg"},
+        {"base href folder", "http://cdn/static/", "pics/a.png", "http://cdn/static/pics/a.png"},
+        {"fragment dropped", "http://h/p.htm", "a.svg#icon", "http://h/a.svg"},
+        {"blanks at the ends, tabs and line breaks inside", "http://h/p.htm",
+         " \t/line\nbreak\t.jpg\r\n", "http://h/linebreak.jpg"},
+        {"space and controls percent-encoded", "http://h/p.htm", "/a b\x01\x7f.jpg",
+         "http://h/a%20b%01%7F.jpg"},
+        {"bytes above 127 percent-encoded", "http://h/p.htm", "/\xE5\x9B\xBE.jpg",
+         "http://h/%E5%9B%BE.jpg"},
+        {"backslashes read as slashes", "http://h/d/p.htm", "..\\..\\evil.jpg",
+         "http://h/evil.jpg"},
+        {"capitals kept", "http://h/Dir/P.htm", "C.JPG", "http://h/Dir/C.JPG"},
+        {"data:", "http://h/p.htm", "data:image/gif;base64,R0lGOD", ""},
+        {"javascript:", "http://h/p.htm", "javascript:void(0)", ""},
+        {"about:", "http://h/p.htm", "about:blank", ""},
+        {"mailto:", "http://h/p.htm", "MAILTO:x@h", ""},
+        {"ftp:", "http://h/p.htm", "ftp://h/a.jpg", ""},
+        {"empty", "http://h/p.htm", " ", ""},
+        {"fragment only", "http://h/p.htm", "#top", ""},
+        {"no host", "http://h/p.htm", "http://", ""},
+        {"base without scheme", "p.htm", "a.jpg", ""},
+    };
+    for (const auto& c : cases) {
+        std::string address;
+        const bool named = ResolveHttpUrl(c.base, c.reference, address);
+        EXPECT_EQ(named, !c.address.empty()) << c.what;
+        if (named) {
+            EXPECT_EQ(address, c.address) << c.what;
+        }
+    }
 }
 
 }  // namespace
