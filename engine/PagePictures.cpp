@@ -10,14 +10,14 @@ void ScanPagePictures(std::string_view page, const std::string& pageUrl,
                       const TFetchText& fetch, const TOnPictureAddress& onAddress)
 {
     const TPageReferences found = FindPageReferences(page);
-    std::string base = pageUrl;
     std::string baseHref;
-    if (!found.baseHref.empty() && ResolveHttpUrl(pageUrl, found.baseHref, baseHref))
-        base = baseHref;
+    const bool hasBase =
+        !found.baseHref.empty() && ResolveHttpUrl(pageUrl, found.baseHref, baseHref);
+    const TUrlResolver resolver(hasBase ? baseHref : pageUrl);
     std::set<std::string> fetchedSheets;
+    std::string address;
     for (const TPageReference& reference : found.references) {
-        std::string address;
-        if (!ResolveHttpUrl(base, reference.value, address))
+        if (!resolver.Resolve(reference.value, address))
             continue;
         if (reference.kind == TReferenceKind::Picture) {
             onAddress(address);
@@ -26,10 +26,10 @@ void ScanPagePictures(std::string_view page, const std::string& pageUrl,
         std::string sheet;
         if (!fetchedSheets.insert(address).second || !fetch(address, sheet))
             continue;
-        for (const std::string& value : StylePictureReferences(sheet)) {
-            std::string picture;
-            if (ResolveHttpUrl(address, value, picture))
+        const TUrlResolver sheetResolver(address);
+        std::string picture;
+        for (const std::string& value : StylePictureReferences(sheet))
+            if (sheetResolver.Resolve(value, picture))
                 onAddress(picture);
-        }
     }
 }

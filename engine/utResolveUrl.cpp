@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -136,11 +138,69 @@ std::string ResolveUrl(const std::string& base, const std::string& reference)
 bool ResolveHttpUrl(const std::string& base, const std::string& reference,
                     std::string& address)
 {
+    return TUrlResolver(base).Resolve(reference, address);
+}
+
+TUrlResolver::TUrlResolver(const std::string& base)
+{
     const std::string cleanBase = CleanedReference(base);
+    std::string normalized;
+    if (!IsHttpScheme(SchemeOf(cleanBase))
+        || !CurlResolve(cleanBase, cleanBase, false, normalized))
+        return;
+    const size_t pathStart = normalized.find('/', normalized.find("//") + 2);
+    if (pathStart == std::string::npos)
+        return;
+    base_ = normalized;
+    origin_ = normalized.substr(0, pathStart);
+    const std::string path = normalized.substr(pathStart, normalized.find('?') - pathStart);
+    directory_ = path.substr(0, path.rfind('/') + 1);
+}
+
+bool TUrlResolver::Resolve(const std::string& reference, std::string& address) const
+{
+    if (base_.empty())
+        return false;
     const std::string cleanReference = WithoutFragment(CleanedReference(reference));
     const std::string scheme = SchemeOf(cleanReference);
-    if (cleanReference.empty() || (!scheme.empty() && !IsHttpScheme(scheme))
-        || !IsHttpScheme(SchemeOf(cleanBase)))
+    if (cleanReference.empty() || (!scheme.empty() && !IsHttpScheme(scheme)))
         return false;
-    return CurlResolve(cleanBase, cleanReference, false, address);
+    return JoinPlain(cleanReference, address)
+           || CurlResolve(base_, cleanReference, false, address);
+}
+
+// The join of RFC 3986 for a reference that needs no more: a path from the root or from the
+// base's folder, of plain bytes, without "." or ".." segments, maybe with a query.
+bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
+{
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || std::strchr("-._~!$&'()*+,;=@/", c) != nullptr;
+    };
+    const size_t query = reference.find('?');
+    const size_t pathEnd = std::min(query, reference.size());
+    if (pathEnd == 0 || reference.compare(0, 2, "//") == 0 || query + 1 == reference.size())
+        return false;
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= pathEnd; ++i) {
+        if (i == pathEnd || reference[i] == '/') {
+            const size_t length = i - segmentStart;
+            if ((length == 1 && reference[segmentStart] == '.')
+                || (length == 2 && reference.compare(segmentStart, 2, "..") == 0))
+                return false;
+            segmentStart = i + 1;
+        } else if (!plain(reference[i])) {
+            return false;
+        }
+    }
+    for (size_t i = pathEnd + 1; i < reference.size(); ++i)
+        if (!plain(reference[i]) && reference[i] != '?' && reference[i] != ':')
+            return false;
+    address.clear();
+    address.reserve(origin_.size() + directory_.size() + reference.size());
+    address += origin_;
+    if (reference[0] != '/')
+        address += directory_;
+    address += reference;
+    return true;
 }

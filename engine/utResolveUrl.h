@@ -16,5 +16,22 @@ std::string ResolveUrl(const std::string& base, const std::string& reference);
 bool ResolveHttpUrl(const std::string& base, const std::string& reference,
                     std::string& address);
 
+// ResolveHttpUrl against one base, many times: the base is parsed once, and the references
+// of everyday pages (a plain path from the root or from the base's folder, no dot segments,
+// no escapes) are joined directly, as libcurl would join them; all others go to libcurl.
+class TUrlResolver {
+public:
+    explicit TUrlResolver(const std::string& base);
+
+    bool Resolve(const std::string& reference, std::string& address) const;
+
+private:
+    bool JoinPlain(const std::string& reference, std::string& address) const;
+
+    std::string base_;       // as libcurl writes it; empty when it is no http(s) address
+    std::string origin_;     // "http://host[:port]"
+    std::string directory_;  // the base's path up to and with its last "/"
+};
+
 // True when text begins with a scheme name followed by ":".
 bool HasUrlScheme(const std::string& text);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,8 +91,48 @@ TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
         {"no pictures at all", "no pictures at all", {}},
         {"empty page", "", {}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ValuesOf(c.page), c.references) << c.what;
+        EXPECT_EQ(FindPageReferences(c.page).references,
+                  FindMarkupReferences(c.page).references) << c.what;
+    }
+}
+
+// Dropping the plain text between tags before the parse changes nothing the parser finds.
+TEST(PageReferences, PlainTextBetweenTagsHoldsNoReference)
+{
+    const std::string tricky[] = {
+        "<p>a > b < c</p><img src=x.jpg>",
+        "<!-- x > y <img src=hidden.jpg> --><img src=shown.jpg>",
+        "<style>a > b {} /* > */ c { background: url(s.png) } d > e { }</style>",
+        "<script>if (a > b) s = '<img src=\"js.jpg\">';</script><img src=after.jpg>",
+        "<textarea> > <img src=t.jpg> </textarea><title>> x <</title>",
+        "<div title=\"1 > 2\" style=\"background:url(d.png)\">text</div>",
+        "<!-- <p class=x --><img src=c1.jpg> <!-- <b>--><img src=c2.jpg>",
+        "<p title='a--b'><img src=dash.jpg><td background=td.jpg><a data-bg=a.png href=x>",
+        "<script>x = '<a href=\"y\">'; y = '</p>';</script><img src=s.jpg>",
+        "<style>p</style><div\nclass=\"x\"\n>t</div><span class=a/b>u</span><img src=z.jpg>",
+        "<img alt=\"<b class='x'>bold</b>\" src=alt.jpg><p class=\"a<b\">",
+        "<picture><div><source srcset=\"p.jpg 9w\"></div><img src=pi.jpg></picture>",
+    };
+    for (const std::string& page : tricky)
+        EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)
+            << page;
+    const char* folder = std::getenv("IMGARNER_FIXTURES");
+    const std::string pages = std::string(folder ? folder : "/work/shared/fixtures") + "/pages";
+    if (!std::filesystem::is_directory(pages))
+        return;
+    int read = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pages)) {
+        if (entry.path().extension() != ".html")
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string page{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)
+            << entry.path();
+        ++read;
+    }
+    EXPECT_GT(read, 3);
 }
 
 TEST(PageReferences, FirstBaseHrefCounts)

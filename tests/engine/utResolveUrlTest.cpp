@@ -1,8 +1,10 @@
 #include "utResolveUrl.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +98,52 @@ TEST(ResolveUrlTest, PictureAddressesOfAPage)
         EXPECT_EQ(named, !c.address.empty()) << c.what;
         if (named) {
             EXPECT_EQ(address, c.address) << c.what;
+        }
+    }
+}
+
+// What libcurl alone makes of reference on a page at base, fragment dropped.
+std::string CurlAddress(const std::string& base, const std::string& reference)
+{
+    CURLU* url = curl_url();
+    std::string address = "(refused)";
+    char* text = nullptr;
+    if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK
+        && curl_url_set(url, CURLUPART_URL, reference.c_str(), 0) == CURLUE_OK
+        && curl_url_set(url, CURLUPART_FRAGMENT, nullptr, 0) == CURLUE_OK
+        && curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        address = text;
+    curl_free(text);
+    curl_url_cleanup(url);
+    return address;
+}
+
+// The resolver joins everyday references itself: every sequence of up to three pieces gives
+// what libcurl gives.
+TEST(ResolveUrlTest, DirectJoinAgreesWithLibcurl)
+{
+    const std::vector<std::string> pieces = {"a",  "B.jpg", "/",  ".", "..", "?", "x=1", "&",
+                                             ";",  "@",     "!",  "-_~", "'", "(*+,$)", "%41",
+                                             ":",  "#f",    "//"};
+    std::vector<std::string> references = {""};
+    for (size_t begin = 0, length = 1; length <= 3; ++length) {
+        const size_t end = references.size();
+        for (size_t i = begin; i < end; ++i)
+            for (const std::string& piece : pieces)
+                references.push_back(references[i] + piece);
+        begin = end;
+    }
+    for (const std::string base : {"http://h/d/p.htm", "https://h:8080/a/b/", "http://h",
+                                   "http://h/d/p.htm?q=1"}) {
+        const TUrlResolver resolver(base);
+        for (const std::string& reference : references) {
+            std::string address;
+            if (!resolver.Resolve(reference, address))
+                address = "(refused)";
+            const std::string expected =
+                reference.empty() || reference[0] == '#' ? "(refused)"
+                                                         : CurlAddress(base, reference);
+            ASSERT_EQ(address, expected) << base << " + " << reference;
         }
     }
 }
