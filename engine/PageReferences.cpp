@@ -18,10 +18,15 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // libxml2 hands text over as UTF-8 of the Latin-1 reading: turn it back into the page's
 // bytes. A character reference beyond Latin-1 (&#x4E2D;) stays UTF-8, as a browser sends it.
 std::string PageBytes(const xmlChar* text, size_t length)
 {
+    const auto* chars = reinterpret_cast<const char*>(text);
+    if (std::all_of(chars, chars + length, [](char c) { return static_cast<signed char>(c) >= 0; }))
+        return std::string(chars, length);
     std::string bytes;
     bytes.reserve(length);
     for (size_t i = 0; i < length; ++i) {
@@ -119,7 +124,7 @@ private:
     bool haveBase_ = false;
 };
 
-const std::string* ValueOf(const std::vector<TAttribute>& attributes, const char* name)
+const std::string* ValueOf(const std::vector<TAttribute>& attributes, std::string_view name)
 {
     for (const TAttribute& attribute : attributes)
         if (attribute.name == name)
@@ -128,13 +133,13 @@ const std::string* ValueOf(const std::vector<TAttribute>& attributes, const char
 }
 
 // Attributes a lazy-loading script moves into src or srcset once the picture is in view.
-const char* const kLazyAddressAttributes[] = {"data-src", "data-original", "data-lazy-src",
+const std::string_view kLazyAddressAttributes[] = {"data-src", "data-original", "data-lazy-src",
                                               "data-lazy", "data-url", "data-echo"};
-const char* const kLazySrcsetAttributes[] = {"data-srcset", "data-lazy-srcset"};
+const std::string_view kLazySrcsetAttributes[] = {"data-srcset", "data-lazy-srcset"};
 
 bool IsNamedLazyAttribute(const std::string& name)
 {
-    const auto is = [&](const char* known) { return name == known; };
+    const auto is = [&](std::string_view known) { return name == known; };
     return std::any_of(std::begin(kLazyAddressAttributes), std::end(kLazyAddressAttributes), is)
            || std::any_of(std::begin(kLazySrcsetAttributes), std::end(kLazySrcsetAttributes),
                           is);
@@ -156,38 +161,38 @@ void TReferenceFinder::AddStyle(const std::string& css)
 void TReferenceFinder::StartElement(const std::string& name,
                                     const std::vector<TAttribute>& attributes)
 {
-    if (name == "img") {
+    if (name == "img"sv) {
         if (pictureDepth_ > 0)
             FlushPicture();
         Image(attributes);
-    } else if (name == "picture") {
+    } else if (name == "picture"sv) {
         ++pictureDepth_;
         sources_.clear();
-    } else if (name == "source" && pictureDepth_ > 0) {
+    } else if (name == "source"sv && pictureDepth_ > 0) {
         Source(attributes);
-    } else if (name == "style") {
+    } else if (name == "style"sv) {
         inStyle_ = true;
         styleText_.clear();
-    } else if (name == "base") {
+    } else if (name == "base"sv) {
         const std::string* href = ValueOf(attributes, "href");
         if (href && !haveBase_) {
             found.baseHref = Trimmed(*href);
             haveBase_ = true;
         }
-    } else if (name == "link") {
+    } else if (name == "link"sv) {
         const std::string* rel = ValueOf(attributes, "rel");
         const std::string* href = ValueOf(attributes, "href");
         if (rel && href && HasToken(*rel, "stylesheet"))
             Add(*href, TReferenceKind::Stylesheet);
-    } else if (name == "input") {
+    } else if (name == "input"sv) {
         const std::string* type = ValueOf(attributes, "type");
         const std::string* src = ValueOf(attributes, "src");
         if (type && src && Lowered(Trimmed(*type)) == "image")
             Add(*src);
-    } else if (name == "video") {
+    } else if (name == "video"sv) {
         if (const std::string* poster = ValueOf(attributes, "poster"))
             Add(*poster);
-    } else if (name == "image" || name == "feimage") {
+    } else if (name == "image"sv || name == "feimage"sv) {
         const std::string* href = ValueOf(attributes, "href");
         if (!href)
             href = ValueOf(attributes, "xlink:href");
@@ -199,11 +204,11 @@ void TReferenceFinder::StartElement(const std::string& name,
 
 void TReferenceFinder::EndElement(const std::string& name)
 {
-    if (name == "style" && inStyle_) {
+    if (name == "style"sv && inStyle_) {
         inStyle_ = false;
         AddStyle(styleText_);
         styleText_.clear();
-    } else if (name == "picture" && pictureDepth_ > 0) {
+    } else if (name == "picture"sv && pictureDepth_ > 0) {
         FlushPicture();
         --pictureDepth_;
     }
@@ -222,7 +227,7 @@ void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
     std::string lazy;
     std::string lazySet;
     for (const TAttribute& attribute : attributes) {
-        const auto is = [&](const char* known) { return attribute.name == known; };
+        const auto is = [&](std::string_view known) { return attribute.name == known; };
         if (lazy.empty()
             && std::any_of(std::begin(kLazyAddressAttributes), std::end(kLazyAddressAttributes),
                            is))
@@ -290,9 +295,9 @@ void TReferenceFinder::OtherAttributes(const std::string& element,
 {
     for (const TAttribute& attribute : attributes) {
         const std::string& name = attribute.name;
-        if (name == "background") {
+        if (name == "background"sv) {
             Add(attribute.value);
-        } else if (name == "style") {
+        } else if (name == "style"sv) {
             AddStyle(attribute.value);
         } else if (name.compare(0, 5, "data-") == 0
                    && !(element == "img" && IsNamedLazyAttribute(name))) {

@@ -169,38 +169,105 @@ bool TUrlResolver::Resolve(const std::string& reference, std::string& address) c
            || CurlResolve(base_, cleanReference, false, address);
 }
 
-// The join of RFC 3986 for a reference that needs no more: a path from the root or from the
-// base's folder, of plain bytes, without "." or ".." segments, maybe with a query.
-bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
+namespace {
+
+bool IsPlainByte(char c)
 {
-    const auto plain = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-               || std::strchr("-._~!$&'()*+,;=@/", c) != nullptr;
-    };
-    const size_t query = reference.find('?');
-    const size_t pathEnd = std::min(query, reference.size());
-    if (pathEnd == 0 || reference.compare(0, 2, "//") == 0 || query + 1 == reference.size())
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || std::strchr("-._~!$&'()*+,;=@/", c) != nullptr;
+}
+
+// A path of plain bytes without "." or ".." segments, then maybe a query of plain bytes.
+bool IsPlainPathAndQuery(std::string_view text)
+{
+    const size_t query = text.find('?');
+    const size_t pathEnd = std::min(query, text.size());
+    if (query + 1 == text.size())
         return false;
     size_t segmentStart = 0;
     for (size_t i = 0; i <= pathEnd; ++i) {
-        if (i == pathEnd || reference[i] == '/') {
-            const size_t length = i - segmentStart;
-            if ((length == 1 && reference[segmentStart] == '.')
-                || (length == 2 && reference.compare(segmentStart, 2, "..") == 0))
+        if (i == pathEnd || text[i] == '/') {
+            const std::string_view segment = text.substr(segmentStart, i - segmentStart);
+            if (segment == "." || segment == "..")
                 return false;
             segmentStart = i + 1;
-        } else if (!plain(reference[i])) {
+        } else if (!IsPlainByte(text[i])) {
             return false;
         }
     }
-    for (size_t i = pathEnd + 1; i < reference.size(); ++i)
-        if (!plain(reference[i]) && reference[i] != '?' && reference[i] != ':')
+    for (size_t i = pathEnd + 1; i < text.size(); ++i)
+        if (!IsPlainByte(text[i]) && text[i] != '?' && text[i] != ':')
             return false;
+    return true;
+}
+
+// "host/..." or "host:port/..." with a host in small letters, digits, dots and dashes.
+bool IsPlainAuthorityAndPath(std::string_view text)
+{
+    const size_t slash = text.find('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        return false;
+    const std::string_view authority = text.substr(0, slash);
+    const size_t colon = authority.find(':');
+    const std::string_view host = authority.substr(0, colon);
+    const auto hostByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    };
+    if (host.empty() || !std::all_of(host.begin(), host.end(), hostByte) || host[0] == '.'
+        || host[0] == '-')
+        return false;
+    if (colon != std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port[0] == '0'
+            || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+    }
+    return IsPlainPathAndQuery(text.substr(slash));
+}
+
+}  // namespace
+
+// The join of RFC 3986 for the references of everyday pages, done here because libxml2's
+// parse and libcurl's join of each would cost ten times the page's own scan: a path of plain
+// bytes from the root, from the base's folder (after leading "./" and "../"), from another
+// host ("//host/..."), or a whole http address in small letters; nothing else.
+bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
+{
+    std::string_view rest = reference;
+    if (rest.compare(0, 7, "http://") == 0 || rest.compare(0, 8, "https://") == 0) {
+        if (!IsPlainAuthorityAndPath(rest.substr(rest.find("//") + 2)))
+            return false;
+        address = reference;
+        return true;
+    }
+    if (rest.compare(0, 2, "//") == 0) {
+        if (!IsPlainAuthorityAndPath(rest.substr(2)))
+            return false;
+        address = origin_.substr(0, origin_.find("//")) + reference;
+        return true;
+    }
+    std::string_view directory = directory_;
+    if (rest.empty() || rest[0] != '/') {
+        while (true) {
+            if (rest.compare(0, 2, "./") == 0) {
+                rest.remove_prefix(2);
+            } else if (rest.compare(0, 3, "../") == 0) {
+                rest.remove_prefix(3);
+                if (directory.size() > 1)
+                    directory = directory.substr(0, directory.rfind('/', directory.size() - 2) + 1);
+            } else {
+                break;
+            }
+        }
+        if (rest.empty() || rest[0] == '/' || rest[0] == '?')
+            return false;
+    } else {
+        directory = std::string_view();
+    }
+    if (!IsPlainPathAndQuery(rest))
+        return false;
     address.clear();
-    address.reserve(origin_.size() + directory_.size() + reference.size());
-    address += origin_;
-    if (reference[0] != '/')
-        address += directory_;
-    address += reference;
+    address.reserve(origin_.size() + directory.size() + rest.size());
+    address.append(origin_).append(directory).append(rest);
     return true;
 }

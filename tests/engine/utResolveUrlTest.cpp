@@ -124,7 +124,8 @@ TEST(ResolveUrlTest, DirectJoinAgreesWithLibcurl)
 {
     const std::vector<std::string> pieces = {"a",  "B.jpg", "/",  ".", "..", "?", "x=1", "&",
                                              ";",  "@",     "!",  "-_~", "'", "(*+,$)", "%41",
-                                             ":",  "#f",    "//"};
+                                             ":",  "#f",    "//", "./", "../", "http://",
+                                             "h2", "H2", ":80", ":0"};
     std::vector<std::string> references = {""};
     for (size_t begin = 0, length = 1; length <= 3; ++length) {
         const size_t end = references.size();
@@ -134,7 +135,7 @@ TEST(ResolveUrlTest, DirectJoinAgreesWithLibcurl)
         begin = end;
     }
     for (const std::string base : {"http://h/d/p.htm", "https://h:8080/a/b/", "http://h",
-                                   "http://h/d/p.htm?q=1"}) {
+                                   "http://h/d/p.htm?q=1", "http://h/d/e/"}) {
         const TUrlResolver resolver(base);
         for (const std::string& reference : references) {
             std::string address;
