@@ -47,6 +47,10 @@ bool MustEncode(unsigned char c)
 std::string CleanedReference(const std::string& text)
 {
     static const char kHex[] = "0123456789ABCDEF";
+    if (std::none_of(text.begin(), text.end(), [](char c) {
+            return MustEncode(static_cast<unsigned char>(c)) || c == '\\';
+        }))
+        return text;
     size_t first = 0;
     size_t last = text.size();
     while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
