@@ -25,7 +25,8 @@ using namespace std::string_view_literals;
 std::string PageBytes(const xmlChar* text, size_t length)
 {
     const auto* chars = reinterpret_cast<const char*>(text);
-    if (std::all_of(chars, chars + length, [](char c) { return static_cast<signed char>(c) >= 0; }))
+    const auto ascii = [](char c) { return static_cast<signed char>(c) >= 0; };
+    if (std::all_of(chars, chars + length, ascii))
         return std::string(chars, length);
     std::string bytes;
     bytes.reserve(length);
@@ -415,8 +416,8 @@ bool EqualsFolded(std::string_view text, std::string_view word)
     if (text.size() != word.size())
         return false;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-        if (c != word[i])
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != word[i])
             return false;
     }
     return true;

@@ -258,7 +258,8 @@ bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address)
             } else if (rest.compare(0, 3, "../") == 0) {
                 rest.remove_prefix(3);
                 if (directory.size() > 1)
-                    directory = directory.substr(0, directory.rfind('/', directory.size() - 2) + 1);
+                    directory.remove_suffix(directory.size() - 1
+                                            - directory.rfind('/', directory.size() - 2));
             } else {
                 break;
             }

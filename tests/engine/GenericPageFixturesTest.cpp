@@ -42,7 +42,8 @@ std::vector<std::string> Lines(const std::string& text)
 // /outside/HOST, so nothing ever leaves 127.0.0.1.
 std::string KeptInside(const std::string& text, const std::string& origin)
 {
-    static const std::regex outside(R"((https?:)?//([A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+)(?=[/:"')?]))");
+    static const std::regex outside(
+        R"((https?:)?//([A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+)(?=[/:"')?]))");
     std::string kept;
     auto last = text.cbegin();
     for (std::sregex_iterator match(text.begin(), text.end(), outside), end; match != end;

@@ -87,7 +87,8 @@ TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
          {"/\xE5\x9B\xBE/\xB1\xED.jpg", "/a\xEF\xBF\xBD" "b.jpg"}},
         {"a charset hint changes nothing",
          "<meta charset=\"gbk\"><img src=\"/\xB1\xED.jpg\">", {"/\xB1\xED.jpg"}},
-        {"broken markup", "<p><img src=a.jpg<img src=b.jpg><img src=\"c.jpg", {"a.jpg<img", "c.jpg"}},
+        {"broken markup", "<p><img src=a.jpg<img src=b.jpg><img src=\"c.jpg",
+         {"a.jpg<img", "c.jpg"}},
         {"no pictures at all", "no pictures at all", {}},
         {"empty page", "", {}},
     };
