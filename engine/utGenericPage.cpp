@@ -14,6 +14,8 @@ void TReadItemThr::ReadGenericPage()
     std::string page;
     if (!FetchLogged(Url, "读取链接出错：", page))
         return;
+    // Relative references count from where the page really came from, after redirects.
+    const std::string pageUrl = Http->EffectiveUrl();
 
     TPictureList pictures;
     // Names already handed to a task (all in SaveDir): two tasks must never write one file.
@@ -33,7 +35,7 @@ void TReadItemThr::ReadGenericPage()
             return false;
         }
     };
-    ScanPagePictures(page, Url, fetchSheet, [&](const std::string& address) {
+    ScanPagePictures(page, pageUrl, fetchSheet, [&](const std::string& address) {
         if (pictures.HasAddress(address))
             return;
         ++count;

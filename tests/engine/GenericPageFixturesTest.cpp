@@ -1,4 +1,5 @@
 #include "FileSystem.h"
+#include "HttpClient.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
@@ -122,10 +123,14 @@ TEST(GenericPageFixtures, RealPagesGiveTheirPictures)
         std::string origin;
         TTestHttpServer server(FolderServer(folder, &origin));
         origin = server.Origin();
+        // Should an outside name slip through the rewriting, it still reaches only this server.
+        THttpClient::SetConnectOverrides({"::127.0.0.1:" + std::to_string(server.Port())});
         TTempFolder saveDir;
         TTestEngine run;
 
-        ASSERT_TRUE(run.RunToEnd(server.Url(c.page), saveDir.Path()));
+        const bool ended = run.RunToEnd(server.Url(c.page), saveDir.Path());
+        THttpClient::SetConnectOverrides({});
+        ASSERT_TRUE(ended);
 
         std::map<std::string, std::string> listed;  // address -> saved path
         for (const std::string& entry : Lines(ReadBytes(saveDir / "piclist.txt"))) {

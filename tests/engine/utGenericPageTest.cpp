@@ -217,6 +217,31 @@ TEST(GenericPage, HostileNamesStayInTheSaveFolder)
     EXPECT_EQ(std::count(files["piclist.txt"].begin(), files["piclist.txt"].end(), '\n'), 10);
 }
 
+// A page in a sub-folder, reached through a redirect: its relative references count from the
+// folder it came from, with their capitals.
+TEST(GenericPage, RelativeReferencesFollowTheRedirect)
+{
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/go", TScriptedResponse::Redirect("/wedding/index.html")},
+        {"/wedding/index.html",
+         TScriptedResponse::Ok("<img\n src=\"img/C.jpg\"><img srcset=\"../Big.webp 2x\">")},
+        {"/wedding/img/C.jpg", TScriptedResponse::Ok("capital C")},
+        {"/Big.webp", TScriptedResponse::Ok("webp")}});
+    TTempFolder folder;
+    TTestEngine run;
+
+    ASSERT_TRUE(run.RunToEnd(server.Url("/go"), folder.Path()));
+
+    const std::string root = server.Origin();
+    EXPECT_EQ(run.Window().lines,
+              (std::vector<std::string>{"正在读取链接...",
+                                        root + "/wedding/img/C.jpg --> C.jpg 下载中...",
+                                        root + "/Big.webp --> Big.webp 下载中...",
+                                        "共有 2 张图片正在下载中...", kFinished, kFinished}));
+    EXPECT_EQ(ReadBytes(folder / "C.jpg"), "capital C");
+    EXPECT_EQ(ReadBytes(folder / "Big.webp"), "webp");
+}
+
 // At the count line, serves the hand-over until every started picture has reported, so that
 // all reports arrive before the reader ends.
 class TWaitAtCountWindow : public TRecordingWindow {
