@@ -81,7 +81,9 @@ size_t ReadUrl(std::string_view css, size_t at, std::string& value)
     if (at < css.size() && (css[at] == '"' || css[at] == '\'')) {
         const size_t end = SkipString(css, at);
         const size_t close = css[end - 1] == css[at] && end - at >= 2 ? end - 1 : end;
-        value = std::string(css.substr(at + 1, close - at - 1));
+        // A line break inside a string spoils it, and with it the url(), as in a browser.
+        if (css[end - 1] != '\n')
+            value = std::string(css.substr(at + 1, close - at - 1));
         at = end;
     } else {
         const size_t close = css.find(')', at);

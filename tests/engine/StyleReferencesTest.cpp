@@ -40,6 +40,8 @@ TEST(StyleReferences, PictureUrlsOfAStyleSheet)
          {"1.png", "2.png", "3.svg"}},
         {"control bytes stay for the resolver to encode", ".a{background:url(\"a\x01" "b.png\")}",
          {"a\x01" "b.png"}},
+        {"a line break spoils a string",
+         ".a{background:url('x\ny.png')} .b{background:url(b.png)}", {"b.png"}},
         {"unterminated pieces end quietly", ".a{background:url(\"open.png", {"open.png"}},
         {"unterminated comment", "/* url(a.png)", {}},
         {"unterminated font-face", "@font-face{src:url(a.png)", {}},

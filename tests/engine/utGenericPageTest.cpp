@@ -242,6 +242,50 @@ TEST(GenericPage, RelativeReferencesFollowTheRedirect)
     EXPECT_EQ(ReadBytes(folder / "Big.webp"), "webp");
 }
 
+// Hostile references, a base pointing elsewhere and a large hostile style sheet: every file
+// still lands in the save folder, no name or list entry holds a control byte.
+TEST(GenericPage, HostileReferencesWriteOnlyIntoTheSaveFolder)
+{
+    std::string sheet(2 << 20, ' ');
+    sheet += "a{background:url(\"/s\x05t\nyle.png\")} b{background:url(../../../../up.png)}"
+             "c{background:url(\"/open.png";
+    std::string page;
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        if (request.target == kPageTarget)
+            return TScriptedResponse::Ok(page);
+        if (request.target == "/huge.css")
+            return TScriptedResponse::Ok(sheet, "text/css");
+        return TScriptedResponse::Ok("picture " + request.target, "image/png");
+    });
+    page = "<base href=\"" + server.Origin() + "/a/b/../../../../../\">"
+           "<img srcset=\"../../../../etc/passwd 9000w, x.jpg 1w, \x01\x02 2x\">"
+           "<img src=\"..\\..\\..\\win.jpg\"><link rel=stylesheet href=\"/huge.css\">"
+           "<p style=\"background:url('/c&#10;t&#9;l&#1;.png')\">"
+           "<img src=\"/%2e%2e/%2E%2E/enc.jpg\"><img src=\"/./.\">";
+    TTempFolder top;
+    const std::string saveDir = top / "save";
+    TTestEngine run;
+
+    ASSERT_TRUE(run.RunToEnd(server.Url(kPageTarget), saveDir));
+
+    EXPECT_EQ(FolderContents(top.Path()).size(), 1u);
+    const auto files = FolderContents(saveDir);
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(std::count_if(name.begin(), name.end(),
+                                [](char c) { return c < 0x20 || c == 0x7f; }), 0) << name;
+    const std::string list = ReadBytes(saveDir + "/piclist.txt");
+    const auto started = std::count_if(run.Window().lines.begin(), run.Window().lines.end(),
+                                       [](const std::string& line) {
+                                           return line.find(" 下载中...") != std::string::npos;
+                                       });
+    EXPECT_EQ(started, 6);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), started);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\r'), started);
+    EXPECT_EQ(files.size(), static_cast<size_t>(started) + 1);
+    for (const TRecordedRequest& request : server.Requests())
+        EXPECT_EQ(request.target.find_first_of("\t\n\r\x01\x02\x05"), std::string::npos);
+}
+
 // At the count line, serves the hand-over until every started picture has reported, so that
 // all reports arrive before the reader ends.
 class TWaitAtCountWindow : public TRecordingWindow {
