@@ -4,6 +4,7 @@
 
 #include "FileSystem.h"
 #include "GenericReferences.h"
+#include "InertMarkup.h"
 #include "NameSet.h"
 #include "PageReferences.h"
 #include "PagePictures.h"

@@ -1,5 +1,7 @@
 #include "PageReferences.h"
 
+#include "InertMarkup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -99,8 +101,8 @@ TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
     }
 }
 
-// Dropping the plain text between tags before the parse changes nothing the parser finds.
-TEST(PageReferences, PlainTextBetweenTagsHoldsNoReference)
+// Dropping inert text and tags before the parse changes nothing the parser finds.
+TEST(PageReferences, InertMarkupHoldsNoReference)
 {
     const std::string tricky[] = {
         "<p>a > b < c</p><img src=x.jpg>",
