@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -22,22 +22,32 @@ bool IsAttributeNameChar(char c)
     return IsAlnum(c) || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
-// Elements that name no picture by themselves and change no tokenizer state.
+// Elements that name no picture by themselves and change no tokenizer state, by first letter.
 bool IsInertElement(std::string_view name)
 {
-    static const std::unordered_set<std::string_view> kInert = {
-        "a",   "abbr",   "article", "aside", "b",     "big",   "blockquote", "br",  "center",
-        "cite", "code",  "dd",      "div",   "dl",    "dt",    "em",         "figcaption",
-        "figure", "font", "footer", "h1",    "h2",    "h3",    "h4",         "h5",  "h6",
-        "header", "hr",  "i",       "label", "li",    "main",  "nav",        "ol",  "p",
-        "section", "small", "span", "strong", "sub",  "sup",   "table",      "tbody", "td",
-        "tfoot", "th",   "thead",   "tr",    "tt",    "u",     "ul"};
+    static const auto kInert = [] {
+        std::array<std::vector<std::string_view>, 26> byLetter;
+        for (const std::string_view inert :
+             {"a",      "abbr",   "article", "aside", "b",      "big",  "blockquote", "br",
+              "center", "cite",   "code",    "dd",    "div",    "dl",   "dt",         "em",
+              "figcaption", "figure", "font", "footer", "h1",   "h2",   "h3",         "h4",
+              "h5",     "h6",     "header",  "hr",    "i",      "label", "li",        "main",
+              "nav",    "ol",     "p",       "section", "small", "span", "strong",    "sub",
+              "sup",    "table",  "tbody",   "td",    "tfoot",  "th",   "thead",      "tr",
+              "tt",     "u",      "ul"})
+            byLetter[static_cast<size_t>(inert[0] - 'a')].push_back(inert);
+        return byLetter;
+    }();
     char lowered[16];
-    if (name.size() > sizeof lowered)
+    if (name.empty() || name.size() > sizeof lowered)
         return false;
     for (size_t i = 0; i < name.size(); ++i)
         lowered[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
-    return kInert.count(std::string_view(lowered, name.size())) > 0;
+    if (lowered[0] < 'a' || lowered[0] > 'z')
+        return false;
+    const std::string_view folded(lowered, name.size());
+    const auto& candidates = kInert[static_cast<size_t>(lowered[0] - 'a')];
+    return std::find(candidates.begin(), candidates.end(), folded) != candidates.end();
 }
 
 // text equals word (given in small letters), ASCII letter case ignored.

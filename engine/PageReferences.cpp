@@ -221,7 +221,8 @@ void TReferenceFinder::Text(const xmlChar* text, int length)
 }
 
 // src, then the largest srcset candidate, then the lazy attributes; a stand-in src (a data:
-// address, or a spacer's name while a lazy attribute names the real picture) is left out.
+// address, or while a lazy attribute names the real picture, a spacer by its name or its
+// 1x1 size) is left out.
 void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
 {
     std::string lazy;
@@ -240,7 +241,11 @@ void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
     const bool hasLazy = !lazy.empty() || !lazySet.empty();
     const std::string* srcValue = ValueOf(attributes, "src");
     const std::string src = srcValue ? Trimmed(*srcValue) : std::string();
-    const bool placeholder = IsDataAddress(src) || (hasLazy && HasPlaceholderName(src));
+    const std::string* width = ValueOf(attributes, "width");
+    const std::string* height = ValueOf(attributes, "height");
+    const bool onePixel = width && height && Trimmed(*width) == "1" && Trimmed(*height) == "1";
+    const bool placeholder =
+        IsDataAddress(src) || (hasLazy && (HasPlaceholderName(src) || onePixel));
     if (!placeholder)
         Add(src);
     if (const std::string* srcset = ValueOf(attributes, "srcset")) {

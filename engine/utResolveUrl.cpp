@@ -101,11 +101,6 @@ bool CurlResolve(const std::string& base, const std::string& reference, bool kee
     return true;
 }
 
-std::string WithoutFragment(const std::string& url)
-{
-    return url.substr(0, url.find('#'));
-}
-
 }  // namespace
 
 bool HasUrlScheme(const std::string& text)
@@ -165,7 +160,8 @@ bool TUrlResolver::Resolve(const std::string& reference, std::string& address) c
 {
     if (base_.empty())
         return false;
-    const std::string cleanReference = WithoutFragment(CleanedReference(reference));
+    std::string cleanReference = CleanedReference(reference);
+    cleanReference.erase(std::min(cleanReference.find('#'), cleanReference.size()));
     const std::string scheme = SchemeOf(cleanReference);
     if (cleanReference.empty() || (!scheme.empty() && !IsHttpScheme(scheme)))
         return false;

@@ -1,7 +1,5 @@
 #include "PageReferences.h"
 
-#include "InertMarkup.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,8 +61,9 @@ TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
          "<img src=\"data:image/gif;base64,R0lGOD\" data-src=\"/real.jpg\">"
          "<img src=\"/img/blank.gif\" data-original=\"/o.jpg\">"
          "<img src=\"/thumb.jpg\" data-lazy-src=\"/big.jpg\">"
-         "<img data-srcset=\"/s1.jpg 1x, /s2.jpg 2x\" src=\"/img/spacer.gif\">",
-         {"/real.jpg", "/o.jpg", "/thumb.jpg", "/big.jpg", "/s2.jpg"}},
+         "<img data-srcset=\"/s1.jpg 1x, /s2.jpg 2x\" src=\"/img/spacer.gif\">"
+         "<img src=\"/p.gif\" width=1 height=\"1\" data-src=\"/q.jpg\"><img src=/px.gif width=1>",
+         {"/real.jpg", "/o.jpg", "/thumb.jpg", "/big.jpg", "/s2.jpg", "/q.jpg", "/px.gif"}},
         {"other data- attributes by their shape",
          "<div data-setbg=\"/bg/hero.JPG\" data-href=\"/page.html\" data-bg=\"url('/b.png')\" "
          "data-id=\"42\" data-thumb-srcset=\"/t1.png 1x, /t2.png 2x\"></div>",
