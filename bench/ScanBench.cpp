@@ -34,7 +34,7 @@ const std::string kSaveDir = "/home/user/pictures/";
 constexpr size_t kMaxNameBytes = 255;
 
 // No style sheet is linked from the page; the scan never waits for the network here.
-bool NoSheet(const std::string&, std::string&)
+bool NoSheet(const std::string&, std::string&, std::string&)
 {
     return false;
 }

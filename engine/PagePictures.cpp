@@ -24,9 +24,10 @@ void ScanPagePictures(std::string_view page, const std::string& pageUrl,
             continue;
         }
         std::string sheet;
-        if (!fetchedSheets.insert(address).second || !fetch(address, sheet))
+        std::string sheetUrl;
+        if (!fetchedSheets.insert(address).second || !fetch(address, sheet, sheetUrl))
             continue;
-        const TUrlResolver sheetResolver(address);
+        const TUrlResolver sheetResolver(sheetUrl);
         std::string picture;
         for (const std::string& value : StylePictureReferences(sheet))
             if (sheetResolver.Resolve(value, picture))

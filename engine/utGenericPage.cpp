@@ -27,9 +27,11 @@ void TReadItemThr::ReadGenericPage()
         return startedNames.Contains(name) || PathExists(SaveDir + name);
     };
     // A style sheet that cannot be read only loses its pictures; the page goes on.
-    const TFetchText fetchSheet = [this](const std::string& url, std::string& body) {
+    const TFetchText fetchSheet = [this](const std::string& url, std::string& body,
+                                         std::string& finalUrl) {
         try {
             body = Http->Get(url);
+            finalUrl = Http->EffectiveUrl();
             return true;
         } catch (const EHttpError&) {
             return false;
