@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -133,8 +134,8 @@ const std::string* ValueOf(const std::vector<TAttribute>& attributes, std::strin
 }
 
 // Attributes a lazy-loading script moves into src or srcset once the picture is in view.
-const std::string_view kLazyAddressAttributes[] = {"data-src", "data-original", "data-lazy-src",
-                                              "data-lazy", "data-url", "data-echo"};
+const std::string_view kLazyAddressAttributes[] = {"data-src",  "data-original", "data-lazy-src",
+                                                   "data-lazy", "data-url",      "data-echo"};
 const std::string_view kLazySrcsetAttributes[] = {"data-srcset", "data-lazy-srcset"};
 
 bool IsNamedLazyAttribute(const std::string& name)
@@ -387,6 +388,9 @@ TPageReferences FindPageReferences(std::string_view page)
 
 TPageReferences FindMarkupReferences(std::string_view page)
 {
+    // libxml2's global set-up is not safe to race; reader tasks may parse at the same time.
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { xmlInitParser(); });
     // libxml2 ends a value at a NUL byte; a browser reads U+FFFD there, so this does too.
     std::string withoutNul;
     if (page.find('\0') != std::string_view::npos) {
