@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DownloadLimits.h"
+
 #include <string>
 
 // Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
@@ -25,6 +27,7 @@ struct TSettings {
     std::string DescPrefix;       // description server, scheme and host
     std::string DescShortPrefix;  // the same cut before the host's first dot
     TTimings Timings;
+    TDownloadLimits Download;
 
     static TSettings FromBuild();
 

@@ -2,57 +2,182 @@
 
 #include "FileSystem.h"
 #include "HttpClient.h"
+#include "PictureFetch.h"
 #include "utTextScan.h"
 
-#include <cstdio>
-#include <exception>
+#include <algorithm>
+#include <mutex>
+#include <random>
+#include <set>
 
-TDownloadPic::TDownloadPic(TEngine& engine) : TThread(engine.Ui), engine_(engine) {}
+namespace {
+
+// Part files a killed run left behind are removed the first time a folder is written to.
+void RemoveLeftoversOnce(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    RemoveLeftoverPartFiles(folder);
+}
+
+// Spreads the returns of tasks turned away together.
+int Jittered(int ms, double low)
+{
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_real_distribution<double> factor(low, 1.0);
+    return static_cast<int>(ms * factor(random));
+}
+
+}  // namespace
+
+TDownloadPic::TDownloadPic(TEngine& engine) : engine_(engine) {}
 
 TDownloadPic::~TDownloadPic() = default;
 
-void TDownloadPic::Execute()
+void TDownloadPic::SetUrl(const std::string& url)
 {
-    SetFreeOnTerminate(true);
-    const TTimings& timings = engine_.Settings.Timings;
-    if (IsBlank(Url) || IsBlank(SavePath)) {
-        Sleep(timings.BlankTaskWaitMs);
-        return;
-    }
-    std::string buffer;
-    Http = std::make_unique<THttpClient>(timings.PictureReadTimeoutMs);
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        if (attempt > 1)
-            Sleep(timings.RetryPauseMs);
-        if (Attempt(buffer)) {
-            // The picture is on disk: a page of thousands would otherwise hold every
-            // body and connection through the wait before the report.
-            std::string().swap(buffer);
-            Http.reset();
-            Sleep(timings.ReportDelayMs);
-            Synchronize([this] { PicDownloaded(engine_); });
-            break;
-        }
-    }
-    Http.reset();
+    Url = url;
+    serverKey_ = ServerKeyOf(url);
 }
 
-bool TDownloadPic::Attempt(std::string& buffer)
+void TDownloadPic::Start()
 {
-    buffer.clear();
+    running_.emplace();
     try {
-        Http->Get(Url, buffer);
-    } catch (const std::exception&) {  // a body too large for memory fails the attempt too
-        return false;
+        TDownloadScheduler::Instance().Submit(this);
+    } catch (...) {
+        running_.reset();
+        throw;
     }
-    switch (WriteExclusiveFile(SavePath, buffer)) {
-    case TWriteResult::Written:
-        return true;
-    case TWriteResult::WriteFailed:
-        std::remove(SavePath.c_str());  // no half-written picture stays behind
-        return false;
-    case TWriteResult::OpenFailed:
-        return false;
+}
+
+TTaskStep TDownloadPic::Step(const TGatePlace* place, TGateReport& report)
+{
+    switch (phase_) {
+    case TPhase::Begin:
+        return Begin();
+    case TPhase::Requesting:
+        return place ? Request(*place, report) : TTaskStep::Request();
+    case TPhase::Reporting:
+        engine_.Ui.Run([this] { PicDownloaded(engine_); });
+        return TTaskStep::End();
+    case TPhase::Ending:
+        break;
     }
-    return false;
+    return TTaskStep::End();
+}
+
+TTaskStep TDownloadPic::Begin()
+{
+    if (IsBlank(Url) || IsBlank(SavePath)) {
+        phase_ = TPhase::Ending;
+        return TTaskStep::Wait(engine_.Settings.Timings.BlankTaskWaitMs);
+    }
+    RemoveLeftoversOnce(FolderOfPath(SavePath));
+    phase_ = TPhase::Requesting;
+    return TTaskStep::Request();
+}
+
+TTaskStep TDownloadPic::Request(const TGatePlace& place, TGateReport& report)
+{
+    const TTimings& timings = engine_.Settings.Timings;
+    switch (Attempt(place, report)) {
+    case TAttemptResult::Saved:
+        phase_ = TPhase::Reporting;
+        return TTaskStep::Wait(timings.ReportDelayMs);
+    case TAttemptResult::Busy:
+        return WaitAfterBusy(place);
+    case TAttemptResult::Failed:
+        break;
+    }
+    if (++failedAttempts_ >= kAttempts)
+        return FailPicture();
+    return TTaskStep::Wait(timings.RetryPauseMs);
+}
+
+TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
+                                                   TGateReport& report)
+{
+    const TDownloadLimits& limits = engine_.Settings.Download;
+    const std::string folder = FolderOfPath(SavePath);
+    const auto start = TClock::now();
+    const auto timeLimit = std::chrono::milliseconds(limits.AttemptTimeLimitMs);
+    std::optional<TClock::duration> firstByte;
+    TPartFile part;
+    int64_t received = 0;
+    bool written = true;
+    const auto sink = [&](const char* data, size_t size) {
+        const auto now = TClock::now();
+        if (!firstByte)
+            firstByte = now - start;
+        received += static_cast<int64_t>(size);
+        if (received > limits.PictureSizeLimit || now - start > timeLimit)
+            return false;
+        written = (part.IsOpen() || part.Create(folder)) && part.Write(data, size);
+        return written;
+    };
+
+    // A client per attempt: a task that waits keeps no connection or descriptor open.
+    Http = std::make_unique<THttpClient>(engine_.Settings.Timings.PictureReadTimeoutMs);
+    const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
+    Http.reset();
+    report.answerTime = firstByte.value_or(TClock::now() - start);
+
+    using TKind = TFetchOutcome::TKind;
+    retryAfterMs_ = -1;
+    switch (outcome.kind) {
+    case TKind::Whole:
+        report.signal = TServerSignal::Good;
+        if ((part.IsOpen() || part.Create(folder)) && part.Commit(SavePath))
+            return TAttemptResult::Saved;
+        return TAttemptResult::Failed;
+    case TKind::BusyStatus:
+        report.signal = TServerSignal::Busy;
+        if (outcome.retryAfterSeconds >= 0)
+            retryAfterMs_ = static_cast<int>(std::min<int64_t>(
+                int64_t(outcome.retryAfterSeconds) * 1000, limits.RetryAfterCapMs));
+        return TAttemptResult::Busy;
+    case TKind::ConnectFailure: {
+        // A server that has answered and now refuses is shedding load; a dead one is not.
+        if (!place.HasAnswered())
+            return TAttemptResult::Failed;
+        const bool busy = place.ClosedRecently();
+        report.signal = TServerSignal::Busy;
+        return busy ? TAttemptResult::Busy : TAttemptResult::Failed;
+    }
+    case TKind::Stopped:
+    case TKind::Failed:
+        report.signal = outcome.answered && written ? TServerSignal::Good
+                                                    : TServerSignal::Neutral;
+        return TAttemptResult::Failed;
+    }
+    return TAttemptResult::Failed;
+}
+
+TTaskStep TDownloadPic::WaitAfterBusy(const TGatePlace& place)
+{
+    const TDownloadLimits& limits = engine_.Settings.Download;
+    const auto now = TClock::now();
+    if (busyAnswers_++ == 0)
+        firstBusy_ = now;
+    if (busyAnswers_ >= limits.BusyPatienceAnswers ||
+        now - firstBusy_ >= std::chrono::milliseconds(limits.BusyPatienceMs))
+        return FailPicture();
+    if (retryAfterMs_ >= 0)
+        return TTaskStep::Wait(retryAfterMs_ + Jittered(limits.BackOffFirstMs, 0.0));
+    const int streak = std::min(place.BusyStreak(), 16);
+    const int64_t backOff = std::min<int64_t>(int64_t(limits.BackOffFirstMs) << streak,
+                                              limits.BackOffMaxMs);
+    return TTaskStep::Wait(Jittered(static_cast<int>(backOff), 0.5));
+}
+
+TTaskStep TDownloadPic::FailPicture()
+{
+    phase_ = TPhase::Ending;
+    return TTaskStep::End();
 }
