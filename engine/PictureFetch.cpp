@@ -2,22 +2,27 @@
 
 #include "HttpClient.h"
 
-#include <cstdlib>
 #include <exception>
 
 namespace {
 
-int StatusOfLine(const std::string& line)
+bool IsBusyStatus(int status)
 {
-    if (line.compare(0, 5, "HTTP/") != 0)
-        return 0;
-    const auto space = line.find(' ');
-    return space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
+    return status == 429 || status == 503;
 }
 
-bool Mentions(const std::string& text, const char* word)
+// A connection that fails before any answer is how an overloaded server turns clients away.
+bool IsConnectFailure(const EHttpError& error)
 {
-    return text.find(word) != std::string::npos;
+    switch (error.Kind()) {
+    case THttpErrorKind::ConnectRefused:
+    case THttpErrorKind::ConnectTimeout:
+        return true;
+    case THttpErrorKind::ConnectionReset:
+        return error.StatusCode() == 0;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -26,27 +31,29 @@ TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
                            const TPictureSink& sink)
 {
     TFetchOutcome outcome;
-    std::string body;
+    bool stopped = false;
+    const THttpClient::TBodySink watched = [&](const char* data, size_t size) {
+        stopped = !sink(data, size);
+        return !stopped;
+    };
     try {
-        client.Get(url, body);
+        client.Get(url, watched);
+        outcome.kind = TFetchOutcome::TKind::Whole;
+        outcome.answered = true;
+        return outcome;
     } catch (const EHttpError& error) {
         outcome.reason = error.what();
-        const int status = StatusOfLine(outcome.reason);
-        outcome.answered = status != 0;
-        if (status == 429 || status == 503)
+        outcome.answered = error.StatusCode() != 0;
+        if (stopped)
+            outcome.kind = TFetchOutcome::TKind::Stopped;
+        else if (error.Kind() == THttpErrorKind::Status && IsBusyStatus(error.StatusCode()))
             outcome.kind = TFetchOutcome::TKind::BusyStatus;
-        else if (Mentions(outcome.reason, "onnect") || Mentions(outcome.reason, "reset"))
+        else if (IsConnectFailure(error))
             outcome.kind = TFetchOutcome::TKind::ConnectFailure;
+        outcome.retryAfterSeconds = error.RetryAfterSeconds();
         return outcome;
     } catch (const std::exception& error) {
         outcome.reason = error.what();
         return outcome;
     }
-    outcome.answered = true;
-    if (!body.empty() && !sink(body.data(), body.size())) {
-        outcome.kind = TFetchOutcome::TKind::Stopped;
-        return outcome;
-    }
-    outcome.kind = TFetchOutcome::TKind::Whole;
-    return outcome;
 }

@@ -106,24 +106,21 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
     const TDownloadLimits& limits = engine_.Settings.Download;
     const std::string folder = FolderOfPath(SavePath);
     const auto start = TClock::now();
-    const auto timeLimit = std::chrono::milliseconds(limits.AttemptTimeLimitMs);
     std::optional<TClock::duration> firstByte;
     TPartFile part;
-    int64_t received = 0;
     bool written = true;
     const auto sink = [&](const char* data, size_t size) {
-        const auto now = TClock::now();
         if (!firstByte)
-            firstByte = now - start;
-        received += static_cast<int64_t>(size);
-        if (received > limits.PictureSizeLimit || now - start > timeLimit)
-            return false;
+            firstByte = TClock::now() - start;
         written = (part.IsOpen() || part.Create(folder)) && part.Write(data, size);
         return written;
     };
 
     // A client per attempt: a task that waits keeps no connection or descriptor open.
-    Http = std::make_unique<THttpClient>(engine_.Settings.Timings.PictureReadTimeoutMs);
+    THttpLimits caps;
+    caps.transferTimeoutMs = limits.AttemptTimeLimitMs;
+    caps.maxStreamedBytes = engine_.Settings.MaxPictureBytes;
+    Http = std::make_unique<THttpClient>(engine_.Settings.Timings.PictureReadTimeoutMs, caps);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     Http.reset();
     report.answerTime = firstByte.value_or(TClock::now() - start);
