@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -154,7 +155,15 @@ std::string TNginxServer::AccessLog() const
     return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
 }
 
-std::string DelayedFileLines(double seconds)
+std::string TNginxServer::ErrorLog() const
 {
-    return "      echo_sleep " + std::to_string(seconds) + ";\n      echo_exec @file;\n";
+    std::ifstream log(folder_ + "/error.log");
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+std::string DelayedFileLines(int milliseconds)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%d.%03d", milliseconds / 1000, milliseconds % 1000);
+    return std::string("      echo_sleep ") + seconds + ";\n      echo_exec @file;\n";
 }

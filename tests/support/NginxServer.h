@@ -28,6 +28,7 @@ public:
     std::string Url(const std::string& target) const;
     // Lines of the access log ("status connection-number" each), read now.
     std::string AccessLog() const;
+    std::string ErrorLog() const;
 
 private:
     bool Launch(const TConfig& config);
@@ -39,4 +40,4 @@ private:
 };
 
 // Serves the picture as it is after a delay, for echo_sleep-based latency.
-std::string DelayedFileLines(double seconds);
+std::string DelayedFileLines(int milliseconds);
