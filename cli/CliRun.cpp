@@ -1,10 +1,9 @@
 #include "CliRun.h"
 
-#include "DisplayText.h"
-#include "FileSystem.h"
-#include "Thread.h"
-#include "utReadItemThr.h"
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
+#include "platform/DisplayText.h"
+#include "platform/FileSystem.h"
+#include "platform/Thread.h"
 
 #include <chrono>
 #include <exception>
@@ -13,18 +12,8 @@ namespace {
 
 constexpr const char* kBadUrl = "请先输入正确的网页地址";
 constexpr const char* kFolderFailed = "创建保存目录失败,请检查。";
-// The engine logs a failed page or description fetch behind these.
-constexpr const char* kFetchFailurePrefixes[] = {"读取链接出错：", "读取描述出错："};
 // A task ends just after its last hand-over, which wakes no one: look again soon.
 constexpr auto kServeSlice = std::chrono::milliseconds(5);
-
-bool IsFetchFailure(const std::string& text)
-{
-    for (const char* prefix : kFetchFailurePrefixes)
-        if (text.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
 
 // A control byte from a page must not steer the terminal.
 std::string Visible(const std::string& line)
@@ -40,17 +29,10 @@ std::string Visible(const std::string& line)
     return shown;
 }
 
-std::string ClosingLine(int saved, int failed, bool readIncomplete)
-{
-    const std::string counts =
-        "已保存 " + std::to_string(saved) + " 张图片，失败 " + std::to_string(failed) + " 张";
-    return readIncomplete ? "网页未能完整读取，" + counts : counts;
-}
-
 }  // namespace
 
 TCliRun::TCliRun(TSettings settings, std::ostream& out, std::ostream& err, bool showProgress)
-    : engine_{std::move(settings), {}, ui_, *this},
+    : engine_{std::move(settings), ui_, *this},
       out_(out),
       err_(err),
       showProgress_(showProgress)
@@ -72,8 +54,6 @@ int TCliRun::Run(const std::string& url, const std::string& folder)
 
 void TCliRun::AddLog(const std::string& text)
 {
-    if (IsFetchFailure(text))
-        fetchFailed_ = true;
     ClearProgress();
     const std::string shown = DisplayText(text);
     std::string prefix = LogTime() + "  ";
@@ -90,14 +70,15 @@ void TCliRun::AddLog(const std::string& text)
     UpdateProgress();
 }
 
-void TCliRun::DownloadFinished()
+void TCliRun::DownloadFinished(const TRunResult& result)
 {
-    AddLog(kFinishedLine);
+    ClearProgress();
+    err_ << ClosingLine(result) << std::endl;
 }
 
 bool TCliRun::AcceptInput(const std::string& url, const std::string& folder)
 {
-    if (IsBlank(url) || !Contains(url, "http://")) {
+    if (!IsPageAddress(url)) {
         err_ << kBadUrl << std::endl;
         return false;
     }
@@ -115,18 +96,9 @@ bool TCliRun::AcceptInput(const std::string& url, const std::string& folder)
 
 bool TCliRun::StartReader(const std::string& url, const std::string& folder)
 {
-    engine_.Counters.Reset();
-    auto* reader = new TReadItemThr(engine_);
-    reader->SetUrl(Trim(url));
-    reader->SetSaveDir(Trim(folder));
-    reader->SetOnTerminate([this] {
-        readerEnded_ = true;
-        DownloadFinished();
-    });
     try {
-        reader->Start();
+        run_ = StartCollectionRun(engine_, TRunRequest{Trim(url), Trim(folder)});
     } catch (const std::exception& error) {
-        delete reader;
         err_ << error.what() << '.' << std::endl;
         return false;
     }
@@ -135,7 +107,7 @@ bool TCliRun::StartReader(const std::string& url, const std::string& folder)
 
 void TCliRun::ServeUntilAllEnded()
 {
-    while (!readerEnded_ || TThread::RunningCount() > 0) {
+    while (!run_->Ended()) {
         ui_.ServeFor(kServeSlice);
         UpdateProgress();
     }
@@ -143,23 +115,19 @@ void TCliRun::ServeUntilAllEnded()
 
 int TCliRun::Finish()
 {
-    ClearProgress();
-    const TRunCounters& counters = engine_.Counters;
-    const int saved = counters.PicDone;
-    const int started = counters.PicTotal;
-    const int failed = started > saved ? started - saved : 0;
-    const bool readIncomplete = fetchFailed_ || !counters.ReadFinished;
-    err_ << ClosingLine(saved, failed, readIncomplete) << std::endl;
-    return failed == 0 && !readIncomplete ? kExitAllSaved : kExitIncomplete;
+    const TRunResult result = run_->Result();
+    if (!result.PageRead)
+        return kExitPageNotRead;
+    return result.Pictures.Failed == 0 ? kExitAllSaved : kExitIncomplete;
 }
 
 void TCliRun::UpdateProgress()
 {
-    const TRunCounters& counters = engine_.Counters;
-    if (!showProgress_ || counters.PicTotal == 0)
+    if (!showProgress_ || !run_ || run_->Ended() || run_->Progress().Started == 0)
         return;
-    const std::string progress = "已保存 " + std::to_string(counters.PicDone.load()) + "/" +
-                                 std::to_string(counters.PicTotal.load());
+    const TRunProgress now = run_->Progress();
+    const std::string progress =
+        "已保存 " + std::to_string(now.Saved) + "/" + std::to_string(now.Started);
     if (progress == progressShown_)
         return;
     err_ << '\r' << progress << "\033[K" << std::flush;

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Engine.h"
-#include "QueueHandover.h"
+#include "engine/CollectionRun.h"
+#include "platform/QueueHandover.h"
+
+#include <memory>
 
 #include <ostream>
 #include <string>
@@ -10,6 +12,7 @@
 constexpr int kExitAllSaved = 0;
 constexpr int kExitIncomplete = 1;
 constexpr int kExitRefused = 2;
+constexpr int kExitPageNotRead = 3;
 
 // One collection run from the command line. The thread that creates it plays the UI
 // thread: it checks the input as the start button does, starts the reader task, prints
@@ -25,9 +28,9 @@ public:
     int Run(const std::string& url, const std::string& folder);
 
     void AddLog(const std::string& text) override;
-    void DownloadFinished() override;
-
-    static constexpr const char* kFinishedLine = "全部下载完成，请到保存目录下查看。";
+    void ReaderEnded() override {}
+    void DownloadFinished(const TRunResult& result) override;
+    void ProgressChanged(const TRunProgress&) override { UpdateProgress(); }
 
 private:
     bool AcceptInput(const std::string& url, const std::string& folder);
@@ -39,10 +42,9 @@ private:
 
     TQueueHandover ui_;
     TEngine engine_;
+    std::shared_ptr<TCollectionRun> run_;
     std::ostream& out_;
     std::ostream& err_;
     bool showProgress_;
-    bool readerEnded_ = false;
-    bool fetchFailed_ = false;
     std::string progressShown_;
 };

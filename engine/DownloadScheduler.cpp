@@ -1,6 +1,6 @@
-#include "DownloadScheduler.h"
+#include "engine/DownloadScheduler.h"
 
-#include "OpenFileLimit.h"
+#include "platform/OpenFileLimit.h"
 
 #include <algorithm>
 #include <cctype>

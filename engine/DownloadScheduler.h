@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerGate.h"
+#include "engine/ServerGate.h"
 
 #include <condition_variable>
 #include <chrono>

@@ -1,6 +1,6 @@
-#include "PictureFetch.h"
+#include "engine/PictureFetch.h"
 
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "ServerGate.h"
+#include "engine/ServerGate.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DownloadLimits.h"
+#include "engine/DownloadLimits.h"
 
 #include <cstdint>
 #include <string>

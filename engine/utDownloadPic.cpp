@@ -1,16 +1,20 @@
-#include "utDownloadPic.h"
+#include "engine/utDownloadPic.h"
 
-#include "FileSystem.h"
-#include "HttpClient.h"
-#include "PictureFetch.h"
-#include "utTextScan.h"
+#include "engine/PictureFetch.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
+#include "platform/HttpClient.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <set>
 
 namespace {
+
+const char* const kInterrupted = "已中断";
 
 // Part files a killed run left behind are removed the first time a folder is written to.
 void RemoveLeftoversOnce(const std::string& folder)
@@ -33,9 +37,14 @@ int Jittered(int ms, double low)
     return static_cast<int>(ms * factor(random));
 }
 
+std::string SystemReason(const char* prefix)
+{
+    return prefix + std::string(std::strerror(errno));
+}
+
 }  // namespace
 
-TDownloadPic::TDownloadPic(TEngine& engine) : engine_(engine) {}
+TDownloadPic::TDownloadPic(std::shared_ptr<TCollectionRun> run) : run_(std::move(run)) {}
 
 TDownloadPic::~TDownloadPic() = default;
 
@@ -62,10 +71,15 @@ TTaskStep TDownloadPic::Step(const TGatePlace* place, TGateReport& report)
     case TPhase::Begin:
         return Begin();
     case TPhase::Requesting:
+        if (run_->Cancelled())
+            return FailPicture(kInterrupted);
         return place ? Request(*place, report) : TTaskStep::Request();
-    case TPhase::Reporting:
-        engine_.Ui.Run([this] { PicDownloaded(engine_); });
-        return TTaskStep::End();
+    case TPhase::ReportSaved:
+        run_->Engine().Ui.Run([this] { run_->PictureSaved(); });
+        break;
+    case TPhase::ReportFailed:
+        run_->Engine().Ui.Run([this] { run_->PictureFailed(Url, failure_); });
+        break;
     case TPhase::Ending:
         break;
     }
@@ -75,8 +89,9 @@ TTaskStep TDownloadPic::Step(const TGatePlace* place, TGateReport& report)
 TTaskStep TDownloadPic::Begin()
 {
     if (IsBlank(Url) || IsBlank(SavePath)) {
-        phase_ = TPhase::Ending;
-        return TTaskStep::Wait(engine_.Settings.Timings.BlankTaskWaitMs);
+        failure_ = "没有地址或路径";
+        phase_ = TPhase::ReportFailed;
+        return TTaskStep::Wait(run_->Settings().Timings.BlankTaskWaitMs);
     }
     RemoveLeftoversOnce(FolderOfPath(SavePath));
     phase_ = TPhase::Requesting;
@@ -85,10 +100,10 @@ TTaskStep TDownloadPic::Begin()
 
 TTaskStep TDownloadPic::Request(const TGatePlace& place, TGateReport& report)
 {
-    const TTimings& timings = engine_.Settings.Timings;
+    const TTimings& timings = run_->Settings().Timings;
     switch (Attempt(place, report)) {
     case TAttemptResult::Saved:
-        phase_ = TPhase::Reporting;
+        phase_ = TPhase::ReportSaved;
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Busy:
         return WaitAfterBusy(place);
@@ -96,48 +111,58 @@ TTaskStep TDownloadPic::Request(const TGatePlace& place, TGateReport& report)
         break;
     }
     if (++failedAttempts_ >= kAttempts)
-        return FailPicture();
+        return FailPicture(failure_);
     return TTaskStep::Wait(timings.RetryPauseMs);
 }
 
 TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
                                                    TGateReport& report)
 {
-    const TDownloadLimits& limits = engine_.Settings.Download;
+    const TSettings& settings = run_->Settings();
     const std::string folder = FolderOfPath(SavePath);
     const auto start = TClock::now();
     std::optional<TClock::duration> firstByte;
     TPartFile part;
-    bool written = true;
+    std::string writeFailure;
     const auto sink = [&](const char* data, size_t size) {
         if (!firstByte)
             firstByte = TClock::now() - start;
-        written = (part.IsOpen() || part.Create(folder)) && part.Write(data, size);
-        return written;
+        if (!part.IsOpen() && !part.Create(folder))
+            writeFailure = SystemReason("创建文件失败：");
+        else if (!part.Write(data, size))
+            writeFailure = SystemReason("写入文件失败：");
+        return writeFailure.empty();
     };
 
     // A client per attempt: a task that waits keeps no connection or descriptor open.
     THttpLimits caps;
-    caps.transferTimeoutMs = limits.AttemptTimeLimitMs;
-    caps.maxStreamedBytes = engine_.Settings.MaxPictureBytes;
-    Http = std::make_unique<THttpClient>(engine_.Settings.Timings.PictureReadTimeoutMs, caps);
+    caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
+    caps.maxStreamedBytes = settings.MaxPictureBytes;
+    Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     Http.reset();
     report.answerTime = firstByte.value_or(TClock::now() - start);
+    failure_ = writeFailure.empty() ? outcome.reason : writeFailure;
 
     using TKind = TFetchOutcome::TKind;
     retryAfterMs_ = -1;
     switch (outcome.kind) {
     case TKind::Whole:
         report.signal = TServerSignal::Good;
-        if ((part.IsOpen() || part.Create(folder)) && part.Commit(SavePath))
-            return TAttemptResult::Saved;
-        return TAttemptResult::Failed;
+        if (!part.IsOpen() && !part.Create(folder)) {
+            failure_ = SystemReason("创建文件失败：");
+            return TAttemptResult::Failed;
+        }
+        if (!part.Commit(SavePath)) {
+            failure_ = SystemReason("写入文件失败：");
+            return TAttemptResult::Failed;
+        }
+        return TAttemptResult::Saved;
     case TKind::BusyStatus:
         report.signal = TServerSignal::Busy;
         if (outcome.retryAfterSeconds >= 0)
             retryAfterMs_ = static_cast<int>(std::min<int64_t>(
-                int64_t(outcome.retryAfterSeconds) * 1000, limits.RetryAfterCapMs));
+                int64_t(outcome.retryAfterSeconds) * 1000, settings.Download.RetryAfterCapMs));
         return TAttemptResult::Busy;
     case TKind::ConnectFailure: {
         // A server that has answered and now refuses is shedding load; a dead one is not.
@@ -149,8 +174,7 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
     }
     case TKind::Stopped:
     case TKind::Failed:
-        report.signal = outcome.answered && written ? TServerSignal::Good
-                                                    : TServerSignal::Neutral;
+        report.signal = outcome.answered ? TServerSignal::Good : TServerSignal::Neutral;
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Failed;
@@ -158,13 +182,13 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
 
 TTaskStep TDownloadPic::WaitAfterBusy(const TGatePlace& place)
 {
-    const TDownloadLimits& limits = engine_.Settings.Download;
+    const TDownloadLimits& limits = run_->Settings().Download;
     const auto now = TClock::now();
     if (busyAnswers_++ == 0)
         firstBusy_ = now;
     if (busyAnswers_ >= limits.BusyPatienceAnswers ||
         now - firstBusy_ >= std::chrono::milliseconds(limits.BusyPatienceMs))
-        return FailPicture();
+        return FailPicture(failure_);
     if (retryAfterMs_ >= 0)
         return TTaskStep::Wait(retryAfterMs_ + Jittered(limits.BackOffFirstMs, 0.0));
     const int streak = std::min(place.BusyStreak(), 16);
@@ -173,8 +197,9 @@ TTaskStep TDownloadPic::WaitAfterBusy(const TGatePlace& place)
     return TTaskStep::Wait(Jittered(static_cast<int>(backOff), 0.5));
 }
 
-TTaskStep TDownloadPic::FailPicture()
+TTaskStep TDownloadPic::FailPicture(const std::string& reason)
 {
-    phase_ = TPhase::Ending;
-    return TTaskStep::End();
+    failure_ = reason;
+    phase_ = TPhase::ReportFailed;
+    return TTaskStep::Wait(0);
 }

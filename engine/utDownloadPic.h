@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DownloadScheduler.h"
-#include "Engine.h"
-#include "Thread.h"
+#include "engine/CollectionRun.h"
+#include "engine/DownloadScheduler.h"
+#include "platform/Thread.h"
 
 #include <chrono>
 #include <memory>
@@ -13,11 +13,11 @@ class THttpClient;
 
 // Fetches one picture into a hidden part file and renames it into place when whole, with up
 // to three attempts; a busy server's answers send it back to wait its turn instead. Runs in
-// steps on the download scheduler, so that waiting holds no thread. Reports a saved picture
-// through PicDownloaded, ends silently otherwise.
+// steps on the download scheduler, so that waiting holds no thread. Reports the saved or
+// failed picture to its run.
 class TDownloadPic : public TScheduledTask {
 public:
-    explicit TDownloadPic(TEngine& engine);
+    explicit TDownloadPic(std::shared_ptr<TCollectionRun> run);
     ~TDownloadPic() override;
 
     void SetSavePath(const std::string& path) { SavePath = path; }
@@ -31,7 +31,7 @@ public:
 
 private:
     using TClock = std::chrono::steady_clock;
-    enum class TPhase { Begin, Requesting, Reporting, Ending };
+    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed, Ending };
     enum class TAttemptResult { Saved, Busy, Failed };
 
     static constexpr int kAttempts = 3;
@@ -40,9 +40,9 @@ private:
     TTaskStep Request(const TGatePlace& place, TGateReport& report);
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
     TTaskStep WaitAfterBusy(const TGatePlace& place);
-    TTaskStep FailPicture();
+    TTaskStep FailPicture(const std::string& reason);
 
-    TEngine& engine_;
+    const std::shared_ptr<TCollectionRun> run_;
     std::unique_ptr<THttpClient> Http;
     std::string Url;
     std::string SavePath;
@@ -52,5 +52,6 @@ private:
     int failedAttempts_ = 0;
     int busyAnswers_ = 0;
     int retryAfterMs_ = -1;
+    std::string failure_;
     TClock::time_point firstBusy_{};
 };

@@ -51,6 +51,8 @@ TEST(CliRun, ShowsProgressOnlyWhenAskedTo)
         if (showProgress) {
             EXPECT_NE(err.str().find("\r已保存 2/2"), std::string::npos) << err.str();
             const std::string ending = "\r\033[K" + closing;
+            // The closing line is also the log's last line.
+            EXPECT_NE(out.str().find("已保存 2 张图片，失败 0 张\n"), std::string::npos);
             ASSERT_GE(err.str().size(), ending.size());
             EXPECT_EQ(err.str().substr(err.str().size() - ending.size()), ending);
         } else {

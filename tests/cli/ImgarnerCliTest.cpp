@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 
 namespace {
@@ -72,8 +74,7 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         {"blank url", {" \t ", "{temp}/out"}, kBadUrl},
         {"empty url", {"", "{temp}/out"}, kBadUrl},
         {"no scheme", {"127.0.0.1/page.html", "{temp}/out"}, kBadUrl},
-        {"scheme in capitals", {"HTTP://127.0.0.1/page.html", "{temp}/out"}, kBadUrl},
-        {"other scheme", {"https://127.0.0.1/page.html", "{temp}/out"}, kBadUrl},
+        {"other scheme", {"ftp://127.0.0.1/page.html", "{temp}/out"}, kBadUrl},
         {"folder under a file", {"{origin}/page.html", "{temp}/file.txt/out"}, kFolderFailed},
         {"folder is a file", {"{origin}/page.html", "{temp}/file.txt"}, kFolderFailed},
         {"relative folder", {"{origin}/page.html", "pictures"}, kNoFolder},
@@ -123,12 +124,9 @@ TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
                         origin + "/pics/c.gif --> c.gif 下载中...",
                         "共有 3 张图片正在下载中...",
                     }));
-    // The notice comes when the reader ends, and again when the last picture is saved
-    // after that.
+    // The notice comes once, when the last picture is saved, followed by the count.
     const std::vector<std::string> tail(texts.begin() + 5, texts.end());
-    EXPECT_LE(tail.size(), 2u);
-    for (const std::string& text : tail)
-        EXPECT_EQ(text, kFinished);
+    EXPECT_EQ(tail, (std::vector<std::string>{kFinished, "已保存 3 张图片，失败 0 张"}));
 
     const std::string dir = temp / "out/deep/";
     EXPECT_EQ(ReadBytes(dir + "a.jpg"), Picture("a"));
@@ -150,7 +148,7 @@ TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
                                         "正在读取链接...",
                                         "共有 0 张图片正在下载中...",
                                         kFinished,
-                                        kFinished,
+                                        "已保存 0 张图片，失败 0 张",
                                     }));
     const std::vector<std::string> tree = temp.Tree();
     ASSERT_EQ(tree.size(), 2u);
@@ -166,13 +164,20 @@ TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "已保存 1 张图片，失败 1 张\n");
     const std::string origin = server.Origin();
-    EXPECT_EQ(LogTexts(result.out), (std::vector<std::string>{
-                                        "正在读取链接...",
-                                        origin + "/pics/a.jpg --> a.jpg 下载中...",
-                                        origin + "/lost.jpg --> lost.jpg 下载中...",
-                                        "共有 2 张图片正在下载中...",
-                                        kFinished,
-                                    }));
+    std::vector<std::string> texts = LogTexts(result.out);
+    // The failed picture's line comes whenever its last attempt fails.
+    const std::string failure = origin + "/lost.jpg 下载失败：HTTP/1.1 404 Not Found";
+    const auto failed = std::find(texts.begin(), texts.end(), failure);
+    ASSERT_NE(failed, texts.end()) << result.out;
+    texts.erase(failed);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "正在读取链接...",
+                         origin + "/pics/a.jpg --> a.jpg 下载中...",
+                         origin + "/lost.jpg --> lost.jpg 下载中...",
+                         "共有 2 张图片正在下载中...",
+                         kFinished,
+                         "已保存 1 张图片，失败 1 张",
+                     }));
     EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
     EXPECT_FALSE(std::filesystem::exists(Out("lost.jpg")));
     EXPECT_EQ(server.CountRequests("/lost.jpg"), 3);
@@ -187,16 +192,18 @@ TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
         std::vector<std::string> texts;
     } cases[] = {
         {"page missing", "/gone.html",
-         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished}},
+         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished,
+          "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
         {"list not writable", "/empty.html",
-         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished}},
+         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished,
+          "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
     };
     for (const TCase& c : cases) {
         TTempFolder folder;
         std::filesystem::create_directory(folder / "piclist.txt");
         const TCliResult result = RunCli({server.Url(c.target), folder.Path()}, folder.Path());
 
-        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.status, 3) << c.name;
         EXPECT_EQ(result.err, "网页未能完整读取，已保存 0 张图片，失败 0 张\n") << c.name;
         EXPECT_EQ(LogTexts(result.out), c.texts) << c.name;
     }
@@ -262,8 +269,8 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
                   origin + "/d/2.gif --> 123456_desc_2.jpg 下载中...",
                   "共有 2 张描述图片正在下载中...",
               }));
-    for (size_t i = 12; i < texts.size(); ++i)
-        EXPECT_EQ(texts[i], kFinished);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 12, texts.end()),
+              (std::vector<std::string>{kFinished, "已保存 4 张图片，失败 0 张"}));
 
     const std::string mainDir = temp / "out/Item_123456_宝贝主图/";
     const std::string descDir = temp / "out/Item_123456_描述图片/";

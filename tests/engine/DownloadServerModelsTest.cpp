@@ -1,4 +1,4 @@
-#include "utDownloadPic.h"
+#include "engine/utDownloadPic.h"
 
 #include "NginxServer.h"
 #include "TempFolder.h"
@@ -83,15 +83,16 @@ TEST(DownloadServerModels, EveryPictureArrives)
         TNginxServer server({site.Path(), zones, model.serverLines, DelayedFileLines(50)});
         TTempFolder saved;
         TTestEngine run;
+        const auto collection = run.NewRun();
         for (int i = 0; i < kPictures; ++i) {
-            auto* task = new TDownloadPic(run.Engine());
+            auto* task = new TDownloadPic(collection);
             task->SetSavePath(saved / NameOf(i));
             task->SetUrl(server.Url("/" + NameOf(i)));
             task->Start();
         }
         ASSERT_TRUE(run.WaitForTasks(minutes(5)));
 
-        EXPECT_EQ(run.Engine().Counters.PicDone.load(), kPictures);
+        EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
         const auto files = FolderContents(saved.Path());
         EXPECT_EQ(files.size(), static_cast<size_t>(kPictures));
         int intact = 0;

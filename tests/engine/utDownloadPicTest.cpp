@@ -1,6 +1,6 @@
-#include "utDownloadPic.h"
+#include "engine/utDownloadPic.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
@@ -34,12 +34,18 @@ TTestHttpServer ServerAnswering(TAnswers answers)
     });
 }
 
-void StartDownload(TEngine& engine, const std::string& url, const std::string& savePath)
+void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
+                   const std::string& savePath)
 {
-    auto* task = new TDownloadPic(engine);
+    auto* task = new TDownloadPic(run);
     task->SetSavePath(savePath);
     task->SetUrl(url);
     task->Start();
+}
+
+void StartDownload(TTestEngine& engine, const std::string& url, const std::string& savePath)
+{
+    StartDownload(engine.NewRun(), url, savePath);
 }
 
 TEST(DownloadPic, AttemptsAndWhatTheyLeave)
@@ -95,12 +101,17 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         if (c.before)
             WriteBytes(path, *c.before);
         TTestEngine run;
-        StartDownload(run.Engine(), url, path);
+        StartDownload(run, url, path);
         ASSERT_TRUE(run.WaitForTasks());
 
         EXPECT_EQ(static_cast<int>(server.Requests().size()), c.gets);
-        EXPECT_EQ(run.Engine().Counters.PicDone.load(), c.reports);
-        EXPECT_TRUE(run.Window().lines.empty());
+        EXPECT_EQ(run.Counters().PicDone.load(), c.reports);
+        // A picture that is not saved says so once.
+        ASSERT_EQ(run.Window().lines.size(), c.reports == 1 ? 0u : 1u);
+        if (c.reports == 0) {
+            EXPECT_EQ(run.Window().lines[0].rfind(url + " 下载失败：", 0), 0u);
+        }
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1 - c.reports);
         const std::map<std::string, std::string> expected =
             c.after ? std::map<std::string, std::string>{{"pic.jpg", *c.after}}
                     : std::map<std::string, std::string>{};
@@ -121,8 +132,8 @@ TEST(DownloadPic, RetriesWithTheRealPauses)
     TTempFolder folder;
     TTestEngine run(TSettings::FromBuild());
     const auto start = steady_clock::now();
-    StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
-    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Engine().Counters.PicDone == 1; },
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Counters().PicDone == 1; },
                                     seconds(60)));
     const auto reported = steady_clock::now();
     ASSERT_TRUE(run.WaitForTasks());
@@ -155,8 +166,8 @@ bool DownloadBeyondFileSizeLimit()
     TTestHttpServer server(std::map<std::string, TScriptedResponse>{
         {"/pic.jpg", TScriptedResponse::Ok(big)}});
     TTestEngine run;
-    StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
-    return run.WaitForTasks() && run.Engine().Counters.PicDone == 0 &&
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    return run.WaitForTasks() && run.Counters().PicDone == 0 &&
            server.CountRequests("/pic.jpg") == 3 && FolderContents(folder.Path()).empty();
 }
 
@@ -204,10 +215,11 @@ TEST(DownloadPic, BusyAnswersAreNotAttempts)
         TTempFolder folder;
         TTestHttpServer server = ServerAnswering(c.answers);
         TTestEngine run;
-        StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
+        StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
         ASSERT_TRUE(run.WaitForTasks());
         EXPECT_EQ(static_cast<int>(server.Requests().size()), c.gets);
-        EXPECT_EQ(run.Engine().Counters.PicDone.load(), c.reports);
+        EXPECT_EQ(run.Counters().PicDone.load(), c.reports);
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1 - c.reports);
         EXPECT_EQ(FolderContents(folder.Path()).size(), static_cast<size_t>(c.reports));
     }
 }
@@ -225,12 +237,12 @@ TEST(DownloadPic, WaitsAsLongAsRetryAfterSays)
     });
     TTempFolder folder;
     TTestEngine run;
-    StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
     ASSERT_TRUE(run.WaitForTasks());
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(arrivals.size(), 2u);
     EXPECT_GE(arrivals[1] - arrivals[0], milliseconds(2000));
-    EXPECT_EQ(run.Engine().Counters.PicDone.load(), 1);
+    EXPECT_EQ(run.Counters().PicDone.load(), 1);
 }
 
 // A server that is always busy still ends the run: each picture's patience runs out.
@@ -254,11 +266,13 @@ TEST(DownloadPic, PatienceWithABusyServerRunsOut)
         settings.Download.BusyPatienceAnswers = c.answers;
         settings.Download.BusyPatienceMs = c.ms;
         TTestEngine run(settings);
+        const auto collection = run.NewRun();
         for (int i = 0; i < kPictures; ++i)
-            StartDownload(run.Engine(), server.Url("/" + std::to_string(i) + ".jpg"),
+            StartDownload(collection, server.Url("/" + std::to_string(i) + ".jpg"),
                           folder / (std::to_string(i) + ".jpg"));
         ASSERT_TRUE(run.WaitForTasks());
-        EXPECT_EQ(run.Engine().Counters.PicDone.load(), 0);
+        EXPECT_EQ(run.Counters().PicDone.load(), 0);
+        EXPECT_EQ(run.Counters().PicFailed.load(), kPictures);
         EXPECT_TRUE(FolderContents(folder.Path()).empty());
         for (int i = 0; i < kPictures; ++i) {
             const int gets = server.CountRequests("/" + std::to_string(i) + ".jpg");
@@ -293,10 +307,11 @@ TEST(DownloadPic, EndlessAndDrippingBodiesFailTheirAttempts)
         settings.MaxPictureBytes = 20000;
         settings.Download.AttemptTimeLimitMs = 300;
         TTestEngine run(settings);
-        StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
+        StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
         ASSERT_TRUE(run.WaitForTasks());
         EXPECT_EQ(server.CountRequests("/pic.jpg"), 3);
-        EXPECT_EQ(run.Engine().Counters.PicDone.load(), 0);
+        EXPECT_EQ(run.Counters().PicDone.load(), 0);
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1);
         EXPECT_TRUE(FolderContents(folder.Path()).empty());
     }
 }
@@ -312,7 +327,7 @@ TEST(DownloadPic, LeftoverPartFilesAreRemoved)
     ASSERT_TRUE(living.Write("x", 1));
     TTestHttpServer server = ServerAnswering({TScriptedResponse::Ok(kBody)});
     TTestEngine run;
-    StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
     ASSERT_TRUE(run.WaitForTasks());
     const std::string livingName = living.Path().substr(folder.Path().size() + 1);
     EXPECT_EQ(FolderContents(folder.Path()),
@@ -330,7 +345,7 @@ TEST(DownloadPic, ChildKilledMidWrite)
     if (!folder || !url)
         GTEST_SKIP() << "started by KillDuringWriteLeavesNoPicture";
     TTestEngine run;
-    StartDownload(run.Engine(), url, std::string(folder) + "/pic.jpg");
+    StartDownload(run, url, std::string(folder) + "/pic.jpg");
     for (int waited = 0; waited < 10000; waited += 10) {
         for (const auto& [name, bytes] : FolderContents(folder))
             if (IsPartFileName(name) && !bytes.empty())
@@ -377,7 +392,7 @@ TEST(DownloadPic, KillDuringWriteLeavesNoPicture)
 
     TTestHttpServer whole = ServerAnswering({TScriptedResponse::Ok(kBody)});
     TTestEngine run;
-    StartDownload(run.Engine(), whole.Url("/pic.jpg"), folder / "pic.jpg");
+    StartDownload(run, whole.Url("/pic.jpg"), folder / "pic.jpg");
     ASSERT_TRUE(run.WaitForTasks());
     EXPECT_EQ(FolderContents(folder.Path()),
               (std::map<std::string, std::string>{{"pic.jpg", kBody}}));
