@@ -71,7 +71,9 @@ TTaskStep TDownloadPic::Step(const TGatePlace* place, TGateReport& report)
     case TPhase::Begin:
         return Begin();
     case TPhase::Requesting:
-        if (run_->Cancelled())
+        // A started picture makes its first attempt as it always did; a cancel ends it
+        // before any further one.
+        if ((failedAttempts_ > 0 || busyAnswers_ > 0) && run_->Cancelled())
             return FailPicture(kInterrupted);
         return place ? Request(*place, report) : TTaskStep::Request();
     case TPhase::ReportSaved:
