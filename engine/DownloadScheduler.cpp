@@ -43,11 +43,6 @@ struct TDownloadScheduler::TGateQueue : TGatePlace {
         std::lock_guard<std::mutex> lock(mutex_);
         return gate.HasAnswered();
     }
-    int BusyStreak() const override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return gate.BusyStreak();
-    }
 
     TServerGate gate;
     std::deque<TScheduledTask*> waiting;

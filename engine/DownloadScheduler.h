@@ -35,7 +35,6 @@ public:
     virtual ~TGatePlace() = default;
     virtual bool ClosedRecently() const = 0;
     virtual bool HasAnswered() const = 0;
-    virtual int BusyStreak() const = 0;
 };
 
 // Work that runs in steps on the scheduler's threads: a step asks for a place at its

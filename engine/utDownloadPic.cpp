@@ -108,7 +108,7 @@ TTaskStep TDownloadPic::Request(const TGatePlace& place, TGateReport& report)
         phase_ = TPhase::ReportSaved;
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Busy:
-        return WaitAfterBusy(place);
+        return WaitAfterBusy();
     case TAttemptResult::Failed:
         break;
     }
@@ -182,7 +182,7 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
     return TAttemptResult::Failed;
 }
 
-TTaskStep TDownloadPic::WaitAfterBusy(const TGatePlace& place)
+TTaskStep TDownloadPic::WaitAfterBusy()
 {
     const TDownloadLimits& limits = run_->Settings().Download;
     const auto now = TClock::now();
@@ -193,8 +193,10 @@ TTaskStep TDownloadPic::WaitAfterBusy(const TGatePlace& place)
         return FailPicture(failure_);
     if (retryAfterMs_ >= 0)
         return TTaskStep::Wait(retryAfterMs_ + Jittered(limits.BackOffFirstMs, 0.0));
-    const int streak = std::min(place.BusyStreak(), 16);
-    const int64_t backOff = std::min<int64_t>(int64_t(limits.BackOffFirstMs) << streak,
+    // Doubles with this picture's own busy answers: one crowded moment of the server
+    // turns many pictures away once each, and none of them should wait long for it.
+    const int doublings = std::min(busyAnswers_ - 1, 16);
+    const int64_t backOff = std::min<int64_t>(int64_t(limits.BackOffFirstMs) << doublings,
                                               limits.BackOffMaxMs);
     return TTaskStep::Wait(Jittered(static_cast<int>(backOff), 0.5));
 }

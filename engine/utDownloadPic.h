@@ -39,7 +39,7 @@ private:
     TTaskStep Begin();
     TTaskStep Request(const TGatePlace& place, TGateReport& report);
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
-    TTaskStep WaitAfterBusy(const TGatePlace& place);
+    TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
 
     const std::shared_ptr<TCollectionRun> run_;
