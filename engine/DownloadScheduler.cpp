@@ -11,8 +11,9 @@ namespace {
 
 // Files the process keeps apart from downloads: the UI, logs, the list file, libraries.
 constexpr long kReservedFiles = 64;
-// A request in flight holds its socket, its part file and the resolver's descriptors.
-constexpr long kFilesPerRequest = 3;
+// A request in flight holds its socket, its part file and the resolver's descriptors, with
+// room to spare for connections kept alive between requests.
+constexpr long kFilesPerRequest = 4;
 // Beyond this many requests at once a 2-core machine gains nothing.
 constexpr long kMostInFlight = 512;
 // A new server starts with this many requests in flight.

@@ -78,7 +78,7 @@ TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
 
     EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
     EXPECT_EQ(FolderContents(saved.Path()).size(), static_cast<size_t>(kPictures));
-    EXPECT_LE(scheduler.MaxInFlight(), static_cast<int>(kSoftOpenFiles) / 3);
+    EXPECT_LE(scheduler.MaxInFlight(), static_cast<int>(kSoftOpenFiles) / 4);
     EXPECT_LE(peakInFlight, scheduler.MaxInFlight());
     EXPECT_LE(peakThreads, scheduler.MaxInFlight() + 32);
     EXPECT_LT(peakFiles, static_cast<int>(kSoftOpenFiles));
