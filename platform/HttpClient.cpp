@@ -24,6 +24,8 @@ using TClock = std::chrono::steady_clock;
 
 // An announced body gets at most this much reserved up front; a false length costs no more.
 constexpr curl_off_t kMaxReservedBytes = 1024 * 1024;
+// Connections the shared cache keeps open; libcurl's own default of 5 is for one handle.
+constexpr long kMaxCachedConnections = 100;
 // A redirect's or an error's body is skipped; past this much the connection is given up.
 constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
 
@@ -222,8 +224,6 @@ struct THttpClient::THop {
     TTransfer transfer;
     TClock::time_point deadline;
     bool hasDeadline = false;
-    CURLcode result = CURLE_OK;
-    std::string errorText;
 };
 
 void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
@@ -239,8 +239,10 @@ THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
         throw EHttpError("Unable to create HTTP client");
     CURL* c = curl_;
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-    if (CURLSH* share = ProcessHttpShare())
+    if (CURLSH* share = ProcessHttpShare()) {
         curl_easy_setopt(c, CURLOPT_SHARE, share);
+        curl_easy_setopt(c, CURLOPT_MAXCONNECTS, kMaxCachedConnections);
+    }
     {
         std::lock_guard<std::mutex> lock(connectOverridesMutex);
         for (const std::string& entry : connectOverrides)

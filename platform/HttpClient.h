@@ -71,7 +71,8 @@ public:
     std::string Get(const std::string& url);
     // GET into a memory buffer: the body is appended to buffer.
     void Get(const std::string& url, std::string& buffer);
-    // GET handing the body to sink as it comes, capped at the limits' maxStreamedBytes.
+    // GET handing the final response's body to sink as it comes, capped at the limits'
+    // maxStreamedBytes; after a failure the sink may have had part of the body.
     void Get(const std::string& url, const TBodySink& sink);
 
     // The final address of the last GET, after its redirects; the address as given when

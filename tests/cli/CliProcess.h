@@ -10,8 +10,8 @@ struct TCliResult {
     std::string err;
 };
 
-// Runs the built imgarner-cli with args in folder cwd, with the test environment plus
-// IMGARNER_TEST_FAST_WAITS=1, and collects both output streams.
+// Runs the command line built for the tests (short waits) with args in folder cwd, with the
+// test environment, and collects both output streams.
 TCliResult RunCli(const std::vector<std::string>& args, const std::string& cwd);
 
 // The built executable's path.
