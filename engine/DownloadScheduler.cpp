@@ -47,6 +47,7 @@ struct TDownloadScheduler::TGateQueue : TGatePlace {
 
     TServerGate gate;
     std::deque<TScheduledTask*> waiting;
+    TClock::time_point wakeAt{};
     std::mutex& mutex_;
 };
 
@@ -166,14 +167,25 @@ void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
 
 void TDownloadScheduler::Admit()
 {
+    const auto now = TClock::now();
     bool admitted = false;
     for (auto& [key, queue] : gates_) {
-        while (inFlight_ < maxInFlight_ && !queue->waiting.empty() && queue->gate.CanEnter()) {
+        while (inFlight_ < maxInFlight_ && !queue->waiting.empty() &&
+               queue->gate.CanEnter(now)) {
             queue->gate.Enter();
             ++inFlight_;
             ready_.push_back({queue->waiting.front(), queue.get()});
             queue->waiting.pop_front();
             admitted = true;
+        }
+        // A held gate with nothing in flight has no answer to wake it: the timer does.
+        const auto held = queue->gate.HeldUntil();
+        if (!queue->waiting.empty() && held > now && queue->wakeAt != held) {
+            queue->wakeAt = held;
+            const bool first = timers_.empty() || held < timers_.begin()->first;
+            timers_.emplace(held, nullptr);
+            if (first)
+                timerChanged_.notify_one();
         }
     }
     if (!admitted)
@@ -196,11 +208,18 @@ void TDownloadScheduler::TimerLoop()
             continue;
         }
         size_t woken = 0;
+        bool admit = false;
         while (!timers_.empty() && timers_.begin()->first <= TClock::now()) {
-            ready_.push_back({timers_.begin()->second, nullptr});
+            if (TScheduledTask* task = timers_.begin()->second) {
+                ready_.push_back({task, nullptr});
+                ++woken;
+            } else {
+                admit = true;
+            }
             timers_.erase(timers_.begin());
-            ++woken;
         }
+        if (admit)
+            Admit();
         AddWorkers(false);
         if (woken == 1)
             workReady_.notify_one();

@@ -87,7 +87,7 @@ private:
     std::condition_variable timerChanged_;
     std::deque<TJob> ready_;
     std::map<std::string, std::unique_ptr<TGateQueue>> gates_;
-    std::multimap<TClock::time_point, TScheduledTask*> timers_;
+    std::multimap<TClock::time_point, TScheduledTask*> timers_;  // none: admit again
     int inFlight_ = 0;
     int workers_ = 0;
     int idleWorkers_ = 0;

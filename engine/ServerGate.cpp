@@ -9,6 +9,8 @@ constexpr double kSlowFactor = 2.0;
 constexpr double kSlowMarginMs = 100.0;
 constexpr double kSlowCloseFactor = 0.75;
 constexpr auto kJustClosed = std::chrono::seconds(1);
+// How long a busy answer holds the gate before any answer time is known.
+constexpr double kDefaultHoldMs = 100.0;
 
 double Milliseconds(TServerGate::TClock::duration duration)
 {
@@ -36,6 +38,9 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
         --inFlight_;
     if (signal == TServerSignal::Busy) {
         ++busyStreak_;
+        const double holdMs = smoothedMs_ < 0 ? kDefaultHoldMs : std::max(smoothedMs_, 10.0);
+        heldUntil_ = std::max(heldUntil_, now + std::chrono::microseconds(
+                                                  static_cast<int64_t>(holdMs * 1000)));
         Close(0.5, now);
         return;
     }

@@ -18,7 +18,13 @@ public:
 
     TServerGate(int initialWindow, int maxWindow);
 
-    bool CanEnter() const { return inFlight_ < Window(); }
+    bool CanEnter(TClock::time_point now) const
+    {
+        return inFlight_ < Window() && now >= heldUntil_;
+    }
+    // After a busy answer the gate lets nobody in for about one answer time: a server that
+    // turns requests away at once would otherwise see the freed places refilled at once.
+    TClock::time_point HeldUntil() const { return heldUntil_; }
     void Enter() { ++inFlight_; }
     // A request that entered has ended after answerTime.
     void Leave(TServerSignal signal, TClock::duration answerTime, TClock::time_point now);
@@ -45,4 +51,5 @@ private:
     double fastestMs_ = -1;
     double smoothedMs_ = -1;
     TClock::time_point lastClose_{};
+    TClock::time_point heldUntil_{};
 };

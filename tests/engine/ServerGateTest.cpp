@@ -110,12 +110,23 @@ TEST(ServerGate, JustClosedOnlyForAServerThatAnswered)
 TEST(ServerGate, LetsInUpToItsWindow)
 {
     TServerGate gate(2, 100);
-    EXPECT_TRUE(gate.CanEnter());
+    const auto now = TClock::now();
+    EXPECT_TRUE(gate.CanEnter(now));
     gate.Enter();
     gate.Enter();
-    EXPECT_FALSE(gate.CanEnter());
-    gate.Leave(TServerSignal::Neutral, kAnswer, TClock::now());
-    EXPECT_TRUE(gate.CanEnter());
+    EXPECT_FALSE(gate.CanEnter(now));
+    gate.Leave(TServerSignal::Neutral, kAnswer, now);
+    EXPECT_TRUE(gate.CanEnter(now));
+}
+
+TEST(ServerGate, HoldsForAboutOneAnswerTimeAfterABusyAnswer)
+{
+    TServerGate gate(16, 100);
+    auto now = TClock::now();
+    Answer(gate, TServerSignal::Good, now, milliseconds(200));
+    Answer(gate, TServerSignal::Busy, now);
+    EXPECT_FALSE(gate.CanEnter(now + milliseconds(100)));
+    EXPECT_TRUE(gate.CanEnter(now + milliseconds(201)));
 }
 
 }  // namespace
