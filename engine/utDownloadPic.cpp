@@ -82,8 +82,6 @@ TTaskStep TDownloadPic::Step(const TGatePlace* place, TGateReport& report)
     case TPhase::ReportFailed:
         run_->Engine().Ui.Run([this] { run_->PictureFailed(Url, failure_); });
         break;
-    case TPhase::Ending:
-        break;
     }
     return TTaskStep::End();
 }

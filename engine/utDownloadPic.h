@@ -31,7 +31,7 @@ public:
 
 private:
     using TClock = std::chrono::steady_clock;
-    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed, Ending };
+    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed };
     enum class TAttemptResult { Saved, Busy, Failed };
 
     static constexpr int kAttempts = 3;
