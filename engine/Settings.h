@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DownloadLimits.h"
+
 #include <cstdint>
 #include <string>
 
@@ -27,6 +29,7 @@ struct TSettings {
     std::string DescShortPrefix;  // the same cut before the host's first dot
     int64_t MaxPictureBytes = 0;  // a larger picture body fails the download
     TTimings Timings;
+    TDownloadLimits Download;
 
     static TSettings FromBuild();
 

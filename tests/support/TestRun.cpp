@@ -33,6 +33,8 @@ TSettings FastTestSettings()
     t.ReportDelayMs = 10;
     t.UpdateReadTimeoutMs = 5000;
     t.UpdateSleepMs = 10;
+    settings.Download.BackOffFirstMs = 10;
+    settings.Download.BackOffMaxMs = 100;
     return settings;
 }
 
