@@ -1,18 +1,21 @@
 #include "CliRun.h"
 
+#include "CliInput.h"
 #include "DisplayText.h"
-#include "FileSystem.h"
 #include "Thread.h"
 #include "utReadItemThr.h"
 #include "utTextScan.h"
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 
 namespace {
 
 constexpr const char* kBadUrl = "请先输入正确的网页地址";
 constexpr const char* kFolderFailed = "创建保存目录失败,请检查。";
+constexpr const char* kLogStopped =
+    "imgarner-cli: standard output is closed; the log stops, the collection goes on";
 // The engine logs a failed page or description fetch behind these.
 constexpr const char* kFetchFailurePrefixes[] = {"读取链接出错：", "读取描述出错："};
 // A task ends just after its last hand-over, which wakes no one: look again soon.
@@ -26,18 +29,32 @@ bool IsFetchFailure(const std::string& text)
     return false;
 }
 
-// A control byte from a page must not steer the terminal.
+// A control character from a page must not steer the terminal: C0, DEL, and C1 (U+0080 to
+// U+009F, which UTF-8 writes as C2 80 to C2 9F).
 std::string Visible(const std::string& line)
 {
+    constexpr const char* kReplacement = "\xEF\xBF\xBD";
     std::string shown;
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
-            shown += "\xEF\xBF\xBD";
-        else
-            shown += c;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            shown += kReplacement;
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            shown += kReplacement;
+            ++i;
+        } else {
+            shown += line[i];
+        }
     }
     return shown;
+}
+
+std::string CurrentFolder()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
 }
 
 std::string ClosingLine(int saved, int failed, bool readIncomplete)
@@ -64,7 +81,10 @@ TCliRun::~TCliRun()
 
 int TCliRun::Run(const std::string& url, const std::string& folder)
 {
-    if (!AcceptInput(url, folder) || !StartReader(url, folder))
+    const TCheckedUrl checked = CheckUrl(url);
+    const std::string absoluteFolder = AbsoluteFolder(folder, CurrentFolder());
+    if (!AcceptInput(checked, folder, absoluteFolder) ||
+        !StartReader(checked.Url, absoluteFolder))
         return kExitRefused;
     ServeUntilAllEnded();
     return Finish();
@@ -74,6 +94,12 @@ void TCliRun::AddLog(const std::string& text)
 {
     if (IsFetchFailure(text))
         fetchFailed_ = true;
+    if (logStopped_)
+        return;
+    if (!out_) {
+        logStopped_ = true;
+        return;
+    }
     ClearProgress();
     const std::string shown = DisplayText(text);
     std::string prefix = LogTime() + "  ";
@@ -87,6 +113,11 @@ void TCliRun::AddLog(const std::string& text)
         at = lineEnd + 2;
     }
     out_.flush();
+    if (!out_) {
+        // Standard output has closed (a pager or head has quit): the run goes on without it.
+        logStopped_ = true;
+        err_ << kLogStopped << std::endl;
+    }
     UpdateProgress();
 }
 
@@ -95,21 +126,17 @@ void TCliRun::DownloadFinished()
     AddLog(kFinishedLine);
 }
 
-bool TCliRun::AcceptInput(const std::string& url, const std::string& folder)
+bool TCliRun::AcceptInput(const TCheckedUrl& url, const std::string& folder,
+                          const std::string& absoluteFolder)
 {
-    if (IsBlank(url) || !Contains(url, "http://")) {
-        err_ << kBadUrl << std::endl;
+    if (!url.Error.empty()) {
+        err_ << kBadUrl << ": " << url.Error << std::endl;
         return false;
     }
-    if (DirectoryExists(folder))
+    const std::string error = IsBlank(folder) ? "no folder" : MakeFolder(absoluteFolder);
+    if (error.empty())
         return true;
-    try {
-        if (ForceDirectories(folder))
-            return true;
-        err_ << kFolderFailed << std::endl;
-    } catch (const EFileError& error) {
-        err_ << error.what() << '.' << std::endl;
-    }
+    err_ << kFolderFailed << " " << error << std::endl;
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CliInput.h"
 #include "Engine.h"
 #include "QueueHandover.h"
 
@@ -10,6 +11,10 @@
 constexpr int kExitAllSaved = 0;
 constexpr int kExitIncomplete = 1;
 constexpr int kExitRefused = 2;
+constexpr int kExitPageUnread = 3;
+// 128 plus the signal's number, as a shell reports a command a signal has ended.
+constexpr int kExitInterrupted = 130;
+constexpr int kExitTerminated = 143;
 
 // One collection run from the command line. The thread that creates it plays the UI
 // thread: it checks the input as the start button does, starts the reader task, prints
@@ -30,7 +35,8 @@ public:
     static constexpr const char* kFinishedLine = "全部下载完成，请到保存目录下查看。";
 
 private:
-    bool AcceptInput(const std::string& url, const std::string& folder);
+    bool AcceptInput(const TCheckedUrl& url, const std::string& folder,
+                     const std::string& absoluteFolder);
     bool StartReader(const std::string& url, const std::string& folder);
     void ServeUntilAllEnded();
     int Finish();
@@ -44,5 +50,6 @@ private:
     bool showProgress_;
     bool readerEnded_ = false;
     bool fetchFailed_ = false;
+    bool logStopped_ = false;
     std::string progressShown_;
 };

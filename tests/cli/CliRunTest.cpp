@@ -22,6 +22,8 @@ TEST(CliRun, PrintsLogTextsAsTheWindowShowsThem)
         {"line breaks", "第一行\r\n第二行\r\n", {"第一行", "(no time) 第二行", "(no time) "}},
         {"gbk bytes", "读取链接出错：HTTP/1.1 500 \xB4\xED\xCE\xF3", {"读取链接出错：HTTP/1.1 500 错误"}},
         {"control bytes", "a\x1b[2Jb\rc", {"a\xEF\xBF\xBD[2Jb\xEF\xBF\xBD" "c"}},
+        {"c1 controls", "a\xC2\x9B" "2J b\xC2\x80 c\xC2\x9F d\xC2\xA0",
+         {"a\xEF\xBF\xBD" "2J b\xEF\xBF\xBD c\xEF\xBF\xBD d\xC2\xA0"}},
     };
     for (const TCase& c : cases) {
         std::ostringstream out, err;
