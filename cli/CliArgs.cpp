@@ -77,8 +77,7 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
                 return Refused("unknown option '" + whole + "'");
             if (optopt >= 256 || std::strchr("hVq", optopt) != nullptr)
                 return Refused("option '" + whole + "' takes no value");
-            return Refused("unknown option '-" + std::string(1, static_cast<char>(optopt)) +
-                           "'");
+            return Refused("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
         }
         }
     }

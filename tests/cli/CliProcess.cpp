@@ -30,8 +30,7 @@ std::string CliPath()
     return IMGARNER_CLI_PATH;
 }
 
-TCliChild::TCliChild(const std::vector<std::string>& args, const std::string& cwd,
-                     bool onTerminal)
+TCliChild::TCliChild(const std::vector<std::string>& args, const std::string& cwd, bool onTerminal)
 {
     const std::string path = CliPath();
     std::vector<char*> argv{const_cast<char*>(path.c_str())};

@@ -85,7 +85,8 @@ TEST(CliStreams, QuietPrintsNoLog)
 // lines, and nothing a page says may reach the terminal as a control sequence.
 TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
 {
-    const std::string escapes = "/x\x1b]0;owned\x07\xc2\x9b" "31m.jpg";
+    const std::string escapes = "/x\x1b]0;owned\x07\xc2\x9b"
+                                "31m.jpg";
     TTestHttpServer server({
         {"/page.html", TScriptedResponse::Ok(PageOf(2) + "<img src=\"" + escapes + "\">")},
         {"/p1.jpg", TScriptedResponse::Ok(Picture(1))},

@@ -57,24 +57,23 @@ std::pair<int, int> PngSize(const std::string& bytes)
 TEST(Install, PutsEveryFileInItsStandardPlaceAndTheValidatorsAcceptThem)
 {
     TTempFolder prefix;
-    const TCommandResult install = Command(Quoted(CMAKE_COMMAND) + " --install " +
-                                           Quoted(IMGARNER_BUILD_DIR) + " --prefix " +
-                                           Quoted(prefix.Path()));
+    const TCommandResult install =
+        Command(Quoted(CMAKE_COMMAND) + " --install " + Quoted(IMGARNER_BUILD_DIR) + " --prefix " +
+                Quoted(prefix.Path()));
     ASSERT_EQ(install.status, 0) << install.output;
 
     const TCommandResult version = Command(Quoted(prefix / "bin/imgarner-cli") + " --version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output, std::string("imgarner-cli ") + IMGARNER_VERSION + "\n");
-    const TCommandResult manual = Command("man --warnings -l " +
-                                          Quoted(prefix / "share/man/man1/imgarner-cli.1") +
-                                          " 2>&1 >/dev/null");
+    const TCommandResult manual =
+        Command("{ man --warnings -l " + Quoted(prefix / "share/man/man1/imgarner-cli.1") +
+                " >/dev/null; }");
     EXPECT_EQ(manual.status, 0);
     EXPECT_EQ(manual.output, "");
 
     // Without the window, its desktop files are checked where they come from.
     const std::string share = kWithApp ? prefix / "share" : IMGARNER_SOURCE_DIR "/dist";
-    const std::string desktop =
-        share + (kWithApp ? "/applications/" : "/") + kAppId + ".desktop";
+    const std::string desktop = share + (kWithApp ? "/applications/" : "/") + kAppId + ".desktop";
     const std::string metainfo = share + (kWithApp ? "/metainfo/" : "/") + kAppId + ".metainfo.xml";
     const TCommandResult desktopCheck = Command("desktop-file-validate " + Quoted(desktop));
     EXPECT_EQ(desktopCheck.status, 0) << desktopCheck.output;
@@ -87,8 +86,8 @@ TEST(Install, PutsEveryFileInItsStandardPlaceAndTheValidatorsAcceptThem)
     EXPECT_EQ(std::filesystem::exists(prefix / "bin/imgarner"), kWithApp);
     EXPECT_EQ(std::filesystem::exists(icons + "scalable/apps/" + kAppId + ".svg"), kWithApp);
     for (const int size : kIconSizes) {
-        const std::string png = icons + std::to_string(size) + "x" + std::to_string(size) +
-                                "/apps/" + kAppId + ".png";
+        const std::string png =
+            icons + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + kAppId + ".png";
         const std::pair<int, int> expected = kWithApp ? std::pair{size, size} : std::pair{0, 0};
         EXPECT_EQ(PngSize(ReadBytes(png)), expected) << png;
     }
@@ -98,9 +97,8 @@ TEST(Install, PutsEveryFileInItsStandardPlaceAndTheValidatorsAcceptThem)
 TEST(Install, BuildsADebianPackageWithItsLibrariesAsDependencies)
 {
     TTempFolder out;
-    const TCommandResult pack =
-        Command("cd " + Quoted(IMGARNER_BUILD_DIR) + " && " + Quoted(CPACK_COMMAND) +
-                " -G DEB -B " + Quoted(out.Path()));
+    const TCommandResult pack = Command("cd " + Quoted(IMGARNER_BUILD_DIR) + " && " +
+                                        Quoted(CPACK_COMMAND) + " -G DEB -B " + Quoted(out.Path()));
     ASSERT_EQ(pack.status, 0) << pack.output;
     std::string deb;
     for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
