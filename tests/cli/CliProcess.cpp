@@ -118,13 +118,23 @@ bool TCliChild::Pump()
     return true;
 }
 
-bool TCliChild::ReadOutUntil(const std::string& text)
+bool TCliChild::ReadUntil(const std::string& stream, const int& fd, const std::string& text)
 {
-    while (result_.out.find(text) == std::string::npos) {
-        if (outFd_ < 0 || !Pump())
+    while (stream.find(text) == std::string::npos) {
+        if (fd < 0 || !Pump())
             return false;
     }
     return true;
+}
+
+bool TCliChild::ReadOutUntil(const std::string& text)
+{
+    return ReadUntil(result_.out, outFd_, text);
+}
+
+bool TCliChild::ReadErrUntil(const std::string& text)
+{
+    return ReadUntil(result_.err, errFd_, text);
 }
 
 void TCliChild::CloseOut()

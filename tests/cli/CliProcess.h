@@ -24,6 +24,8 @@ public:
 
     // Reads until standard output holds text; false when it closed first.
     bool ReadOutUntil(const std::string& text);
+    // Reads until standard error holds text; false when it closed first.
+    bool ReadErrUntil(const std::string& text);
     // Closes the reading end of standard output, as `head` does once it has its lines.
     void CloseOut();
     void Signal(int signal);
@@ -33,6 +35,7 @@ public:
 private:
     // Reads what one poll offers; false when both streams have closed.
     bool Pump();
+    bool ReadUntil(const std::string& stream, const int& fd, const std::string& text);
 
     pid_t pid_ = -1;
     int outFd_ = -1;
