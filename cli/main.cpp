@@ -29,7 +29,7 @@ int Collect(const TCliArgs& args)
     std::ostream& log = args.Quiet ? noLog : std::cout;
     const bool showProgress = !args.Quiet && isatty(STDERR_FILENO) == 1;
     TCliRun run(CliSettings(), log, std::cerr, showProgress);
-    return run.Run(args.Url, folder);
+    return run.Run(args.Url, folder, args.NoClobber);
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ int main(int argc, char** argv)
 {
     // A closed standard output must stop the log, not the run: writes then fail with EPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    CatchInterrupts();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     RaiseOpenFileLimit();
     const TCliArgs args = ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
@@ -24,6 +25,7 @@ struct TSettings {
     std::string MallHost;         // mall item pages
     std::string DescPrefix;       // description server, scheme and host
     std::string DescShortPrefix;  // the same cut before the host's first dot
+    int64_t MaxPictureBytes = 0;  // a larger picture body fails the download
     TTimings Timings;
 
     static TSettings FromBuild();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Engine.h"
-#include "Thread.h"
+#include "engine/CollectionRun.h"
+#include "platform/Thread.h"
 
 #include <memory>
 #include <string>
@@ -9,10 +9,10 @@
 class THttpClient;
 
 // Fetches one picture into memory and writes it to one file, with up to three attempts;
-// reports a saved picture through PicDownloaded, ends silently otherwise.
+// reports the saved or failed picture to its run.
 class TDownloadPic : public TThread {
 public:
-    explicit TDownloadPic(TEngine& engine);
+    explicit TDownloadPic(std::shared_ptr<TCollectionRun> run);
     ~TDownloadPic() override;
 
     void SetSavePath(const std::string& path) { SavePath = path; }
@@ -24,9 +24,12 @@ protected:
 private:
     static constexpr int kAttempts = 3;
 
-    bool Attempt(std::string& buffer);
+    // Empty when the attempt saved the picture; otherwise why it failed.
+    std::string Attempt(std::string& buffer);
+    void ReportSaved();
+    void ReportFailed(const std::string& reason);
 
-    TEngine& engine_;
+    const std::shared_ptr<TCollectionRun> run_;
     std::unique_ptr<THttpClient> Http;
     std::string Url;
     std::string SavePath;

@@ -1,11 +1,11 @@
-#include "utReadItemThr.h"
+#include "engine/utReadItemThr.h"
 
-#include "FileSystem.h"
-#include "GenericReferences.h"
-#include "NameSet.h"
-#include "PatternScan.h"
-#include "utPictureList.h"
-#include "utTextScan.h"
+#include "engine/GenericReferences.h"
+#include "engine/NameSet.h"
+#include "engine/utPictureList.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
+#include "platform/PatternScan.h"
 
 void TReadItemThr::ReadGenericPage()
 {
@@ -27,26 +27,23 @@ void TReadItemThr::ReadGenericPage()
     };
     const TPatternScan matcher(kPictureTagPattern);
     matcher.Scan(page, [&](std::string_view match) {
+        if (run_->Cancelled())
+            return;
         const std::string reference = ReferenceOfMatch(match);
         if (reference.empty())
             return;
         const std::string address = AbsoluteAddress(reference, siteRoot);
         if (pictures.HasAddress(address))
             return;
+        const std::string naturalName = PictureFileName(address, TimeStamp);
+        if (KeepsExistingFile(address, SaveDir + naturalName, naturalName))
+            return;
         ++count;
         const std::string fileName =
-            FreeFileName(PictureFileName(address, TimeStamp), maxNameBytes, taken, TimeStamp,
-                         &nameMemo);
-        const std::string path = Joined(SaveDir, fileName);
-        StartDownload(path, address);
-        Log(address + " --> " + fileName + " 下载中...");
-        ++engine_.Counters.PicTotal;
-        pictures.AddPicture(address, path);
+            FreeFileName(naturalName, maxNameBytes, taken, TimeStamp, &nameMemo);
+        StartPicture(address, Joined(SaveDir, fileName), fileName, pictures);
         startedNames.Insert(fileName);
     });
     Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
     pictures.SaveList(SaveDir + "piclist.txt");
-    const TRunCounters& counters = engine_.Counters;
-    if (count == 0 && counters.PicDone >= counters.PicTotal)
-        NotifyDownloadFinished();
 }

@@ -15,7 +15,7 @@ void TReadItemThr::ReadItemPage()
     Log("准备下载图片...");
     CollectMainPictures(page);
 
-    const TSettings& settings = engine_.Settings;
+    const TSettings& settings = Settings();
     const std::string descUrl = DescAddressOf(page, settings.DescPrefix, settings.DescShortPrefix);
     if (descUrl.empty()) {
         Log("没有分析到宝贝描述链接.");

@@ -1,9 +1,9 @@
-#include "utReadItemThr.h"
+#include "engine/utReadItemThr.h"
 
-#include "PatternScan.h"
-#include "utItemFolder.h"
-#include "utItemText.h"
-#include "utPictureList.h"
+#include "engine/utItemFolder.h"
+#include "engine/utItemText.h"
+#include "engine/utPictureList.h"
+#include "platform/PatternScan.h"
 
 void TReadItemThr::CollectMainPictures(const std::string& page)
 {
@@ -16,10 +16,9 @@ void TReadItemThr::CollectMainPictures(const std::string& page)
         ++count;
         const std::string address = MainPictureAddress(std::string(match));
         const std::string fileName = name + "_" + std::to_string(count) + ".jpg";
-        StartDownload(folder + fileName, address);
-        Log(address + " --> " + fileName + " 下载中...");
-        ++engine_.Counters.PicTotal;
-        pictures.AddPicture(address, folder + fileName);
+        if (run_->Cancelled() || KeepsExistingFile(address, folder + fileName, fileName))
+            return;
+        StartPicture(address, folder + fileName, fileName, pictures);
     });
     pictures.SaveList(folder + "mainpiclist.txt");
     Log("共有 " + std::to_string(count) + " 张宝贝主图正在下载中...");

@@ -37,7 +37,7 @@ TCliChild::TCliChild(const std::vector<std::string>& args, const std::string& cw
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> envText{"IMGARNER_TEST_FAST_WAITS=1"};
+    std::vector<std::string> envText;
     for (char** entry = environ; *entry != nullptr; ++entry)
         envText.emplace_back(*entry);
     std::vector<char*> envp;

@@ -11,9 +11,9 @@ struct TCliResult {
     std::string err;
 };
 
-// The built imgarner-cli as a running child, with the test environment plus
-// IMGARNER_TEST_FAST_WAITS=1. Its output goes to two pipes, or, on a terminal, both
-// streams to one pseudo-terminal (read as out).
+// The command line built for the tests (short waits) as a running child, with the test
+// environment. Its output goes to two pipes, or, on a terminal, both streams to one
+// pseudo-terminal (read as out).
 class TCliChild {
 public:
     TCliChild(const std::vector<std::string>& args, const std::string& cwd,
@@ -43,7 +43,8 @@ private:
     TCliResult result_;
 };
 
-// Runs the built imgarner-cli with args in folder cwd and collects both output streams.
+// Runs the command line built for the tests with args in folder cwd and collects both output
+// streams.
 TCliResult RunCli(const std::vector<std::string>& args, const std::string& cwd);
 
 // The built executable's path.

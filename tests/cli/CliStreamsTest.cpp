@@ -100,7 +100,11 @@ TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
     EXPECT_EQ(result.status, 1);
     const std::string& screen = result.out;
     EXPECT_NE(screen.find("\r已保存 2/3\033[K"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("\r\033[K已保存 2 张图片，失败 1 张\n"), std::string::npos) << screen;
+    // Wiped before the closing lines, which are the last words on the screen.
+    EXPECT_NE(screen.find("\r已保存 2/3\033[K\r\033[K"), std::string::npos) << screen;
+    const std::string ending = "  已保存 2 张图片，失败 1 张\n已保存 2 张图片，失败 1 张\n";
+    ASSERT_GE(screen.size(), ending.size());
+    EXPECT_EQ(screen.substr(screen.size() - ending.size()), ending) << screen;
     // The only escapes are the program's own: "\033[K" after a carriage return.
     size_t escapesSeen = 0;
     for (size_t at = screen.find('\x1b'); at != std::string::npos;

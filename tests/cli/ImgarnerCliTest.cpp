@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
 #include <unistd.h>
 
@@ -174,12 +176,9 @@ TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
                         origin + "/pics/c.gif --> c.gif 下载中...",
                         "共有 3 张图片正在下载中...",
                     }));
-    // The notice comes when the reader ends, and again when the last picture is saved
-    // after that.
+    // The notice comes once, when the last picture is saved, followed by the count.
     const std::vector<std::string> tail(texts.begin() + 5, texts.end());
-    EXPECT_LE(tail.size(), 2u);
-    for (const std::string& text : tail)
-        EXPECT_EQ(text, kFinished);
+    EXPECT_EQ(tail, (std::vector<std::string>{kFinished, "已保存 3 张图片，失败 0 张"}));
 
     const std::string dir = temp / "out/deep/";
     EXPECT_EQ(ReadBytes(dir + "a.jpg"), Picture("a"));
@@ -189,6 +188,20 @@ TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
                                                      "out/deep/b.png", "out/deep/c.gif",
                                                      "out/deep/piclist.txt"}));
     EXPECT_EQ(server.CountRequests("/pics/a.jpg"), 1);
+}
+
+TEST_F(ImgarnerCli, NoClobberFetchesNoPictureThatIsThere)
+{
+    std::filesystem::create_directory(temp / "out");
+    WriteBytes(temp / "out/b.png", "mine");
+
+    const TCliResult result = Run({"--no-clobber", "{origin}/page.html", "out"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(Out("b.png")), "mine");
+    EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
+    EXPECT_EQ(server.CountRequests("/b.png"), 0);
+    EXPECT_EQ(result.err, "已保存 2 张图片，失败 0 张\n");
 }
 
 TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
@@ -201,7 +214,7 @@ TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
                                         "正在读取链接...",
                                         "共有 0 张图片正在下载中...",
                                         kFinished,
-                                        kFinished,
+                                        "已保存 0 张图片，失败 0 张",
                                     }));
     const std::vector<std::string> tree = temp.Tree();
     ASSERT_EQ(tree.size(), 2u);
@@ -217,13 +230,20 @@ TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "已保存 1 张图片，失败 1 张\n");
     const std::string origin = server.Origin();
-    EXPECT_EQ(LogTexts(result.out), (std::vector<std::string>{
-                                        "正在读取链接...",
-                                        origin + "/pics/a.jpg --> a.jpg 下载中...",
-                                        origin + "/lost.jpg --> lost.jpg 下载中...",
-                                        "共有 2 张图片正在下载中...",
-                                        kFinished,
-                                    }));
+    std::vector<std::string> texts = LogTexts(result.out);
+    // The failed picture's line comes whenever its last attempt fails.
+    const std::string failure = origin + "/lost.jpg 下载失败：HTTP/1.1 404 Not Found";
+    const auto failed = std::find(texts.begin(), texts.end(), failure);
+    ASSERT_NE(failed, texts.end()) << result.out;
+    texts.erase(failed);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "正在读取链接...",
+                         origin + "/pics/a.jpg --> a.jpg 下载中...",
+                         origin + "/lost.jpg --> lost.jpg 下载中...",
+                         "共有 2 张图片正在下载中...",
+                         kFinished,
+                         "已保存 1 张图片，失败 1 张",
+                     }));
     EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
     EXPECT_FALSE(std::filesystem::exists(Out("lost.jpg")));
     EXPECT_EQ(server.CountRequests("/lost.jpg"), 3);
@@ -238,16 +258,18 @@ TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
         std::vector<std::string> texts;
     } cases[] = {
         {"page missing", "/gone.html",
-         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished}},
+         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished,
+          "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
         {"list not writable", "/empty.html",
-         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished}},
+         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished,
+          "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
     };
     for (const TCase& c : cases) {
         TTempFolder folder;
         std::filesystem::create_directory(folder / "piclist.txt");
         const TCliResult result = RunCli({server.Url(c.target), folder.Path()}, folder.Path());
 
-        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.status, 3) << c.name;
         EXPECT_EQ(result.err, "网页未能完整读取，已保存 0 张图片，失败 0 张\n") << c.name;
         EXPECT_EQ(LogTexts(result.out), c.texts) << c.name;
     }
@@ -313,8 +335,8 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
                   origin + "/d/2.gif --> 123456_desc_2.jpg 下载中...",
                   "共有 2 张描述图片正在下载中...",
               }));
-    for (size_t i = 12; i < texts.size(); ++i)
-        EXPECT_EQ(texts[i], kFinished);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 12, texts.end()),
+              (std::vector<std::string>{kFinished, "已保存 4 张图片，失败 0 张"}));
 
     const std::string mainDir = temp / "out/Item_123456_宝贝主图/";
     const std::string descDir = temp / "out/Item_123456_描述图片/";

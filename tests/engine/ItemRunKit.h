@@ -89,14 +89,14 @@ public:
     const std::string& Temp() const { return temp_.Path(); }
     std::string Save() const { return temp_ / "save/"; }
     TTestEngine& Engine() { return engine_; }
-    int PicTotal() { return engine_.Engine().Counters.PicTotal; }
+    int PicTotal() { return engine_.Counters().PicTotal; }
 
-    // The reader's log lines, without the completion notices that follow them.
+    // The reader's log lines, without the reports of pictures and of the run's end.
     std::vector<std::string> Lines()
     {
         std::vector<std::string> lines;
         for (const std::string& line : engine_.Window().lines)
-            if (line != TRecordingWindow::kFinishedLine)
+            if (!IsRunReport(line))
                 lines.push_back(line);
         return lines;
     }

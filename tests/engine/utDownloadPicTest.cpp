@@ -31,9 +31,9 @@ TTestHttpServer ServerAnswering(TAnswers answers)
     });
 }
 
-void StartDownload(TEngine& engine, const std::string& url, const std::string& savePath)
+void StartDownload(TTestEngine& engine, const std::string& url, const std::string& savePath)
 {
-    auto* task = new TDownloadPic(engine);
+    auto* task = new TDownloadPic(engine.NewRun());
     task->SetSavePath(savePath);
     task->SetUrl(url);
     task->Start();
@@ -57,8 +57,12 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         {"blank address", {TScriptedResponse::Ok(kBody)}, Blank, InFolder, {}, 0, {}, 0},
         {"blank path", {TScriptedResponse::Ok(kBody)}, Served, BlankPath, {}, 0, {}, 0},
         {"not found", {TScriptedResponse::NotFound()}, Served, InFolder, {}, 3, {}, 0},
-        {"redirect", {TScriptedResponse::Redirect("/elsewhere.jpg")}, Served, InFolder, {}, 3,
-         {}, 0},
+        // Each attempt follows ten redirects, then gives up.
+        {"endless redirects", {TScriptedResponse::Redirect("/elsewhere.jpg")}, Served, InFolder,
+         {}, 33, {}, 0},
+        {"redirect to the picture",
+         {TScriptedResponse::Redirect("/elsewhere.jpg"), TScriptedResponse::Ok(kBody)}, Served,
+         InFolder, {}, 2, kBody, 1},
         {"unreachable", {TScriptedResponse::Ok(kBody)}, Unreachable, InFolder, {}, 0, {}, 0},
         {"cut off three times", {TScriptedResponse::CutOff(kBody, 5)}, Served, InFolder, {}, 3,
          {}, 0},
@@ -91,12 +95,17 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         if (c.before)
             WriteBytes(path, *c.before);
         TTestEngine run;
-        StartDownload(run.Engine(), url, path);
+        StartDownload(run, url, path);
         ASSERT_TRUE(run.WaitForTasks());
 
         EXPECT_EQ(static_cast<int>(server.Requests().size()), c.gets);
-        EXPECT_EQ(run.Engine().Counters.PicDone.load(), c.reports);
-        EXPECT_TRUE(run.Window().lines.empty());
+        EXPECT_EQ(run.Counters().PicDone.load(), c.reports);
+        // A picture that is not saved says so once.
+        ASSERT_EQ(run.Window().lines.size(), c.reports == 1 ? 0u : 1u);
+        if (c.reports == 0) {
+            EXPECT_EQ(run.Window().lines[0].rfind(url + " 下载失败：", 0), 0u);
+        }
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1 - c.reports);
         const std::map<std::string, std::string> expected =
             c.after ? std::map<std::string, std::string>{{"pic.jpg", *c.after}}
                     : std::map<std::string, std::string>{};
@@ -117,8 +126,8 @@ TEST(DownloadPic, RetriesWithTheRealPauses)
     TTempFolder folder;
     TTestEngine run(TSettings::FromBuild());
     const auto start = steady_clock::now();
-    StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
-    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Engine().Counters.PicDone == 1; },
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Counters().PicDone == 1; },
                                     seconds(60)));
     const auto reported = steady_clock::now();
     ASSERT_TRUE(run.WaitForTasks());
@@ -151,8 +160,8 @@ bool DownloadBeyondFileSizeLimit()
     TTestHttpServer server(std::map<std::string, TScriptedResponse>{
         {"/pic.jpg", TScriptedResponse::Ok(big)}});
     TTestEngine run;
-    StartDownload(run.Engine(), server.Url("/pic.jpg"), folder / "pic.jpg");
-    return run.WaitForTasks() && run.Engine().Counters.PicDone == 0 &&
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    return run.WaitForTasks() && run.Counters().PicDone == 0 &&
            server.CountRequests("/pic.jpg") == 3 && FolderContents(folder.Path()).empty();
 }
 

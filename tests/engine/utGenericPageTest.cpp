@@ -82,15 +82,11 @@ TTestHttpServer::THandler PageServer(const std::string& page,
 void RunWithLatePictures(TTestEngine& run, const std::string& url, const std::string& dir,
                          TGate& gate)
 {
-    run.Engine().Counters.Reset();
-    auto* reader = new TReadItemThr(run.Engine());
-    reader->SetUrl(url);
-    reader->SetSaveDir(dir);
-    reader->SetOnTerminate([&run] { run.Window().DownloadFinished(); });
-    reader->Start();
-    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Window().finishedCount > 0; },
+    const auto started = run.Start(url, dir);
+    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Window().readerEndedCount > 0; },
                                     seconds(60)));
     gate.Open();
+    ASSERT_TRUE(run.Ui().ServeUntil([&] { return started->Ended(); }, seconds(60)));
     ASSERT_TRUE(run.WaitForTasks());
 }
 
@@ -152,7 +148,8 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         list += address + "=" + (folder / picture.name) + "\r\n";
         files[picture.name] = PictureBody(picture.target);
     }
-    lines.insert(lines.end(), {"共有 14 张图片正在下载中...", kFinished, kFinished});
+    lines.insert(lines.end(),
+                 {"共有 14 张图片正在下载中...", kFinished, "已保存 14 张图片，失败 0 张"});
     EXPECT_EQ(MaskStamps(run.Window().lines), lines);
     EXPECT_EQ(MaskStamps(ReadBytes(folder / "piclist.txt")), list);
     files["piclist.txt"] = ReadBytes(folder / "piclist.txt");
@@ -216,7 +213,7 @@ TEST(GenericPage, HostileNamesStayInTheSaveFolder)
 class TWaitAtCountWindow : public TRecordingWindow {
 public:
     explicit TWaitAtCountWindow(TQueueHandover& ui) : ui_(ui) {}
-    TRunCounters* counters = nullptr;
+    const TRunCounters* counters = nullptr;
 
     void AddLog(const std::string& text) override
     {
@@ -239,19 +236,17 @@ TEST(GenericPage, PicturesSavedBeforeTheReaderEnds)
     TTempFolder folder;
     TQueueHandover ui;
     TWaitAtCountWindow window(ui);
-    TEngine engine{FastTestSettings(), {}, ui, window};
-    window.counters = &engine.Counters;
-
-    auto* reader = new TReadItemThr(engine);
-    reader->SetUrl(server.Url(kPageTarget));
-    reader->SetSaveDir(folder.Path());
-    reader->SetOnTerminate([&window] { window.DownloadFinished(); });
-    reader->Start();
+    TEngine engine{FastTestSettings(), ui, window};
+    // The reader's lines reach the window only through this thread, so none comes earlier.
+    const auto run = StartCollectionRun(engine, TRunRequest{server.Url(kPageTarget),
+                                                            folder.Path()});
+    window.counters = &run->Counters();
     ASSERT_TRUE(ui.ServeUntil([] { return TThread::RunningCount() == 0; }, seconds(60)));
 
-    EXPECT_EQ(engine.Counters.PicDone.load(), 2);
+    EXPECT_EQ(run->Counters().PicDone.load(), 2);
     EXPECT_EQ(window.finishedCount, 1);
-    EXPECT_EQ(window.lines.back(), kFinished);
+    const std::vector<std::string> end(window.lines.end() - 2, window.lines.end());
+    EXPECT_EQ(end, (std::vector<std::string>{kFinished, "已保存 2 张图片，失败 0 张"}));
 }
 
 // How often the completion notice shows, and what the log and the list file hold.
@@ -262,20 +257,24 @@ TEST(GenericPage, EndOfTheReader)
         const char* name;
         std::optional<std::string> page;  // none: the page answers 404
         bool listIsFolder;
-        std::vector<std::string> lines;   // "{root}" stands for the site root
+        std::vector<std::string> lines;   // the reader's; "{root}" stands for the site root
+        std::string closing;              // the run's last line, after the notice
         bool readFinished;
         std::optional<std::string> list;  // piclist.txt afterwards; "{dir}" for the folder
     } cases[] = {
         {"page without pictures", "<html><p>no pictures</p></html>", false,
-         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished, kFinished}, true, ""},
+         {"正在读取链接...", "共有 0 张图片正在下载中..."}, "已保存 0 张图片，失败 0 张", true,
+         ""},
         {"a picture that never arrives", "<img src=\"/gone.jpg\">", false,
          {"正在读取链接...", "{root}gone.jpg --> gone.jpg 下载中...",
-          "共有 1 张图片正在下载中...", kFinished},
-         true, "{root}gone.jpg={dir}/gone.jpg\r\n"},
+          "共有 1 张图片正在下载中..."},
+         "已保存 0 张图片，失败 1 张", true, "{root}gone.jpg={dir}/gone.jpg\r\n"},
         {"list file cannot be written", "<html></html>", true,
-         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished}, false, {}},
+         {"正在读取链接...", "共有 0 张图片正在下载中..."},
+         "网页未能完整读取，已保存 0 张图片，失败 0 张", false, {}},
         {"page cannot be read", {}, false,
-         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished}, true, earlier},
+         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found"},
+         "网页未能完整读取，已保存 0 张图片，失败 0 张", true, earlier},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,11 +296,20 @@ TEST(GenericPage, EndOfTheReader)
             text = std::regex_replace(text, std::regex("\\{root\\}"), server.Origin() + "/");
             return std::regex_replace(text, std::regex("\\{dir\\}"), folder.Path());
         };
-        std::vector<std::string> lines;
+        std::vector<std::string> expected;
         for (const std::string& line : c.lines)
-            lines.push_back(fill(line));
-        EXPECT_EQ(run.Window().lines, lines);
-        EXPECT_EQ(run.Engine().Counters.ReadFinished.load(), c.readFinished);
+            expected.push_back(fill(line));
+        std::vector<std::string> readerLines;
+        std::vector<std::string> failures;
+        for (const std::string& line : run.Window().lines)
+            (line.find(" 下载失败：") == std::string::npos ? readerLines : failures).push_back(line);
+        ASSERT_GE(readerLines.size(), 2u);
+        const std::vector<std::string> end(readerLines.end() - 2, readerLines.end());
+        readerLines.resize(readerLines.size() - 2);
+        EXPECT_EQ(readerLines, expected);
+        EXPECT_EQ(end, (std::vector<std::string>{kFinished, c.closing}));
+        EXPECT_EQ(failures.size(), c.closing.find("失败 1 张") != std::string::npos ? 1u : 0u);
+        EXPECT_EQ(run.Counters().ReadFinished.load(), c.readFinished);
         if (c.list) {
             EXPECT_EQ(ReadBytes(listFile), fill(*c.list));
         } else {
