@@ -88,6 +88,24 @@ TEST(CliInterrupt, StopsStartingPicturesAndEndsWithTheSignalsStatus)
     }
 }
 
+// A second Ctrl-C does not wait for the pictures under way.
+TEST(CliInterrupt, SecondCtrlCEndsAtOnce)
+{
+    THeldItemSite site;
+    TTempFolder temp;
+    TCliChild child({site.Url(), "out"}, temp.Path());
+
+    ASSERT_TRUE(child.ReadOutUntil("正在读取宝贝描述...\n"));
+    child.Signal(SIGINT);
+    ASSERT_TRUE(child.ReadErrUntil(kStopping));
+    child.Signal(SIGINT);
+    const TCliResult result = child.Wait();
+    site.Release();
+
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.err, kStopping);
+}
+
 // The signal comes while a picture is on its way: it is saved whole or not at all.
 TEST(CliInterrupt, LeavesNoPartOfAPictureBehind)
 {
