@@ -30,6 +30,8 @@ public:
 
     std::string Url() const { return server_.Url("/item.htm?id=7&from=item.taobao.com"); }
     const TTestHttpServer& Server() const { return server_; }
+    // Waits until both thumbnails have been asked for: their tasks are under way.
+    void WaitForThumbnails() { thumbnailsAsked_.get_future().wait(); }
     void Release()
     {
         if (!releasedOnce_.exchange(true))
@@ -50,6 +52,8 @@ private:
             release_.wait();
             return TScriptedResponse::Ok("var desc='<img src=\"" + origin + "/d/1.jpg\">';");
         }
+        if (request.target.rfind("/t/", 0) == 0 && ++thumbnails_ == 2)
+            thumbnailsAsked_.set_value();
         if (request.target.rfind("/t/", 0) == 0 || request.target.rfind("/d/", 0) == 0)
             return TScriptedResponse::Ok(Picture(request.target), "image/jpeg");
         return TScriptedResponse::NotFound();
@@ -58,6 +62,8 @@ private:
     std::promise<void> released_;
     std::atomic<bool> releasedOnce_{false};
     std::shared_future<void> release_;
+    std::atomic<int> thumbnails_{0};
+    std::promise<void> thumbnailsAsked_;
     TTestHttpServer server_;
 };
 
@@ -71,6 +77,7 @@ TEST(CliInterrupt, StopsStartingPicturesAndEndsWithTheSignalsStatus)
         TCliChild child({site.Url(), "out"}, temp.Path());
 
         ASSERT_TRUE(child.ReadOutUntil("正在读取宝贝描述...\n")) << signal;
+        site.WaitForThumbnails();
         child.Signal(signal);
         // Held until the program has taken the signal in, so the order is certain.
         ASSERT_TRUE(child.ReadErrUntil(kStopping)) << signal;
@@ -111,26 +118,30 @@ TEST(CliInterrupt, LeavesNoPartOfAPictureBehind)
 {
     std::promise<void> released;
     std::shared_future<void> release = released.get_future().share();
+    std::promise<void> bothAsked;
+    std::atomic<int> asked{0};
     const std::string slow = Picture("slow") + std::string(200000, 's');
     TTestHttpServer server([&](const TRecordedRequest& request) {
         if (request.target == "/page.html")
             return TScriptedResponse::Ok("<img src=\"/fast.jpg\"><img src=\"/slow.jpg\">");
+        if (request.target != "/fast.jpg" && request.target != "/slow.jpg")
+            return TScriptedResponse::NotFound();
+        if (++asked == 2)
+            bothAsked.set_value();
         if (request.target == "/fast.jpg")
             return TScriptedResponse::Ok(Picture("fast"), "image/jpeg");
-        if (request.target == "/slow.jpg") {
-            TScriptedResponse response = TScriptedResponse::Ok(slow, "image/jpeg");
-            response.stallAfterBytes = response.raw.size() / 2;
-            release.wait();
-            response.stallMs = 300;
-            return response;
-        }
-        return TScriptedResponse::NotFound();
+        release.wait();
+        TScriptedResponse response = TScriptedResponse::Ok(slow, "image/jpeg");
+        response.stallAfterBytes = response.raw.size() / 2;
+        response.stallMs = 300;
+        return response;
     });
     TTempFolder temp;
     TCliChild child({server.Url("/page.html"), "out"}, temp.Path());
 
-    ASSERT_TRUE(child.ReadOutUntil("共有 2 张图片正在下载中...\n"));
+    bothAsked.get_future().wait();
     child.Signal(SIGINT);
+    ASSERT_TRUE(child.ReadErrUntil(kStopping));
     released.set_value();
     const TCliResult result = child.Wait();
 
