@@ -299,8 +299,10 @@ std::string ItemDescription(const std::string& origin)
 
 TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
 {
-    std::string origin;
-    TTestHttpServer server([&origin](const TRecordedRequest& request) {
+    // The server's own origin, from the request: the test thread learns it only after the
+    // server runs, and the child process in between is no ordering a race detector sees.
+    TTestHttpServer server([](const TRecordedRequest& request) {
+        const std::string origin = "http://" + request.Header("Host");
         if (request.target == "/item.htm?id=1&from=item.taobao.com")
             return TScriptedResponse::Ok(ItemPage(origin));
         if (request.target == "/desc.js")
@@ -309,7 +311,7 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
             return TScriptedResponse::Ok(Picture(request.target), "image/jpeg");
         return TScriptedResponse::NotFound();
     });
-    origin = server.Origin();
+    const std::string origin = server.Origin();
     TTempFolder temp;
 
     const TCliResult result =
