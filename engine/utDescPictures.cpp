@@ -1,5 +1,6 @@
 #include "engine/utReadItemThr.h"
 
+#include "engine/GenericReferences.h"
 #include "engine/utItemFolder.h"
 #include "engine/utItemText.h"
 #include "engine/utPictureList.h"
@@ -8,7 +9,7 @@
 void TReadItemThr::CollectDescPictures(const std::string& description,
                                        const std::string& descUrl)
 {
-    static const TPatternScan references("(<img .*?>)|(background=.*?>)");
+    static const TPatternScan references(kPictureTagPattern);
     const std::string name = ItemNameIn(SaveDir, ItemId);
     const std::string folder = MakeItemFolder(SaveDir, name, "_描述图片");
     TPictureList pictures;

@@ -1,11 +1,12 @@
 #include "engine/utReadItemThr.h"
 
-#include "engine/GenericReferences.h"
 #include "engine/NameSet.h"
+#include "engine/PagePictures.h"
+#include "engine/PictureFileName.h"
 #include "engine/utPictureList.h"
 #include "engine/utTextScan.h"
 #include "platform/FileSystem.h"
-#include "platform/PatternScan.h"
+#include "platform/HttpClient.h"
 
 void TReadItemThr::ReadGenericPage()
 {
@@ -13,27 +14,31 @@ void TReadItemThr::ReadGenericPage()
     std::string page;
     if (!FetchLogged(Url, "读取链接出错：", page))
         return;
-    page = LowerCase(std::move(page));
+    // Relative references count from where the page really came from, after redirects.
+    const std::string pageUrl = Http->EffectiveUrl();
 
     TPictureList pictures;
     // Names already handed to a task (all in SaveDir): two tasks must never write one file.
     TNameSet startedNames;
     TFreeNameMemo nameMemo;
     int count = 0;
-    const std::string siteRoot = SiteRootOf(Url);
     const size_t maxNameBytes = MaxFileNameBytes(SaveDir);
     const TNameTaken taken = [&](const std::string& name) {
         return startedNames.Contains(name) || PathExists(SaveDir + name);
     };
-    const TPatternScan matcher(kPictureTagPattern);
-    matcher.Scan(page, [&](std::string_view match) {
-        if (run_->Cancelled())
-            return;
-        const std::string reference = ReferenceOfMatch(match);
-        if (reference.empty())
-            return;
-        const std::string address = AbsoluteAddress(reference, siteRoot);
-        if (pictures.HasAddress(address))
+    // A style sheet that cannot be read only loses its pictures; the page goes on.
+    const TFetchText fetchSheet = [this](const std::string& url, std::string& body,
+                                         std::string& finalUrl) {
+        try {
+            body = Http->Get(url);
+            finalUrl = Http->EffectiveUrl();
+            return true;
+        } catch (const EHttpError&) {
+            return false;
+        }
+    };
+    ScanPagePictures(page, pageUrl, fetchSheet, [&](const std::string& address) {
+        if (run_->Cancelled() || pictures.HasAddress(address))
             return;
         const std::string naturalName = PictureFileName(address, TimeStamp);
         if (KeepsExistingFile(address, SaveDir + naturalName, naturalName))

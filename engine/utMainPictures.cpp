@@ -12,14 +12,20 @@ void TReadItemThr::CollectMainPictures(const std::string& page)
     const std::string folder = MakeItemFolder(SaveDir, name, "_宝贝主图");
     TPictureList pictures;
     int count = 0;
-    thumbnails.Scan(page, [&](std::string_view match) {
+    const auto start = [&](const std::string& address) {
         ++count;
-        const std::string address = MainPictureAddress(std::string(match));
         const std::string fileName = name + "_" + std::to_string(count) + ".jpg";
         if (run_->Cancelled() || KeepsExistingFile(address, folder + fileName, fileName))
             return;
         StartPicture(address, folder + fileName, fileName, pictures);
+    };
+    thumbnails.Scan(page, [&](std::string_view match) {
+        start(MainPictureAddress(std::string(match)));
     });
+    // Pages without the old thumbnail strip show their pictures in a thumbnail list.
+    if (count == 0)
+        for (const std::string& address : ThumbnailListAddresses(page, PageUrl))
+            start(address);
     pictures.SaveList(folder + "mainpiclist.txt");
     Log("共有 " + std::to_string(count) + " 张宝贝主图正在下载中...");
 }

@@ -52,5 +52,6 @@ protected:
     std::string ItemId;
     std::unique_ptr<THttpClient> Http;
     std::string Url;
+    std::string PageUrl;  // the page's own address once fetched, after its redirects
     std::string SaveDir;
 };

@@ -4,10 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The packages of scripts/setup.sh that configuring and building the window need.
-scripts/install-missing.sh \
-  cmake g++ ninja-build pkg-config libgtest-dev qt6-base-dev qt6-webengine-dev \
-  libcurl4-openssl-dev libpcre2-dev fonts-wqy-microhei xvfb xauth
+# The packages scripts/setup.sh installs, read from its install-missing.sh call so that the two
+# lists never drift apart; only the build differs.
+packages=$(sed -n '/^scripts\/install-missing.sh/,/^$/p' scripts/setup.sh \
+  | sed 's/scripts\/install-missing.sh//; s/\\//g')
+[ -n "$packages" ] || { echo "run.sh: no package list found in scripts/setup.sh" >&2; exit 1; }
+# shellcheck disable=SC2086  # one package a word
+scripts/install-missing.sh $packages
 
 # Configured as scripts/setup.sh configures it, so that both share the build folder.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMGARNER_WERROR=ON >/dev/null

@@ -112,12 +112,13 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         std::string target;
         std::string name;
     } started[] = {
-        {"/caps/big.jpg", "big.jpg"},
-        {"/single.png", "single.png"},
+        {"/Caps/Big.JPG", "Big.JPG"},
+        {"/deep/dir/single.png", "single.png"},
         {"/unquoted.gif", "unquoted.gif"},
         {"/bg/tile.bmp", "tile.bmp"},
-        {"/back.jpg", "back.jpg"},
-        {"/rel/pic.jpeg", "pic.jpeg"},
+        {"/never.jpg", "never.jpg"},
+        {"/deep/back.jpg", "back.jpg"},
+        {"/deep/dir/rel/pic.jpeg", "pic.jpeg"},
         {"/show.php?id=3", "show.php.gif"},
         {"/show.php?id=3", "<stamp>_show.php.gif"},
         {"/nodot", "nodot.gif"},
@@ -126,6 +127,7 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         {"/a/same.jpg", "same.jpg"},
         {"/b/same.jpg", "<stamp>_same.jpg"},
         {"/folder/", "<stamp>.gif"},
+        {"/tab.jpg", "tab.jpg"},
     };
     std::vector<std::string> targets;
     for (const auto& picture : started)
@@ -149,14 +151,15 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         files[picture.name] = PictureBody(picture.target);
     }
     lines.insert(lines.end(),
-                 {"共有 14 张图片正在下载中...", kFinished, "已保存 14 张图片，失败 0 张"});
+                 {"共有 16 张图片正在下载中...", kFinished, "已保存 16 张图片，失败 0 张"});
     EXPECT_EQ(MaskStamps(run.Window().lines), lines);
     EXPECT_EQ(MaskStamps(ReadBytes(folder / "piclist.txt")), list);
     files["piclist.txt"] = ReadBytes(folder / "piclist.txt");
     EXPECT_EQ(MaskedContents(folder.Path()), files);
     EXPECT_EQ(server.CountRequests("/show.php?id=3"), 2);
-    EXPECT_EQ(server.CountRequests("/caps/big.jpg"), 1);
-    EXPECT_EQ(server.Requests().size(), 15u);
+    EXPECT_EQ(server.CountRequests("/Caps/Big.JPG"), 1);
+    EXPECT_EQ(server.CountRequests("/caps/big.jpg"), 0);
+    EXPECT_EQ(server.Requests().size(), 17u);
 }
 
 // Whatever the names on a page, every file lands in the save folder, each picture in a file
@@ -172,18 +175,21 @@ TEST(GenericPage, HostileNamesStayInTheSaveFolder)
     const std::string longStem(maxName + 50, 'n');
     const std::string page = "<img src=\"/..\"><img src=\"/.\"><img src=\"/..\\..\\evil.jpg\">"
                              "<img src=\"/piclist.txt\0.jpg\"><img src=\"/ctl\x01.png\">"
-                             "<img src=\"/taken.jpg\"><img src=\"/link.jpg\">"s +
+                             "<img src=\"/taken.jpg\"><img src=\"/link.jpg\">"
+                             "<img\n src=\"/multi\nline.jpg\"\n><p style=\"background:url("
+                             "'/sty\x02le.png')\">"s +
                              "<img src=\"/l1/" + longStem + ".jpg\"><img src=\"/l2/" + longStem +
                              ".jpg\">";
     const struct {
         std::string target;
         std::string name;
     } started[] = {
-        {"/..", "...gif"},
-        {"/.", "..gif"},
-        {"/../../evil.jpg", "..\\..\\evil.jpg"},
-        {"/piclist.txt%00.jpg", "piclist.txt_.jpg"},
-        {"/ctl%01.png", "ctl\x01.png"},
+        {"/", "<stamp>.gif"},
+        {"/evil.jpg", "evil.jpg"},
+        {"/piclist.txt%EF%BF%BD.jpg", "piclist.txt%EF%BF%BD.jpg"},
+        {"/ctl%01.png", "ctl%01.png"},
+        {"/multiline.jpg", "multiline.jpg"},
+        {"/sty%02le.png", "sty%02le.png"},
         {"/taken.jpg", "<stamp>_taken.jpg"},
         {"/link.jpg", "<stamp>_link.jpg"},
         {"/l1/" + longStem + ".jpg", std::string(maxName - 4, 'n') + ".jpg"},
@@ -205,7 +211,77 @@ TEST(GenericPage, HostileNamesStayInTheSaveFolder)
     files["piclist.txt"] = ReadBytes(saveDir + "/piclist.txt");
     EXPECT_EQ(MaskedContents(saveDir), files);
     EXPECT_EQ(FolderContents(top.Path()).size(), 1u);
-    EXPECT_EQ(std::count(files["piclist.txt"].begin(), files["piclist.txt"].end(), '\n'), 9);
+    EXPECT_EQ(std::count(files["piclist.txt"].begin(), files["piclist.txt"].end(), '\n'), 10);
+}
+
+// A page in a sub-folder, reached through a redirect: its relative references count from the
+// folder it came from, with their capitals.
+TEST(GenericPage, RelativeReferencesFollowTheRedirect)
+{
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/go", TScriptedResponse::Redirect("/wedding/index.html")},
+        {"/wedding/index.html",
+         TScriptedResponse::Ok("<img\n src=\"img/C.jpg\"><img srcset=\"../Big.webp 2x\">")},
+        {"/wedding/img/C.jpg", TScriptedResponse::Ok("capital C")},
+        {"/Big.webp", TScriptedResponse::Ok("webp")}});
+    TTempFolder folder;
+    TTestEngine run;
+
+    ASSERT_TRUE(run.RunToEnd(server.Url("/go"), folder.Path()));
+
+    const std::string root = server.Origin();
+    EXPECT_EQ(run.Window().lines,
+              (std::vector<std::string>{"正在读取链接...",
+                                        root + "/wedding/img/C.jpg --> C.jpg 下载中...",
+                                        root + "/Big.webp --> Big.webp 下载中...",
+                                        "共有 2 张图片正在下载中...", kFinished,
+                                        "已保存 2 张图片，失败 0 张"}));
+    EXPECT_EQ(ReadBytes(folder / "C.jpg"), "capital C");
+    EXPECT_EQ(ReadBytes(folder / "Big.webp"), "webp");
+}
+
+// Hostile references, a base pointing elsewhere and a large hostile style sheet: every file
+// still lands in the save folder, no name or list entry holds a control byte.
+TEST(GenericPage, HostileReferencesWriteOnlyIntoTheSaveFolder)
+{
+    std::string sheet(2 << 20, ' ');
+    sheet += "a{background:url(\"/s\x05t\nyle.png\")} b{background:url(../../../../up.png)}"
+             "c{background:url(\"/open.png";
+    std::string page;
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        if (request.target == kPageTarget)
+            return TScriptedResponse::Ok(page);
+        if (request.target == "/huge.css")
+            return TScriptedResponse::Ok(sheet, "text/css");
+        return TScriptedResponse::Ok("picture " + request.target, "image/png");
+    });
+    page = "<base href=\"" + server.Origin() + "/a/b/../../../../../\">"
+           "<img srcset=\"../../../../etc/passwd 9000w, x.jpg 1w, \x01\x02 2x\">"
+           "<img src=\"..\\..\\..\\win.jpg\"><link rel=stylesheet href=\"/huge.css\">"
+           "<p style=\"background:url('/c&#10;t&#9;l&#1;.png')\">"
+           "<img src=\"/%2e%2e/%2E%2E/enc.jpg\"><img src=\"/./.\">";
+    TTempFolder top;
+    const std::string saveDir = top / "save";
+    TTestEngine run;
+
+    ASSERT_TRUE(run.RunToEnd(server.Url(kPageTarget), saveDir));
+
+    EXPECT_EQ(FolderContents(top.Path()).size(), 1u);
+    const auto files = FolderContents(saveDir);
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(std::count_if(name.begin(), name.end(),
+                                [](char c) { return c < 0x20 || c == 0x7f; }), 0) << name;
+    const std::string list = ReadBytes(saveDir + "/piclist.txt");
+    const auto started = std::count_if(run.Window().lines.begin(), run.Window().lines.end(),
+                                       [](const std::string& line) {
+                                           return line.find(" 下载中...") != std::string::npos;
+                                       });
+    EXPECT_EQ(started, 6);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), started);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\r'), started);
+    EXPECT_EQ(files.size(), static_cast<size_t>(started) + 1);
+    for (const TRecordedRequest& request : server.Requests())
+        EXPECT_EQ(request.target.find_first_of("\t\n\r\x01\x02\x05"), std::string::npos);
 }
 
 // At the count line, serves the hand-over until every started picture has reported, so that
