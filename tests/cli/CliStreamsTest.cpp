@@ -85,12 +85,14 @@ TEST(CliStreams, QuietPrintsNoLog)
 // lines, and nothing a page says may reach the terminal as a control sequence.
 TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
 {
-    const std::string escapes = "/x\x1b]0;owned\x07\xc2\x9b"
-                                "31m.jpg";
+    // A server's reason phrase reaches the log as it came: here with an OSC title sequence,
+    // a bell and a C1 control sequence introducer.
+    const std::string hostileReason = "Gone\x1b]0;owned\x07\xc2\x9b" "31m";
     TTestHttpServer server({
-        {"/page.html", TScriptedResponse::Ok(PageOf(2) + "<img src=\"" + escapes + "\">")},
+        {"/page.html", TScriptedResponse::Ok(PageOf(3))},
         {"/p1.jpg", TScriptedResponse::Ok(Picture(1))},
         {"/p2.jpg", TScriptedResponse::Ok(Picture(2))},
+        {"/p3.jpg", TScriptedResponse::Status(404, hostileReason)},
     });
     TTempFolder temp;
 
@@ -115,7 +117,8 @@ TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
     EXPECT_GT(escapesSeen, 0u);
     EXPECT_EQ(screen.find('\x07'), std::string::npos);
     EXPECT_EQ(screen.find("\xc2\x9b"), std::string::npos);
-    EXPECT_NE(screen.find("\xEF\xBF\xBD]0;owned\xEF\xBF\xBD"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Gone\xEF\xBF\xBD]0;owned\xEF\xBF\xBD\xEF\xBF\xBD" "31m"), std::string::npos)
+        << screen;
 }
 
 }  // namespace
