@@ -139,7 +139,9 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
     Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
+    Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
+    cookies_ = Http->Cookies();
     Http.reset();
     report.answerTime = firstByte.value_or(TClock::now() - start);
     failure_ = writeFailure.empty() ? outcome.reason : writeFailure;

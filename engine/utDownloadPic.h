@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class THttpClient;
 
@@ -54,5 +55,6 @@ private:
     int busyAnswers_ = 0;
     int retryAfterMs_ = -1;
     std::string failure_;
+    std::vector<std::string> cookies_;  // carried from one attempt's client to the next
     TClock::time_point firstBusy_{};
 };

@@ -226,6 +226,24 @@ struct THttpClient::THop {
     bool hasDeadline = false;
 };
 
+std::vector<std::string> THttpClient::Cookies() const
+{
+    std::vector<std::string> lines;
+    curl_slist* cookies = nullptr;
+    if (curl_easy_getinfo(curl_, CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
+        return lines;
+    for (const curl_slist* cookie = cookies; cookie; cookie = cookie->next)
+        lines.emplace_back(cookie->data);
+    curl_slist_free_all(cookies);
+    return lines;
+}
+
+void THttpClient::AddCookies(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        curl_easy_setopt(curl_, CURLOPT_COOKIELIST, line.c_str());
+}
+
 void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
 {
     std::lock_guard<std::mutex> lock(connectOverridesMutex);

@@ -81,6 +81,11 @@ public:
 
     int ReadTimeoutMs() const { return readTimeoutMs_; }
 
+    // The cookies the client holds, one Netscape cookie-file line each, so that a task
+    // that makes a new client for each attempt keeps its cookies.
+    std::vector<std::string> Cookies() const;
+    void AddCookies(const std::vector<std::string>& lines);
+
     // Tests only: CURLOPT_CONNECT_TO entries ("host:port:127.0.0.1:PORT") for every client
     // created afterwards.
     static void SetConnectOverrides(std::vector<std::string> entries);

@@ -193,6 +193,28 @@ TEST(DownloadPic, WriteCutShortLeavesNoPicture)
 const TScriptedResponse kBusy = TScriptedResponse::Status(503, "Service Unavailable", "busy");
 
 // Busy answers send the picture back to wait; they use none of its three attempts.
+// A cookie the server sets on a failed attempt goes back with the next attempt.
+TEST(DownloadPic, KeepsItsCookiesFromAttemptToAttempt)
+{
+    std::mutex mutex;
+    std::vector<std::string> cookies;
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        std::lock_guard<std::mutex> lock(mutex);
+        cookies.push_back(request.Header("Cookie"));
+        return cookies.size() == 1
+                   ? TScriptedResponse::Status(404, "Not Found", "", "Set-Cookie: visit=1\r\n")
+                   : TScriptedResponse::Ok(kBody);
+    });
+    TTempFolder folder;
+    TTestEngine run;
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.WaitForTasks());
+
+    EXPECT_EQ(ReadBytes(folder / "pic.jpg"), kBody);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(cookies, (std::vector<std::string>{"", "visit=1"}));
+}
+
 TEST(DownloadPic, BusyAnswersAreNotAttempts)
 {
     const struct {
