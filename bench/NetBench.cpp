@@ -328,8 +328,8 @@ int RunModels(const TOptions& options, const TPictureSet& pictures, const fs::pa
             Usage();
         for (int count : options.counts) {
             std::fprintf(stderr, "running imgarner on %d pictures, %s...\n", count, model->key);
-            TNginxServer server({site.string(), zones, model->serverLines,
-                                 DelayedFileLines(options.latencyMs)});
+            TNginxServer server(TNginxServer::TConfig::Serving(
+                site.string(), zones, model->serverLines, DelayedFileLines(options.latencyMs)));
             const fs::path folder = work / ("models-" + std::string(model->key) + "-"
                                             + std::to_string(count));
             fs::remove_all(folder);

@@ -53,7 +53,7 @@ TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
     TTempFolder site;
     for (int i = 0; i < kPictures; ++i)
         WriteBytes(site / ("p" + std::to_string(i) + ".jpg"), "picture " + std::to_string(i));
-    TNginxServer server({site.Path(), "", "", ""});
+    TNginxServer server(TNginxServer::TConfig::Serving(site.Path()));
     TTempFolder saved;
     TTestEngine run;
     const auto collection = run.NewRun();

@@ -80,7 +80,8 @@ TEST(DownloadServerModels, EveryPictureArrives)
     };
     for (const auto& model : models) {
         SCOPED_TRACE(model.name);
-        TNginxServer server({site.Path(), zones, model.serverLines, DelayedFileLines(50)});
+        TNginxServer server(TNginxServer::TConfig::Serving(site.Path(), zones, model.serverLines,
+                                                            DelayedFileLines(50)));
         TTempFolder saved;
         TTestEngine run;
         const auto collection = run.NewRun();

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <stdexcept>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,13 +61,14 @@ std::string ConfigText(const TNginxServer::TConfig& config, const std::string& f
     text += "pid " + folder + "/nginx.pid;\nerror_log " + folder + "/error.log warn;\n";
     text += "events { worker_connections 8192; }\n";
     text += "http {\n";
-    text += "  log_format plain '$status $connection';\n";
+    text += "  log_format plain '" + config.logFormat + "';\n";
     text += "  access_log " + folder + "/access.log plain;\n";
     for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
         text += std::string("  ") + kind + "_temp_path " + folder + "/" + kind + ";\n";
     text += "  keepalive_requests 100000;\n";
     text += config.httpLines + "\n";
-    text += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " backlog=4096;\n";
+    text += "  server {\n    listen 127.0.0.1:" + std::to_string(port) + " backlog=4096 " +
+            config.listenOptions + ";\n";
     text += "    root " + config.root + ";\n";
     text += config.serverLines + "\n";
     text += "    location / {\n" + config.locationLines + "\n    }\n";
@@ -89,6 +92,7 @@ TNginxServer::TNginxServer(const TConfig& config)
     if (mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a folder for nginx");
     folder_ = pattern;
+    https_ = config.https;
     for (int tries = 0; tries < 5; ++tries)
         if (Launch(config))
             return;
@@ -109,7 +113,15 @@ bool TNginxServer::Launch(const TConfig& config)
     if (pid < 0)
         return false;
     if (pid == 0) {
-        execl(kNginx, kNginx, "-p", folder_.c_str(), "-c", conf.c_str(), nullptr);
+        // nginx ends with the test, however the test ends, and never holds its output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        const std::string errorLog = folder_ + "/error.log";
+        execl(kNginx, kNginx, "-p", folder_.c_str(), "-e", errorLog.c_str(), "-c", conf.c_str(),
+              nullptr);
         _exit(127);
     }
     pid_ = pid;
@@ -146,7 +158,7 @@ void TNginxServer::Stop()
 
 std::string TNginxServer::Url(const std::string& target) const
 {
-    return "http://127.0.0.1:" + std::to_string(port_) + target;
+    return (https_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + target;
 }
 
 std::string TNginxServer::AccessLog() const

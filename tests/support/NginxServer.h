@@ -14,6 +14,20 @@ public:
         std::string httpLines;      // inside "http { }"
         std::string serverLines;    // inside "server { }"
         std::string locationLines;  // inside "location / { }"
+        std::string listenOptions;  // after the address, e.g. "ssl http2"
+        std::string logFormat = "$status $connection";  // one access-log line per request
+        bool https = false;         // Url() gives https addresses
+
+        static TConfig Serving(std::string root, std::string httpLines = "",
+                               std::string serverLines = "", std::string locationLines = "")
+        {
+            TConfig config;
+            config.root = std::move(root);
+            config.httpLines = std::move(httpLines);
+            config.serverLines = std::move(serverLines);
+            config.locationLines = std::move(locationLines);
+            return config;
+        }
     };
 
     // Throws std::runtime_error when nginx is missing or does not start.
@@ -37,6 +51,7 @@ private:
     std::string folder_;
     int port_ = 0;
     pid_t pid_ = -1;
+    bool https_ = false;
 };
 
 // Serves the picture as it is after a delay, for echo_sleep-based latency.
