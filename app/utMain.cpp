@@ -4,10 +4,9 @@
 #include "Dialogs.h"
 #include "DisplayString.h"
 #include "utCheckUpdateThr.h"
-#include "FileSystem.h"
 #include "LogBox.h"
-#include "utReadItemThr.h"
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -37,7 +36,6 @@ const char* const kIntroAfterContact[] = {
 };
 const char* const kBadAddress = "请先输入正确的网页地址";
 const char* const kFolderFailed = "创建保存目录失败,请检查。";
-const char* const kAllDone = "全部下载完成，请到保存目录下查看。";
 
 std::string AddressBytes(const QLineEdit* box)
 {
@@ -60,7 +58,7 @@ bool IsStartKey(const QKeyEvent* key)
 }  // namespace
 
 TFmMain::TFmMain(TSettings settings, QWidget* parent)
-    : QMainWindow(parent), ui_(*this), engine_{std::move(settings), {}, ui_, *this}
+    : QMainWindow(parent), ui_(*this), engine_{std::move(settings), ui_, *this}
 {
     BuildControls();
     ConnectHandlers();
@@ -136,16 +134,20 @@ int TFmMain::LogLineCount() const
     return lines;
 }
 
-void TFmMain::DownloadFinished()
+void TFmMain::ReaderEnded()
 {
-    AddLog(kAllDone);
     btnDownload->setEnabled(true);
+}
+
+void TFmMain::DownloadFinished(const TRunResult& result)
+{
+    (void)result;
 }
 
 void TFmMain::btnDownloadClick()
 {
     const std::string address = AddressBytes(edturl);
-    if (IsBlank(address) || !Contains(address, "http://")) {
+    if (!IsPageAddress(address)) {
         ShowPlainMessage(QString::fromUtf8(kBadAddress));
         return;
     }
@@ -154,17 +156,7 @@ void TFmMain::btnDownloadClick()
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }
-    engine_.Counters.Reset();
-    auto* reader = new TReadItemThr(engine_);
-    reader->SetUrl(Trim(address));
-    reader->SetSaveDir(Trim(folder));
-    reader->SetOnTerminate([this] { DownloadFinished(); });
-    try {
-        reader->Start();
-    } catch (...) {
-        delete reader;
-        throw;
-    }
+    run_ = StartCollectionRun(engine_, TRunRequest{Trim(address), Trim(folder)});
     btnDownload->setEnabled(false);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "Engine.h"
 #include "QtUiHandover.h"
+#include "engine/CollectionRun.h"
 
 #include <QMainWindow>
 
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -24,9 +25,12 @@ public:
     ~TFmMain() override;
 
     void AddLog(const std::string& text) override;
-    void DownloadFinished() override;
+    void ReaderEnded() override;
+    void DownloadFinished(const TRunResult& result) override;
 
     TEngine& Engine() { return engine_; }
+    // The run the start button began last; null before the first.
+    const std::shared_ptr<TCollectionRun>& CurrentRun() const { return run_; }
 
     // The log is emptied before an entry once it shows more lines than this.
     static constexpr int kMaxLogLines = 4000;
@@ -67,6 +71,7 @@ private:
 
     TQtUiHandover ui_;
     TEngine engine_;
+    std::shared_ptr<TCollectionRun> run_;
     QString ownFolder_;
     bool shown_ = false;
 };

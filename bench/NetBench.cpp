@@ -4,6 +4,7 @@
 #include "ChildRun.h"
 #include "PictureSet.h"
 #include "PictureSite.h"
+#include "NginxServer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +32,9 @@ struct TOptions {
     int repeat = 3;  // each tool's middle run by wall time is shown
     int serveSeconds = 0;  // only serve the site, for profiling a tool by hand
     std::string work;
+    // nginx server models for imgarner-cli alone: none, conn, req, queue
+    std::vector<std::string> models;
+    int softOpenFiles = 0;  // "ulimit -n" for the child; 0 leaves it as it is
 };
 
 struct TOutcome {
@@ -58,7 +63,9 @@ void Usage()
     std::fprintf(stderr,
                  "usage: NetBench [--cli PATH] [--counts 200,2000] "
                  "[--tools imgarner,wget,wget2,aria2c] [--latency-ms 100] "
-                 "[--repeat 3] [--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n");
+                 "[--repeat 3] [--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n"
+                 "       NetBench --models none,conn,req,queue [--counts 300,2000] "
+                 "[--latency-ms 100] [--soft-open-files 1024] [--cli PATH]\n");
     std::exit(2);
 }
 
@@ -88,6 +95,10 @@ TOptions ParseOptions(int argc, char** argv)
             options.serveSeconds = std::atoi(value.c_str());
         } else if (name == "--work") {
             options.work = value;
+        } else if (name == "--models") {
+            options.models = SplitList(value);
+        } else if (name == "--soft-open-files") {
+            options.softOpenFiles = std::atoi(value.c_str());
         } else {
             Usage();
         }
@@ -240,12 +251,134 @@ void PrintTable(int count, const TOptions& options, const TPictureSet& pictures,
     std::fflush(stdout);
 }
 
+// How nginx protects itself in each model; the same zones serve them all.
+struct TServerModel {
+    const char* key;
+    const char* title;
+    const char* serverLines;
+};
+
+const TServerModel kServerModels[] = {
+    {"none", "no limits", ""},
+    {"conn", "limit_conn 32 -> 503", "    limit_conn conn 32;\n    limit_conn_status 503;\n"},
+    {"req", "limit_req 100 r/s burst 50 -> 429 + Retry-After: 1",
+     "    limit_req zone=req burst=50 nodelay;\n    limit_req_status 429;\n"
+     "    add_header Retry-After 1 always;\n"},
+    {"queue", "limit_req 100 r/s burst 50, queued", "    limit_req zone=req burst=50;\n"},
+};
+
+void WriteSite(const TPictureSet& pictures, int count, const fs::path& site)
+{
+    fs::create_directories(site / "pics");
+    for (int i = 0; i < count; ++i) {
+        const fs::path path = site / "pics" / TPictureSet::FileNameOf(i);
+        if (fs::exists(path))
+            continue;
+        const std::string_view bytes = pictures.BytesOf(i);
+        std::ofstream(path, std::ios::binary).write(bytes.data(),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ofstream(site / TPictureSet::PagePath(count).substr(1)) << TPictureSet::PageText(count);
+}
+
+struct TServedCounts {
+    long requests = 0;
+    long busy = 0;
+    long connections = 0;
+};
+
+TServedCounts CountServed(const std::string& log)
+{
+    TServedCounts counts;
+    std::istringstream lines(log);
+    std::set<std::string> connections;
+    std::string status, connection;
+    while (lines >> status >> connection) {
+        ++counts.requests;
+        counts.busy += status == "429" || status == "503";
+        connections.insert(connection);
+    }
+    counts.connections = static_cast<long>(connections.size());
+    return counts;
+}
+
+// imgarner-cli against nginx protecting itself in several ways: every picture must arrive.
+int RunModels(const TOptions& options, const TPictureSet& pictures, const fs::path& work)
+{
+    const fs::path site = work / "site";
+    for (int count : options.counts)
+        WriteSite(pictures, count, site);
+    const std::string zones = "  limit_conn_zone $binary_remote_addr zone=conn:1m;\n"
+                              "  limit_req_zone $binary_remote_addr zone=req:1m rate=100r/s;\n";
+    const std::string cli = fs::absolute(options.cli).string();
+    std::printf("\nimgarner-cli against nginx, %d ms added to every answer, open files: %s; "
+                "load average %s\n", options.latencyMs,
+                options.softOpenFiles > 0 ? std::to_string(options.softOpenFiles).c_str()
+                                          : "as inherited",
+                LoadAverage().c_str());
+    std::printf("%-48s %6s %11s %8s %8s %6s %8s %9s %6s %5s\n", "server", "N", "saved",
+                "wall s", "requests", "busy", "conns", "peak MiB", "thr", "fds");
+    bool allIntact = true;
+    for (const std::string& key : options.models) {
+        const TServerModel* model = nullptr;
+        for (const TServerModel& candidate : kServerModels)
+            if (key == candidate.key)
+                model = &candidate;
+        if (!model)
+            Usage();
+        for (int count : options.counts) {
+            std::fprintf(stderr, "running imgarner on %d pictures, %s...\n", count, model->key);
+            TNginxServer server(TNginxServer::TConfig::Serving(
+                site.string(), zones, model->serverLines, DelayedFileLines(options.latencyMs)));
+            const fs::path folder = work / ("models-" + std::string(model->key) + "-"
+                                            + std::to_string(count));
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const std::string pageUrl = server.Url(TPictureSet::PagePath(count));
+            const std::string saveFolder = (folder / "pictures").string();
+            std::vector<std::string> command = {cli, pageUrl, saveFolder};
+            if (options.softOpenFiles > 0)
+                command = {"sh", "-c",
+                           "ulimit -n " + std::to_string(options.softOpenFiles)
+                               + " && exec \"$0\" \"$@\"",
+                           cli, pageUrl, saveFolder};
+            TOutcome outcome;
+            outcome.cost = RunChild(command, folder.string(), (folder / "output.log").string(),
+                                    std::chrono::seconds(options.limitSeconds));
+            if (outcome.cost.started)
+                CheckPictures(pictures, count, folder / "pictures", outcome);
+            allIntact = allIntact && outcome.intact == count;
+            const TServedCounts served = CountServed(server.AccessLog());
+            char saved[32];
+            std::snprintf(saved, sizeof saved, "%d/%d", outcome.intact, count);
+            std::printf("%-48s %6d %11s %8.2f %8ld %6ld %8ld %9.1f %6d %5d\n", model->title,
+                        count, saved, outcome.cost.wallSeconds, served.requests, served.busy,
+                        served.connections, outcome.cost.peakRssKiB / 1024.0,
+                        outcome.cost.peakThreads, outcome.cost.peakOpenFiles);
+            std::fflush(stdout);
+            fs::remove_all(folder / "pictures");
+        }
+    }
+    return allIntact ? 0 : 1;
+}
+
 }  // namespace
+
 
 int main(int argc, char** argv)
 {
     const TOptions options = ParseOptions(argc, argv);
     const TPictureSet pictures;
+    if (!options.models.empty()) {
+        const fs::path work = options.work.empty()
+            ? fs::temp_directory_path() / ("imgarner-bench-" + std::to_string(getpid()))
+            : fs::path(options.work);
+        fs::create_directories(work);
+        const int status = RunModels(options, pictures, work);
+        if (options.work.empty())
+            fs::remove_all(work);
+        return status;
+    }
     int largest = 0;
     for (int count : options.counts)
         largest = std::max(largest, count);

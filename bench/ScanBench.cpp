@@ -1,11 +1,14 @@
-// The generic collector's work on one large page without the network: lower-casing, the
-// pattern scan, the reference rules, the repeat test and the file names, beside the bare
-// PCRE2 scan of the same page.
+// The generic collector's work on one large page without the network: the HTML parse, the
+// resolver, the repeat test and the file names, beside the bare PCRE2 scan of the pattern
+// the collector used before it parsed pages.
 
 #include "FileSystem.h"
 #include "GenericReferences.h"
+#include "InertMarkup.h"
 #include "NameSet.h"
-#include "PatternScan.h"
+#include "PageReferences.h"
+#include "PagePictures.h"
+#include "PictureFileName.h"
 #include "ScanPage.h"
 #include "utPictureList.h"
 #include "utTextScan.h"
@@ -30,26 +33,28 @@ const std::string kPageUrl = "http://www.example.com/shop/gallery/index.html";
 const std::string kSaveDir = "/home/user/pictures/";
 constexpr size_t kMaxNameBytes = 255;
 
+// No style sheet is linked from the page; the scan never waits for the network here.
+bool NoSheet(const std::string&, std::string&, std::string&)
+{
+    return false;
+}
+
 struct TFixture {
     std::string page = MakeScanPage(kReferences, kPageBytes);
     std::string lowered = LowerCase(page);
-    std::string siteRoot = SiteRootOf(kPageUrl);
-    std::vector<std::string> matches;
-    std::vector<std::string> references;
+    size_t references = 0;
+    size_t parsedBytes = 0;
+    bool sameAsWholeParse = false;
     std::vector<std::string> addresses;
 
     TFixture()
     {
-        TPatternScan(kPictureTagPattern).Scan(lowered, [this](std::string_view match) {
-            matches.emplace_back(match);
-        });
-        for (const std::string& match : matches) {
-            std::string reference = ReferenceOfMatch(match);
-            if (reference.empty())
-                continue;
-            addresses.push_back(AbsoluteAddress(reference, siteRoot));
-            references.push_back(std::move(reference));
-        }
+        const std::vector<TPageReference> found = FindPageReferences(page).references;
+        references = found.size();
+        parsedBytes = WithoutInertMarkup(page).size();
+        sameAsWholeParse = found == FindMarkupReferences(page).references;
+        ScanPagePictures(page, kPageUrl, NoSheet,
+                         [this](const std::string& address) { addresses.push_back(address); });
     }
 };
 
@@ -62,13 +67,6 @@ const TFixture& Fixture()
 std::string Stamp()
 {
     return TimeStamp();
-}
-
-void LowerCasePage(benchmark::State& state)
-{
-    const TFixture& f = Fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LowerCase(f.page));
 }
 
 // The bare matcher: compiled as the collector compiles it, no callback, no copies.
@@ -97,26 +95,23 @@ void Pcre2Alone(benchmark::State& state)
     pcre2_code_free(code);
 }
 
-void PatternScan(benchmark::State& state)
+// libxml2's parse of the page (without its inert markup) and the picture references it
+// yields, nothing resolved.
+void PageParse(benchmark::State& state)
 {
     const TFixture& f = Fixture();
-    const TPatternScan scan(kPictureTagPattern);
-    for (auto _ : state) {
-        size_t bytes = 0;
-        scan.Scan(f.lowered, [&bytes](std::string_view match) { bytes += match.size(); });
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindPageReferences(f.page).references.size());
 }
 
-void ReferenceRules(benchmark::State& state)
+// The shipped per-page scan: parse, base, resolution of every reference.
+void PageScan(benchmark::State& state)
 {
     const TFixture& f = Fixture();
     for (auto _ : state) {
-        for (const std::string& match : f.matches) {
-            const std::string reference = ReferenceOfMatch(match);
-            if (!reference.empty())
-                benchmark::DoNotOptimize(AbsoluteAddress(reference, f.siteRoot));
-        }
+        size_t count = 0;
+        ScanPagePictures(f.page, kPageUrl, NoSheet, [&](const std::string&) { ++count; });
+        benchmark::DoNotOptimize(count);
     }
 }
 
@@ -170,24 +165,17 @@ void PathTest(benchmark::State& state)
 }
 
 // Everything the collector does with the page once it has arrived, save the disk, the log
-// and the download tasks.
+// and the download tasks: the shipped scan and the collector's per-picture steps.
 void CollectorScan(benchmark::State& state)
 {
     const TFixture& f = Fixture();
-    const TPatternScan scan(kPictureTagPattern);
     for (auto _ : state) {
-        const std::string text = LowerCase(f.page);
-        const std::string siteRoot = SiteRootOf(kPageUrl);
         TPictureList list;
         TNameSet started;
         TFreeNameMemo memo;
         const TNameTaken taken = [&](const std::string& name) { return started.Contains(name); };
         int count = 0;
-        scan.Scan(text, [&](std::string_view match) {
-            const std::string reference = ReferenceOfMatch(match);
-            if (reference.empty())
-                return;
-            const std::string address = AbsoluteAddress(reference, siteRoot);
+        ScanPagePictures(f.page, kPageUrl, NoSheet, [&](const std::string& address) {
             if (list.HasAddress(address))
                 return;
             ++count;
@@ -201,10 +189,9 @@ void CollectorScan(benchmark::State& state)
     }
 }
 
-BENCHMARK(LowerCasePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(Pcre2Alone)->Unit(benchmark::kMillisecond);
-BENCHMARK(PatternScan)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReferenceRules)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(PageScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(RepeatTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(PathTest)->Unit(benchmark::kMillisecond);
@@ -232,24 +219,24 @@ void PrintSummary(const std::vector<std::pair<std::string, double>>& seconds)
 {
     const TFixture& f = Fixture();
     const double bytes = static_cast<double>(f.page.size());
-    const double references = static_cast<double>(f.matches.size());
+    const double references = static_cast<double>(f.references);
     std::printf("\nPage: %.2f MiB, %zu picture references, %zu of them with an address\n",
-                bytes / (1024 * 1024), f.matches.size(), f.addresses.size());
+                bytes / (1024 * 1024), f.references, f.addresses.size());
+    std::printf("The parser reads %.2f MiB of it and finds %s\n", f.parsedBytes / 1048576.0,
+                f.sameAsWholeParse ? "what it finds in the whole page"
+                                   : "OTHER REFERENCES THAN IN THE WHOLE PAGE");
     std::printf("Processor time of one pass over the page:\n");
     std::printf("%-16s %12s %14s %10s\n", "work", "ms per page", "ns per ref", "ns per B");
     for (const auto& [name, time] : seconds)
         std::printf("%-16s %12.2f %14.1f %10.3f\n", name.c_str(), time * 1e3,
                     time * 1e9 / references, time * 1e9 / bytes);
-    double collector = 0;
     double pcre = 0;
-    for (const auto& [name, time] : seconds) {
-        if (name == "CollectorScan")
-            collector = time;
+    for (const auto& [name, time] : seconds)
         if (name == "Pcre2Alone")
             pcre = time;
-    }
-    if (collector > 0 && pcre > 0)
-        std::printf("CollectorScan / Pcre2Alone: %.2f\n", collector / pcre);
+    for (const auto& [name, time] : seconds)
+        if (pcre > 0 && (name == "PageScan" || name == "CollectorScan"))
+            std::printf("%s / Pcre2Alone: %.2f\n", name.c_str(), time / pcre);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -32,12 +33,20 @@ std::string Reference(int i, uint32_t& state)
         std::snprintf(text, sizeof text, "<td background=\"../bg/Tile_%05d.gif\" width=10>", i);
     else if (kind < 15)
         std::snprintf(text, sizeof text, "<img src=\"show.php?id=%d&amp;size=big\">", i);
-    else if (kind < 17)
+    else if (kind < 16)
         std::snprintf(text, sizeof text, "<img class=\"lazy\" src=photos/item%d.jpeg>", i);
+    else if (kind < 17)
+        std::snprintf(text, sizeof text,
+                      "<img\n  src=\"data:image/gif;base64,R0lGODlhAQABAAAAACw=\"\n"
+                      "  data-src=\"/Lazy/%d.jpg\" srcset=\"/s/%d-480.jpg 480w, "
+                      "/s/%d-960.jpg 960w\">", i, i, i);
     else if (kind < 19)
         std::snprintf(text, sizeof text, "<img src=\"/static/i/%d/\" title=\"no name\">", i);
-    else
+    else if (i % 2)
         std::snprintf(text, sizeof text, "<img src=\"//img.example.com/a/b/%d.webp\">", i);
+    else
+        std::snprintf(text, sizeof text,
+                      "<div style=\"background: url('/Bg/%d.png') no-repeat\">x</div>", i);
     return text;
 }
 
@@ -53,28 +62,28 @@ const char* const kFiller =
 std::string MakeScanPage(int references, size_t totalBytes)
 {
     uint32_t state = 20261215;
-    std::string tags;
-    for (int i = 0; i < references; ++i)
-        tags += Reference(i, state) + "\n";
+    std::vector<std::string> tags;
+    size_t tagBytes = 0;
+    for (int i = 0; i < references; ++i) {
+        tags.push_back(Reference(i, state) + "\n");
+        tagBytes += tags.back().size();
+    }
     const std::string head = "<HTML><HEAD><TITLE>Gallery</TITLE></HEAD>\n<BODY>\n";
     const std::string tail = "</BODY></HTML>\n";
-    const size_t fixed = head.size() + tags.size() + tail.size();
+    const size_t fixed = head.size() + tagBytes + tail.size();
     const size_t fillPerReference =
         totalBytes > fixed ? (totalBytes - fixed) / static_cast<size_t>(references) : 0;
     const std::string filler(kFiller);
 
     std::string page = head;
     page.reserve(totalBytes + filler.size());
-    size_t tagStart = 0;
     for (int i = 0; i < references; ++i) {
         for (size_t put = 0; put < fillPerReference;) {
             const size_t take = std::min(filler.size(), fillPerReference - put);
             page.append(filler, 0, take);
             put += take;
         }
-        const size_t tagEnd = tags.find('\n', tagStart) + 1;
-        page.append(tags, tagStart, tagEnd - tagStart);
-        tagStart = tagEnd;
+        page += tags[static_cast<size_t>(i)];
     }
     page += tail;
     return page;

@@ -5,19 +5,25 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-missing.sh \
-  cmake g++ ninja-build pkg-config libbenchmark-dev libcurl4-openssl-dev libpcre2-dev \
-  wget wget2 aria2
+  cmake g++ ninja-build pkg-config libbenchmark-dev libcurl4-openssl-dev libpcre2-dev libxml2-dev \
+  wget wget2 aria2 nginx-light libnginx-mod-http-echo
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMGARNER_WERROR=ON \
   -DIMGARNER_BUILD_BENCH=ON -DIMGARNER_BUILD_APP=OFF -DIMGARNER_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench --target imgarner-cli NetBench ScanBench
 
-# One task per picture: a page of thousands needs as many sockets and threads.
+# The other tools open a connection per picture at once; give them the room they take.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
 echo "== Network: one page collected by each tool"
 status=0
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli "$@" || status=$?
+echo
+echo "== Servers that protect themselves: imgarner-cli against nginx"
+build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none,conn,req,queue \
+  --counts 300,2000 || status=$?
+build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none \
+  --counts 20000 --soft-open-files 1024 || status=$?
 echo
 echo "== Scan: the collector's work on one page, without the network"
 build-bench/bench/ScanBench

@@ -5,19 +5,26 @@
 
 // What the command line asks for.
 struct TCliArgs {
-    enum class TAction { Collect, Help, Usage };
+    enum class TAction { Collect, Help, Version, Usage };
 
     TAction Action = TAction::Usage;
     std::string Url;
     std::string Folder;
     bool HasFolder = false;
+    bool Quiet = false;
+    bool NoClobber = false;
+    // Why the arguments were refused (Action Usage); empty for a wrong argument count.
+    std::string Error;
 };
 
-// Arguments without the program's name: URL [FOLDER], or -h / --help anywhere.
+// Arguments without the program's name, read by getopt_long: options anywhere before "--",
+// then URL [FOLDER]; -o/--output-dir DIR stands for FOLDER.
 TCliArgs ParseCliArgs(const std::vector<std::string>& args);
 
+// "imgarner-cli VERSION"
+std::string VersionText();
 std::string HelpText();
-// The short reminder for a wrong argument count.
+// The short reminder for wrong arguments.
 std::string UsageText();
 
 // The folder used when none is given: the current folder followed by the time stamp.

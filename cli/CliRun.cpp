@@ -1,56 +1,67 @@
 #include "CliRun.h"
 
-#include "DisplayText.h"
-#include "FileSystem.h"
-#include "Thread.h"
-#include "utReadItemThr.h"
-#include "utTextScan.h"
+#include "CliInput.h"
+#include "Interrupt.h"
+#include "engine/utTextScan.h"
+#include "platform/DisplayText.h"
+#include "platform/Thread.h"
 
 #include <chrono>
+#include <csignal>
 #include <exception>
+#include <filesystem>
 
 namespace {
 
 constexpr const char* kBadUrl = "请先输入正确的网页地址";
 constexpr const char* kFolderFailed = "创建保存目录失败,请检查。";
-// The engine logs a failed page or description fetch behind these.
-constexpr const char* kFetchFailurePrefixes[] = {"读取链接出错：", "读取描述出错："};
+constexpr const char* kLogStopped =
+    "imgarner-cli: standard output is closed; the log stops, the collection goes on";
 // A task ends just after its last hand-over, which wakes no one: look again soon.
 constexpr auto kServeSlice = std::chrono::milliseconds(5);
 
-bool IsFetchFailure(const std::string& text)
-{
-    for (const char* prefix : kFetchFailurePrefixes)
-        if (text.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
-
-// A control byte from a page must not steer the terminal.
+// A control character from a page must not steer the terminal: C0, DEL, and C1 (U+0080 to
+// U+009F, which UTF-8 writes as C2 80 to C2 9F).
 std::string Visible(const std::string& line)
 {
+    constexpr const char* kReplacement = "\xEF\xBF\xBD";
     std::string shown;
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
-            shown += "\xEF\xBF\xBD";
-        else
-            shown += c;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            shown += kReplacement;
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            shown += kReplacement;
+            ++i;
+        } else {
+            shown += line[i];
+        }
     }
     return shown;
 }
 
-std::string ClosingLine(int saved, int failed, bool readIncomplete)
+std::string CurrentFolder()
 {
-    const std::string counts =
-        "已保存 " + std::to_string(saved) + " 张图片，失败 " + std::to_string(failed) + " 张";
-    return readIncomplete ? "网页未能完整读取，" + counts : counts;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
 }
 
 }  // namespace
 
+int ExitStatus(const TRunResult& result, int signal)
+{
+    // A signal that comes after the last picture has ended interrupts nothing.
+    if (result.Interrupted)
+        return signal == SIGTERM ? kExitTerminated : kExitInterrupted;
+    if (!result.PageRead)
+        return kExitPageNotRead;
+    return result.Pictures.Failed == 0 ? kExitAllSaved : kExitIncomplete;
+}
+
 TCliRun::TCliRun(TSettings settings, std::ostream& out, std::ostream& err, bool showProgress)
-    : engine_{std::move(settings), {}, ui_, *this},
+    : engine_{std::move(settings), ui_, *this},
       out_(out),
       err_(err),
       showProgress_(showProgress)
@@ -62,9 +73,12 @@ TCliRun::~TCliRun()
     ui_.ServeUntil([] { return TThread::RunningCount() == 0; });
 }
 
-int TCliRun::Run(const std::string& url, const std::string& folder)
+int TCliRun::Run(const std::string& url, const std::string& folder, bool noClobber)
 {
-    if (!AcceptInput(url, folder) || !StartReader(url, folder))
+    const TCheckedUrl checked = CheckUrl(url);
+    const std::string absoluteFolder = AbsoluteFolder(folder, CurrentFolder());
+    if (!AcceptInput(checked, folder, absoluteFolder) ||
+        !StartReader(checked.Url, absoluteFolder, noClobber))
         return kExitRefused;
     ServeUntilAllEnded();
     return Finish();
@@ -72,8 +86,12 @@ int TCliRun::Run(const std::string& url, const std::string& folder)
 
 void TCliRun::AddLog(const std::string& text)
 {
-    if (IsFetchFailure(text))
-        fetchFailed_ = true;
+    if (logStopped_)
+        return;
+    if (!out_) {
+        logStopped_ = true;
+        return;
+    }
     ClearProgress();
     const std::string shown = DisplayText(text);
     std::string prefix = LogTime() + "  ";
@@ -87,46 +105,39 @@ void TCliRun::AddLog(const std::string& text)
         at = lineEnd + 2;
     }
     out_.flush();
+    if (!out_) {
+        // Standard output has closed (a pager or head has quit): the run goes on without it.
+        logStopped_ = true;
+        err_ << kLogStopped << std::endl;
+    }
     UpdateProgress();
 }
 
-void TCliRun::DownloadFinished()
+void TCliRun::DownloadFinished(const TRunResult& result)
 {
-    AddLog(kFinishedLine);
+    ClearProgress();
+    err_ << ClosingLine(result) << std::endl;
 }
 
-bool TCliRun::AcceptInput(const std::string& url, const std::string& folder)
+bool TCliRun::AcceptInput(const TCheckedUrl& url, const std::string& folder,
+                          const std::string& absoluteFolder)
 {
-    if (IsBlank(url) || !Contains(url, "http://")) {
-        err_ << kBadUrl << std::endl;
+    if (!url.Error.empty()) {
+        err_ << kBadUrl << ": " << url.Error << std::endl;
         return false;
     }
-    if (DirectoryExists(folder))
+    const std::string error = IsBlank(folder) ? "no folder" : MakeFolder(absoluteFolder);
+    if (error.empty())
         return true;
-    try {
-        if (ForceDirectories(folder))
-            return true;
-        err_ << kFolderFailed << std::endl;
-    } catch (const EFileError& error) {
-        err_ << error.what() << '.' << std::endl;
-    }
+    err_ << kFolderFailed << " " << error << std::endl;
     return false;
 }
 
-bool TCliRun::StartReader(const std::string& url, const std::string& folder)
+bool TCliRun::StartReader(const std::string& url, const std::string& folder, bool noClobber)
 {
-    engine_.Counters.Reset();
-    auto* reader = new TReadItemThr(engine_);
-    reader->SetUrl(Trim(url));
-    reader->SetSaveDir(Trim(folder));
-    reader->SetOnTerminate([this] {
-        readerEnded_ = true;
-        DownloadFinished();
-    });
     try {
-        reader->Start();
+        run_ = StartCollectionRun(engine_, TRunRequest{Trim(url), Trim(folder), noClobber});
     } catch (const std::exception& error) {
-        delete reader;
         err_ << error.what() << '.' << std::endl;
         return false;
     }
@@ -135,31 +146,34 @@ bool TCliRun::StartReader(const std::string& url, const std::string& folder)
 
 void TCliRun::ServeUntilAllEnded()
 {
-    while (!readerEnded_ || TThread::RunningCount() > 0) {
+    while (!run_->Ended()) {
+        CancelOnInterrupt();
         ui_.ServeFor(kServeSlice);
         UpdateProgress();
     }
 }
 
+void TCliRun::CancelOnInterrupt()
+{
+    if (InterruptSignal() == 0 || run_->Cancelled())
+        return;
+    run_->Cancel();
+    ClearProgress();
+    err_ << kStopping << std::endl;
+}
+
 int TCliRun::Finish()
 {
-    ClearProgress();
-    const TRunCounters& counters = engine_.Counters;
-    const int saved = counters.PicDone;
-    const int started = counters.PicTotal;
-    const int failed = started > saved ? started - saved : 0;
-    const bool readIncomplete = fetchFailed_ || !counters.ReadFinished;
-    err_ << ClosingLine(saved, failed, readIncomplete) << std::endl;
-    return failed == 0 && !readIncomplete ? kExitAllSaved : kExitIncomplete;
+    return ExitStatus(run_->Result(), InterruptSignal());
 }
 
 void TCliRun::UpdateProgress()
 {
-    const TRunCounters& counters = engine_.Counters;
-    if (!showProgress_ || counters.PicTotal == 0)
+    if (!showProgress_ || !run_ || run_->Ended() || run_->Progress().Started == 0)
         return;
-    const std::string progress = "已保存 " + std::to_string(counters.PicDone.load()) + "/" +
-                                 std::to_string(counters.PicTotal.load());
+    const TRunProgress now = run_->Progress();
+    const std::string progress =
+        "已保存 " + std::to_string(now.Saved) + "/" + std::to_string(now.Started);
     if (progress == progressShown_)
         return;
     err_ << '\r' << progress << "\033[K" << std::flush;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Engine.h"
-#include "QueueHandover.h"
+#include "CliInput.h"
+#include "engine/CollectionRun.h"
+#include "platform/QueueHandover.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -10,6 +12,13 @@
 constexpr int kExitAllSaved = 0;
 constexpr int kExitIncomplete = 1;
 constexpr int kExitRefused = 2;
+constexpr int kExitPageNotRead = 3;
+// 128 plus the signal's number, as a shell reports a command a signal has ended.
+constexpr int kExitInterrupted = 130;
+constexpr int kExitTerminated = 143;
+
+// The exit status of an ended run; signal is the one that asked it to stop, or 0.
+int ExitStatus(const TRunResult& result, int signal);
 
 // One collection run from the command line. The thread that creates it plays the UI
 // thread: it checks the input as the start button does, starts the reader task, prints
@@ -21,28 +30,33 @@ public:
     TCliRun(const TCliRun&) = delete;
     TCliRun& operator=(const TCliRun&) = delete;
 
-    // Returns the exit status.
-    int Run(const std::string& url, const std::string& folder);
+    // Returns the exit status. A SIGINT or SIGTERM noted by CatchInterrupts stops the run.
+    int Run(const std::string& url, const std::string& folder, bool noClobber = false);
 
     void AddLog(const std::string& text) override;
-    void DownloadFinished() override;
+    void ReaderEnded() override {}
+    void DownloadFinished(const TRunResult& result) override;
+    void ProgressChanged(const TRunProgress&) override { UpdateProgress(); }
 
-    static constexpr const char* kFinishedLine = "全部下载完成，请到保存目录下查看。";
+    static constexpr const char* kStopping =
+        "imgarner-cli: stopping: no further picture is started, the ones under way end first";
 
 private:
-    bool AcceptInput(const std::string& url, const std::string& folder);
-    bool StartReader(const std::string& url, const std::string& folder);
+    bool AcceptInput(const TCheckedUrl& url, const std::string& folder,
+                     const std::string& absoluteFolder);
+    bool StartReader(const std::string& url, const std::string& folder, bool noClobber);
     void ServeUntilAllEnded();
+    void CancelOnInterrupt();
     int Finish();
     void UpdateProgress();
     void ClearProgress();
 
     TQueueHandover ui_;
     TEngine engine_;
+    std::shared_ptr<TCollectionRun> run_;
     std::ostream& out_;
     std::ostream& err_;
     bool showProgress_;
-    bool readerEnded_ = false;
-    bool fetchFailed_ = false;
+    bool logStopped_ = false;
     std::string progressShown_;
 };

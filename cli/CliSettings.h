@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Settings.h"
+#include "engine/Settings.h"
 
-// The build's settings; IMGARNER_TEST_FAST_WAITS=1 shortens the pauses between and after
-// picture attempts so that tests of failing pictures end quickly.
+// The settings the command line runs with: the build's own.
 TSettings CliSettings();

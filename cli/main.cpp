@@ -1,8 +1,10 @@
 #include "CliArgs.h"
 #include "CliRun.h"
 #include "CliSettings.h"
+#include "Interrupt.h"
 #include "OpenFileLimit.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
@@ -22,14 +24,21 @@ std::string CurrentFolder()
 int Collect(const TCliArgs& args)
 {
     const std::string folder = args.HasFolder ? args.Folder : DefaultFolder(CurrentFolder());
-    TCliRun run(CliSettings(), std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
-    return run.Run(args.Url, folder);
+    // A stream without a buffer takes every write and shows nothing.
+    std::ostream noLog(nullptr);
+    std::ostream& log = args.Quiet ? noLog : std::cout;
+    const bool showProgress = !args.Quiet && isatty(STDERR_FILENO) == 1;
+    TCliRun run(CliSettings(), log, std::cerr, showProgress);
+    return run.Run(args.Url, folder, args.NoClobber);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // A closed standard output must stop the log, not the run: writes then fail with EPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    CatchInterrupts();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     RaiseOpenFileLimit();
     const TCliArgs args = ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
@@ -39,7 +48,13 @@ int main(int argc, char** argv)
         std::cout << HelpText();
         status = kExitAllSaved;
         break;
+    case TCliArgs::TAction::Version:
+        std::cout << VersionText();
+        status = kExitAllSaved;
+        break;
     case TCliArgs::TAction::Usage:
+        if (!args.Error.empty())
+            std::cerr << "imgarner-cli: " << args.Error << '\n';
         std::cerr << UsageText();
         break;
     case TCliArgs::TAction::Collect:

@@ -1,43 +1,14 @@
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
-// Rules that turn one match of the picture pattern into an address and a file name.
-// They touch neither the network nor the disk; time and the folder come in as callbacks.
+// The pattern-and-marker rule that picks picture references out of a page: the item
+// description collector's rule, and the generic collector's rule before it read pages with
+// an HTML parser (the scan benchmark measures against it).
 
-using TStampSource = std::function<std::string()>;
-using TNameTaken = std::function<bool(const std::string& name)>;
-
-// Picture tags and background attributes of a lower-cased page.
+// Picture tags and background attributes, matched caseless and dot-all.
 extern const char* const kPictureTagPattern;
 
 // The reference one match names, without quotes and later attributes; empty when none.
 std::string ReferenceOfMatch(std::string_view match);
-
-// The reference completed against the page's site root (which ends with "/").
-std::string AbsoluteAddress(const std::string& reference, const std::string& siteRoot);
-
-// The name a picture at address is saved under before the folder is looked at. It is always
-// one path component: never empty, ".", "..", nor holding "/" or a NUL byte.
-std::string PictureFileName(const std::string& address, const TStampSource& stamp);
-
-// name itself when it has at most maxBytes bytes; otherwise its beginning and its extension,
-// maxBytes in all. An extension longer than half of maxBytes is cut like the rest.
-std::string FitFileName(const std::string& name, size_t maxBytes);
-
-// The first of fileName, stamp + "_" + fileName, stamp + "_" + stamp + "_" + fileName, ...
-// that is not taken, each fitted to maxBytes (taken as at least 64). Once the stamps would
-// crowd out the name, a running number after one stamp keeps every further try distinct,
-// so the search ends even when many tries fall within one second.
-// With a memo, a search skips the tries that earlier searches of the same name under the
-// same stamp found taken; the answer is the same as without it as long as the caller holds
-// every returned name taken and the clock does not move within a search. Many pictures of
-// one name thus cost each a few tries instead of one for every picture of that name
-// before it.
-using TFreeNameMemo = std::unordered_map<std::string, unsigned long long>;
-std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNameTaken& taken,
-                         const TStampSource& stamp, TFreeNameMemo* memo = nullptr);

@@ -1,4 +1,6 @@
-#include "NameSet.h"
+#include "engine/NameSet.h"
+
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,15 +28,6 @@ uint64_t Mix(uint64_t hash, uint64_t word)
     return hash ^ (hash >> 32);
 }
 
-bool FoldedEqual(const char* a, const char* b, size_t bytes)
-{
-    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    for (size_t i = 0; i < bytes; ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
-}
-
 }  // namespace
 
 uint32_t TNameSet::HashOf(std::string_view name) const
@@ -57,7 +50,7 @@ bool TNameSet::Equal(const TSlot& slot, std::string_view name) const
     if (slot.bytes != name.size())
         return false;
     const char* stored = bytes_.data() + slot.offset;
-    return ignoreCase_ ? FoldedEqual(stored, name.data(), name.size())
+    return ignoreCase_ ? EqualIgnoringAsciiCase(std::string_view(stored, name.size()), name)
                        : std::memcmp(stored, name.data(), name.size()) == 0;
 }
 

@@ -12,6 +12,7 @@ TSettings TSettings::FromBuild()
     settings.MallHost = IMGARNER_MALL_HOST;
     settings.DescPrefix = IMGARNER_DESC_PREFIX;
     settings.DescShortPrefix = IMGARNER_DESC_SHORT_PREFIX;
+    settings.MaxPictureBytes = IMGARNER_MAX_PICTURE_BYTES;
     return settings;
 }
 

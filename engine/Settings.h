@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/DownloadLimits.h"
+
+#include <cstdint>
 #include <string>
 
 // Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
@@ -24,7 +27,9 @@ struct TSettings {
     std::string MallHost;         // mall item pages
     std::string DescPrefix;       // description server, scheme and host
     std::string DescShortPrefix;  // the same cut before the host's first dot
+    int64_t MaxPictureBytes = 0;  // a larger picture body fails the download
     TTimings Timings;
+    TDownloadLimits Download;
 
     static TSettings FromBuild();
 

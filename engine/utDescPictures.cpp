@@ -1,14 +1,15 @@
-#include "utReadItemThr.h"
+#include "engine/utReadItemThr.h"
 
-#include "PatternScan.h"
-#include "utItemFolder.h"
-#include "utItemText.h"
-#include "utPictureList.h"
+#include "engine/GenericReferences.h"
+#include "engine/utItemFolder.h"
+#include "engine/utItemText.h"
+#include "engine/utPictureList.h"
+#include "platform/PatternScan.h"
 
 void TReadItemThr::CollectDescPictures(const std::string& description,
                                        const std::string& descUrl)
 {
-    static const TPatternScan references("(<img .*?>)|(background=.*?>)");
+    static const TPatternScan references(kPictureTagPattern);
     const std::string name = ItemNameIn(SaveDir, ItemId);
     const std::string folder = MakeItemFolder(SaveDir, name, "_描述图片");
     TPictureList pictures;
@@ -19,10 +20,9 @@ void TReadItemThr::CollectDescPictures(const std::string& description,
             return;
         ++count;
         const std::string fileName = name + "_desc_" + std::to_string(count) + ".jpg";
-        StartDownload(folder + fileName, address);
-        Log(address + " --> " + fileName + " 下载中...");
-        ++engine_.Counters.PicTotal;
-        pictures.AddPicture(address, folder + fileName);
+        if (run_->Cancelled() || KeepsExistingFile(address, folder + fileName, fileName))
+            return;
+        StartPicture(address, folder + fileName, fileName, pictures);
     });
     Log("共有 " + std::to_string(count) + " 张描述图片正在下载中...");
     pictures.SaveList(folder + "descpiclist.txt");

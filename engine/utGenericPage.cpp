@@ -1,11 +1,12 @@
-#include "utReadItemThr.h"
+#include "engine/utReadItemThr.h"
 
-#include "FileSystem.h"
-#include "GenericReferences.h"
-#include "NameSet.h"
-#include "PatternScan.h"
-#include "utPictureList.h"
-#include "utTextScan.h"
+#include "engine/NameSet.h"
+#include "engine/PagePictures.h"
+#include "engine/PictureFileName.h"
+#include "engine/utPictureList.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
+#include "platform/HttpClient.h"
 
 void TReadItemThr::ReadGenericPage()
 {
@@ -13,40 +14,41 @@ void TReadItemThr::ReadGenericPage()
     std::string page;
     if (!FetchLogged(Url, "读取链接出错：", page))
         return;
-    page = LowerCase(std::move(page));
+    // Relative references count from where the page really came from, after redirects.
+    const std::string pageUrl = Http->EffectiveUrl();
 
     TPictureList pictures;
     // Names already handed to a task (all in SaveDir): two tasks must never write one file.
     TNameSet startedNames;
     TFreeNameMemo nameMemo;
     int count = 0;
-    const std::string siteRoot = SiteRootOf(Url);
     const size_t maxNameBytes = MaxFileNameBytes(SaveDir);
     const TNameTaken taken = [&](const std::string& name) {
         return startedNames.Contains(name) || PathExists(SaveDir + name);
     };
-    const TPatternScan matcher(kPictureTagPattern);
-    matcher.Scan(page, [&](std::string_view match) {
-        const std::string reference = ReferenceOfMatch(match);
-        if (reference.empty())
+    // A style sheet that cannot be read only loses its pictures; the page goes on.
+    const TFetchText fetchSheet = [this](const std::string& url, std::string& body,
+                                         std::string& finalUrl) {
+        try {
+            body = Http->Get(url);
+            finalUrl = Http->EffectiveUrl();
+            return true;
+        } catch (const EHttpError&) {
+            return false;
+        }
+    };
+    ScanPagePictures(page, pageUrl, fetchSheet, [&](const std::string& address) {
+        if (run_->Cancelled() || pictures.HasAddress(address))
             return;
-        const std::string address = AbsoluteAddress(reference, siteRoot);
-        if (pictures.HasAddress(address))
+        const std::string naturalName = PictureFileName(address, TimeStamp);
+        if (KeepsExistingFile(address, SaveDir + naturalName, naturalName))
             return;
         ++count;
         const std::string fileName =
-            FreeFileName(PictureFileName(address, TimeStamp), maxNameBytes, taken, TimeStamp,
-                         &nameMemo);
-        const std::string path = Joined(SaveDir, fileName);
-        StartDownload(path, address);
-        Log(address + " --> " + fileName + " 下载中...");
-        ++engine_.Counters.PicTotal;
-        pictures.AddPicture(address, path);
+            FreeFileName(naturalName, maxNameBytes, taken, TimeStamp, &nameMemo);
+        StartPicture(address, Joined(SaveDir, fileName), fileName, pictures);
         startedNames.Insert(fileName);
     });
     Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
     pictures.SaveList(SaveDir + "piclist.txt");
-    const TRunCounters& counters = engine_.Counters;
-    if (count == 0 && counters.PicDone >= counters.PicTotal)
-        NotifyDownloadFinished();
 }

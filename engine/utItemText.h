@@ -1,25 +1,39 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
-// Reading an item page and its description by their fixed markers. Bytes stay as found.
+// Reading an item page and its description: the fixed markers first, then the forms of later
+// item pages where those find nothing. Bytes stay as found.
 
 // The hidden title when it is non-blank and at most 60 bytes, as it stands; otherwise the
-// trimmed heading of the first non-blank heading division.
-std::string ItemTitleOf(const std::string& page);
+// trimmed heading of the first non-blank heading division; then the newer heading, then the
+// page's <title> without the site's suffix (written in charset, iconv's name or empty).
+std::string ItemTitleOf(const std::string& page, const std::string& charset);
 
-// The hidden number field, or else the text between "item_id=" and the next "&".
-std::string ItemIdOf(const std::string& page);
+// The hidden number field, or else the text between "item_id=" and the next "&"; when that is
+// not a number, the id= of pageUrl or the page's own itemId, if either is one.
+std::string ItemIdOf(const std::string& page, const std::string& pageUrl);
 
-// The description's address from the first of its four sources that names one; empty when
-// none does. prefix is the description server's scheme and host, shortPrefix the same cut
-// before the host's first dot.
+// The description's address from the first of its four sources that names one, else from the
+// page's descUrl data; made whole against pageUrl; empty when no source names one. prefix is
+// the description server's scheme and host, shortPrefix the same cut before the first dot.
 std::string DescAddressOf(const std::string& page, const std::string& prefix,
-                          const std::string& shortPrefix);
+                          const std::string& shortPrefix, const std::string& pageUrl);
 
 // The picture of one thumbnail division, in its larger size.
 std::string MainPictureAddress(const std::string& match);
 
+// The large pictures of the thumbnail list of later item pages, made whole against pageUrl.
+std::vector<std::string> ThumbnailListAddresses(const std::string& page,
+                                                const std::string& pageUrl);
+
 // The picture that one description match names, resolved against descUrl when relative;
 // empty when the match names none.
 std::string DescPictureAddress(const std::string& match, const std::string& descUrl);
+
+// The description the page already holds, when it holds any picture; empty otherwise.
+std::string InlineDescription(const std::string& page);
+
+// The address up to and including its first picture extension: a thumbnail's large picture.
+std::string LargePictureAddress(const std::string& address);

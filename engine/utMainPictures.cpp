@@ -1,9 +1,9 @@
-#include "utReadItemThr.h"
+#include "engine/utReadItemThr.h"
 
-#include "PatternScan.h"
-#include "utItemFolder.h"
-#include "utItemText.h"
-#include "utPictureList.h"
+#include "engine/utItemFolder.h"
+#include "engine/utItemText.h"
+#include "engine/utPictureList.h"
+#include "platform/PatternScan.h"
 
 void TReadItemThr::CollectMainPictures(const std::string& page)
 {
@@ -12,15 +12,20 @@ void TReadItemThr::CollectMainPictures(const std::string& page)
     const std::string folder = MakeItemFolder(SaveDir, name, "_宝贝主图");
     TPictureList pictures;
     int count = 0;
-    thumbnails.Scan(page, [&](std::string_view match) {
+    const auto start = [&](const std::string& address) {
         ++count;
-        const std::string address = MainPictureAddress(std::string(match));
         const std::string fileName = name + "_" + std::to_string(count) + ".jpg";
-        StartDownload(folder + fileName, address);
-        Log(address + " --> " + fileName + " 下载中...");
-        ++engine_.Counters.PicTotal;
-        pictures.AddPicture(address, folder + fileName);
+        if (run_->Cancelled() || KeepsExistingFile(address, folder + fileName, fileName))
+            return;
+        StartPicture(address, folder + fileName, fileName, pictures);
+    };
+    thumbnails.Scan(page, [&](std::string_view match) {
+        start(MainPictureAddress(std::string(match)));
     });
+    // Pages without the old thumbnail strip show their pictures in a thumbnail list.
+    if (count == 0)
+        for (const std::string& address : ThumbnailListAddresses(page, PageUrl))
+            start(address);
     pictures.SaveList(folder + "mainpiclist.txt");
     Log("共有 " + std::to_string(count) + " 张宝贝主图正在下载中...");
 }

@@ -1,19 +1,15 @@
-#include "utReadItemThr.h"
+#include "engine/utReadItemThr.h"
 
-#include "FileSystem.h"
-#include "HttpClient.h"
-#include "utDownloadPic.h"
-#include "utTextScan.h"
+#include "engine/utDownloadPic.h"
+#include "engine/utPictureList.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
+#include "platform/HttpClient.h"
 
-void PicDownloaded(TEngine& engine)
+TReadItemThr::TReadItemThr(std::shared_ptr<TCollectionRun> run)
+    : TThread(run->Engine().Ui), run_(std::move(run))
 {
-    TRunCounters& counters = engine.Counters;
-    ++counters.PicDone;
-    if (counters.ReadFinished && counters.PicDone >= counters.PicTotal)
-        engine.Window.DownloadFinished();
 }
-
-TReadItemThr::TReadItemThr(TEngine& engine) : TThread(engine.Ui), engine_(engine) {}
 
 TReadItemThr::~TReadItemThr() = default;
 
@@ -39,18 +35,18 @@ void TReadItemThr::Execute()
 {
     SetFreeOnTerminate(true);
     CreateHttp();
-    const TSettings& settings = engine_.Settings;
+    const TSettings& settings = Settings();
     if (Contains(Url, settings.ItemHost) || Contains(Url, settings.MallHost))
         ReadItemPage();
     else
         ReadGenericPage();
-    engine_.Counters.ReadFinished = true;
+    run_->ReadingFinished();
     FreeHttp();
 }
 
 void TReadItemThr::CreateHttp()
 {
-    Http = std::make_unique<THttpClient>(engine_.Settings.Timings.ReaderReadTimeoutMs);
+    Http = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
 }
 
 void TReadItemThr::FreeHttp()
@@ -61,7 +57,7 @@ void TReadItemThr::FreeHttp()
 void TReadItemThr::Log(const std::string& text)
 {
     LogText = text;
-    Synchronize([this] { engine_.Window.AddLog(LogText); });
+    Synchronize([this] { run_->Engine().Window.AddLog(LogText); });
 }
 
 bool TReadItemThr::FetchLogged(const std::string& url, const std::string& errorPrefix,
@@ -71,20 +67,26 @@ bool TReadItemThr::FetchLogged(const std::string& url, const std::string& errorP
         body = Http->Get(url);
         return true;
     } catch (const EHttpError& error) {
+        run_->PageNotRead();
         Log(errorPrefix + error.what());
         return false;
     }
 }
 
-void TReadItemThr::NotifyDownloadFinished()
+bool TReadItemThr::KeepsExistingFile(const std::string& address, const std::string& path,
+                                     const std::string& fileName)
 {
-    Synchronize([this] { engine_.Window.DownloadFinished(); });
+    if (!run_->Request().NoClobber || !PathExists(path))
+        return false;
+    Log(address + " --> " + fileName + " 已存在，跳过");
+    return true;
 }
 
-void TReadItemThr::StartDownload(const std::string& savePath, const std::string& address)
+void TReadItemThr::StartPicture(const std::string& address, const std::string& path,
+                                const std::string& fileName, TPictureList& pictures)
 {
-    auto* task = new TDownloadPic(engine_);
-    task->SetSavePath(savePath);
+    auto* task = new TDownloadPic(run_);
+    task->SetSavePath(path);
     task->SetUrl(address);
     try {
         task->Start();
@@ -92,4 +94,7 @@ void TReadItemThr::StartDownload(const std::string& savePath, const std::string&
         delete task;
         throw;
     }
+    Log(address + " --> " + fileName + " 下载中...");
+    run_->PictureStarted();
+    pictures.AddPicture(address, path);
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "Engine.h"
-#include "Thread.h"
+#include "engine/CollectionRun.h"
+#include "platform/Thread.h"
 
 #include <memory>
 #include <string>
 
 class THttpClient;
+class TPictureList;
 
 // The reader task of one collection run: fetches the page, runs the collector that fits
 // the address, and marks the run's reading finished.
 class TReadItemThr : public TThread {
 public:
-    explicit TReadItemThr(TEngine& engine);
+    explicit TReadItemThr(std::shared_ptr<TCollectionRun> run);
     ~TReadItemThr() override;
 
     void SetUrl(const std::string& url);
@@ -37,16 +38,20 @@ protected:
     void Log(const std::string& text);
     // GET through Http; a failure is logged behind errorPrefix and gives false.
     bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body);
-    // Hands the completion notice to the window and waits for it.
-    void NotifyDownloadFinished();
-    // Creates, configures and starts one picture download task.
-    void StartDownload(const std::string& savePath, const std::string& address);
+    // Starts the download of one accepted picture, logs it, counts it and lists it.
+    void StartPicture(const std::string& address, const std::string& path,
+                      const std::string& fileName, TPictureList& pictures);
+    // With NoClobber, a picture whose file is already there: logged and left alone.
+    bool KeepsExistingFile(const std::string& address, const std::string& path,
+                           const std::string& fileName);
+    const TSettings& Settings() const { return run_->Settings(); }
 
-    TEngine& engine_;
+    const std::shared_ptr<TCollectionRun> run_;
     std::string LogText;
     std::string ItemTitle;
     std::string ItemId;
     std::unique_ptr<THttpClient> Http;
     std::string Url;
+    std::string PageUrl;  // the page's own address once fetched, after its redirects
     std::string SaveDir;
 };

@@ -1,14 +1,11 @@
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
+
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <ctime>
 
 namespace {
-
-bool IsTrimmable(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 // Formats a second once per thread: a page of many pictures of one name asks for the
 // stamp again and again within one second.
@@ -35,39 +32,22 @@ struct TFormattedSecond {
 
 std::string Trim(const std::string& text)
 {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsTrimmable(text[first]))
-        ++first;
-    while (last > first && IsTrimmable(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
+    return std::string(TrimmedView(text));
 }
 
 bool IsBlank(const std::string& text)
 {
-    for (char c : text)
-        if (!IsTrimmable(c))
-            return false;
-    return true;
+    return TrimmedView(text).empty();
 }
 
 std::string UpperCase(std::string text)
 {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
+    return UpperAscii(std::move(text));
 }
 
 std::string LowerCase(std::string text)
 {
-    // Branch-free so that a page of megabytes is folded many bytes at a time.
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        c = static_cast<char>(byte | (static_cast<unsigned char>(byte - 'A') < 26 ? 0x20 : 0));
-    }
-    return text;
+    return LowerAscii(std::move(text));
 }
 
 size_t Pos(const std::string& sub, const std::string& text)
@@ -131,15 +111,13 @@ std::string LogTime()
 std::string ExtractBetween(const std::string& text, const std::string& startMarker,
                            const std::string& endMarker)
 {
-    const std::string folded = UpperCase(text);
-    const size_t startPos = Pos(UpperCase(startMarker), folded);
-    if (startPos == 0)
+    if (startMarker.empty() || endMarker.empty())
         return std::string();
-    const size_t from = startPos - 1 + startMarker.size();
-    const std::string foldedEnd = UpperCase(endMarker);
-    if (foldedEnd.empty())
+    const size_t start = FindIgnoringAsciiCase(text, startMarker);
+    if (start == std::string::npos)
         return std::string();
-    const size_t end = folded.find(foldedEnd, from);
+    const size_t from = start + startMarker.size();
+    const size_t end = FindIgnoringAsciiCase(text, endMarker, from);
     if (end == std::string::npos)
         return std::string();
     return text.substr(from, end - from);
@@ -148,13 +126,9 @@ std::string ExtractBetween(const std::string& text, const std::string& startMark
 std::string UrlFileName(const std::string& address)
 {
     const size_t slash = address.rfind('/');
-    size_t first = slash == std::string::npos ? 0 : slash + 1;
-    size_t last = std::min(address.find_first_of("?#&", first), address.size());
-    while (first < last && IsTrimmable(address[first]))
-        ++first;
-    while (last > first && IsTrimmable(address[last - 1]))
-        --last;
-    return address.substr(first, last - first);
+    const size_t first = slash == std::string::npos ? 0 : slash + 1;
+    const size_t last = std::min(address.find_first_of("?#&", first), address.size());
+    return std::string(TrimmedView(std::string_view(address).substr(first, last - first)));
 }
 
 std::string SiteRootOf(const std::string& address)

@@ -1,7 +1,6 @@
 #include "DisplayText.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "TextCodec.h"
 
 namespace {
 
@@ -60,31 +59,12 @@ bool IsValidUtf8(const std::string& text)
 
 std::string FromGb18030(const std::string& piece)
 {
-    iconv_t converter = iconv_open("UTF-8", "GB18030");
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
-        std::string shown;
-        for (unsigned char byte : piece)
-            shown += byte < 0x80 ? std::string(1, static_cast<char>(byte)) : kReplacement;
-        return shown;
-    }
-    std::string result;
-    char* in = const_cast<char*>(piece.data());
-    size_t inLeft = piece.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* out = buffer;
-        size_t outLeft = sizeof buffer;
-        const size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
-        result.append(buffer, static_cast<size_t>(out - buffer));
-        if (converted == static_cast<size_t>(-1) && errno != E2BIG) {
-            result += kReplacement;  // a byte no GB18030 character starts or ends with
-            ++in;
-            --inLeft;
-            iconv(converter, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    iconv_close(converter);
-    return result;
+    if (const auto decoded = DecodeToUtf8(piece, "GB18030"))
+        return *decoded;
+    std::string shown;
+    for (unsigned char byte : piece)
+        shown += byte < 0x80 ? std::string(1, static_cast<char>(byte)) : kReplacement;
+    return shown;
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "HttpClient.h"
 
+#include "HttpShare.h"
 #include "RequestTarget.h"
+#include "RetryAfter.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <exception>
+#include <mutex>
+#include <new>
+#include <strings.h>
 #include <curl/curl.h>
 
 namespace {
@@ -15,62 +22,124 @@ constexpr const char* kContentTypeHeader = "Content-Type: text/html";
 
 using TClock = std::chrono::steady_clock;
 
-// Up to this much of an announced body is reserved at once; a larger body grows as it comes.
-constexpr curl_off_t kMaxReservedBytes = 64 * 1024 * 1024;
+// An announced body gets at most this much reserved up front; a false length costs no more.
+constexpr curl_off_t kMaxReservedBytes = 1024 * 1024;
+// Connections the shared cache keeps open; libcurl's own default of 5 is for one handle.
+constexpr long kMaxCachedConnections = 100;
+// A redirect's or an error's body is skipped; past this much the connection is given up.
+constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
 
+std::mutex connectOverridesMutex;
+std::vector<std::string> connectOverrides;
+
+// State of one request and its response, shared with libcurl's callbacks.
 struct TTransfer {
     CURL* curl = nullptr;
-    std::string* body;
-    bool reserved = false;
+    const THttpClient::TBodySink* sink = nullptr;
+    std::string* reserveIn = nullptr;
+    int64_t maxBytes = 0;
+    int64_t delivered = 0;
+    int64_t skipped = 0;
+    bool bodyChecked = false;  // whether this response's body goes to the sink is known
+    bool deliver = false;
     std::string statusLine;
+    std::string retryAfter;
+    bool connected = false;
     TClock::time_point lastActivity;
-    std::chrono::milliseconds readTimeout;
-    bool timedOut = false;
-    bool outOfMemory = false;
+    std::chrono::milliseconds readTimeout{0};
+    bool readTimedOut = false;
+    bool tooLarge = false;
+    bool sinkRefused = false;
+    bool skipAborted = false;
+    std::exception_ptr sinkError;
 };
 
-// Growing a picture's buffer chunk by chunk copied it again and again into fresh pages.
+std::string TrimLineEnd(std::string line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
 void ReserveAnnouncedBody(TTransfer& transfer)
 {
-    transfer.reserved = true;
     curl_off_t length = -1;
     if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK
         || length <= 0)
         return;
-    try {
-        transfer.body->reserve(transfer.body->size()
-                               + static_cast<size_t>(std::min(length, kMaxReservedBytes)));
-    } catch (const std::exception&) {
-    }
+    transfer.reserveIn->reserve(transfer.reserveIn->size()
+                                + static_cast<size_t>(std::min(length, kMaxReservedBytes)));
+}
+
+void CheckBodyDestination(TTransfer& transfer)
+{
+    transfer.bodyChecked = true;
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    transfer.deliver = status >= 200 && status <= 299;
+    if (transfer.deliver && transfer.reserveIn)
+        ReserveAnnouncedBody(transfer);
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
-    // Nothing may be thrown through libcurl: a body too large for memory ends the transfer.
+    const size_t bytes = size * count;
+    transfer->lastActivity = TClock::now();
+    // Nothing may be thrown through libcurl: a failure is kept and raised after the transfer.
     try {
-        if (!transfer->reserved)
-            ReserveAnnouncedBody(*transfer);
-        transfer->body->append(data, size * count);
-    } catch (const std::exception&) {
-        transfer->outOfMemory = true;
+        if (!transfer->bodyChecked)
+            CheckBodyDestination(*transfer);
+        if (!transfer->deliver) {
+            transfer->skipped += static_cast<int64_t>(bytes);
+            transfer->skipAborted = transfer->skipped > kMaxSkippedBytes;
+            return transfer->skipAborted ? 0 : bytes;
+        }
+        if (transfer->maxBytes > 0
+            && transfer->delivered + static_cast<int64_t>(bytes) > transfer->maxBytes) {
+            transfer->tooLarge = true;
+            return 0;
+        }
+        if (!(*transfer->sink)(data, bytes)) {
+            transfer->sinkRefused = true;
+            return 0;
+        }
+    } catch (...) {
+        transfer->sinkError = std::current_exception();
         return 0;
     }
-    transfer->lastActivity = TClock::now();
-    return size * count;
+    transfer->delivered += static_cast<int64_t>(bytes);
+    return bytes;
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
-    std::string line(data, size * count);
-    if (line.compare(0, 5, "HTTP/") == 0) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
-        transfer->statusLine = line;
-    }
+    const size_t bytes = size * count;
     transfer->lastActivity = TClock::now();
-    return size * count;
+    try {
+        const std::string line(data, bytes);
+        if (line.compare(0, 5, "HTTP/") == 0) {
+            // Each response of the exchange (an interim 1xx too) starts afresh.
+            transfer->statusLine = TrimLineEnd(line);
+            transfer->retryAfter.clear();
+            transfer->bodyChecked = false;
+        } else if (strncasecmp(line.c_str(), "Retry-After:", 12) == 0) {
+            transfer->retryAfter = TrimLineEnd(line.substr(12));
+        }
+    } catch (const std::exception&) {
+        return 0;
+    }
+    return bytes;
+}
+
+// The idle clock starts once the connection stands: connecting has its own time-out.
+int OnConnected(void* context, char*, char*, int, int)
+{
+    auto* transfer = static_cast<TTransfer*>(context);
+    transfer->connected = true;
+    transfer->lastActivity = TClock::now();
+    return CURL_PREREQFUNC_OK;
 }
 
 // libcurl's low-speed limit averages over seconds; this aborts once no byte has come
@@ -78,26 +147,150 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
 int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<TTransfer*>(context);
-    if (TClock::now() - transfer->lastActivity > transfer->readTimeout) {
-        transfer->timedOut = true;
+    if (transfer->connected && TClock::now() - transfer->lastActivity > transfer->readTimeout) {
+        transfer->readTimedOut = true;
         return 1;
     }
     return 0;
 }
 
+THttpErrorKind KindOf(CURLcode result)
+{
+    switch (result) {
+    case CURLE_COULDNT_CONNECT:
+        return THttpErrorKind::ConnectRefused;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+        return THttpErrorKind::ConnectionReset;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CLIENTCERT:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return THttpErrorKind::Tls;
+    case CURLE_FILESIZE_EXCEEDED:
+        return THttpErrorKind::TooLarge;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return THttpErrorKind::TooManyRedirects;
+    default:
+        return THttpErrorKind::Other;
+    }
+}
+
+bool IsFollowedRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool HasEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Through a plain HTTP proxy the request line must carry the whole address, which libcurl
+// writes only when it builds the target itself.
+bool HttpProxyConfigured()
+{
+    return HasEnv("http_proxy") || HasEnv("all_proxy") || HasEnv("ALL_PROXY");
+}
+
 }  // namespace
 
-THttpClient::THttpClient(int readTimeoutMs)
-    : curl_(curl_easy_init()), readTimeoutMs_(readTimeoutMs)
+EHttpError::EHttpError(const std::string& message, THttpErrorKind kind, int statusCode,
+                       int retryAfterSeconds)
+    : std::runtime_error(message),
+      kind_(kind),
+      statusCode_(statusCode),
+      retryAfterSeconds_(retryAfterSeconds)
+{
+}
+
+// One request of a GET: the first, or one that follows a redirect.
+struct THttpClient::THop {
+    std::string url;
+    std::string target;  // sent byte for byte when not empty
+    TTransfer transfer;
+    TClock::time_point deadline;
+    bool hasDeadline = false;
+};
+
+std::vector<std::string> THttpClient::Cookies() const
+{
+    std::vector<std::string> lines;
+    curl_slist* cookies = nullptr;
+    if (curl_easy_getinfo(curl_, CURLINFO_COOKIELIST, &cookies) != CURLE_OK)
+        return lines;
+    for (const curl_slist* cookie = cookies; cookie; cookie = cookie->next)
+        lines.emplace_back(cookie->data);
+    curl_slist_free_all(cookies);
+    return lines;
+}
+
+void THttpClient::AddCookies(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        curl_easy_setopt(curl_, CURLOPT_COOKIELIST, line.c_str());
+}
+
+void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
+{
+    std::lock_guard<std::mutex> lock(connectOverridesMutex);
+    connectOverrides = std::move(entries);
+}
+
+THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
+    : curl_(curl_easy_init()), readTimeoutMs_(readTimeoutMs), limits_(limits)
 {
     if (!curl_)
         throw EHttpError("Unable to create HTTP client");
-    curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, "");
+    CURL* c = curl_;
+    curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    if (CURLSH* share = ProcessHttpShare()) {
+        curl_easy_setopt(c, CURLOPT_SHARE, share);
+        curl_easy_setopt(c, CURLOPT_MAXCONNECTS, kMaxCachedConnections);
+    }
+    {
+        std::lock_guard<std::mutex> lock(connectOverridesMutex);
+        for (const std::string& entry : connectOverrides)
+            connectTo_ = curl_slist_append(connectTo_, entry.c_str());
+    }
+    if (connectTo_)
+        curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo_);
+    if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile);
+    curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // Redirects are followed here, one request each, so the first keeps its target as written.
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &OnConnected);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
 }
 
 THttpClient::~THttpClient()
 {
     curl_easy_cleanup(curl_);
+    curl_slist_free_all(connectTo_);
 }
 
 std::string THttpClient::Get(const std::string& url)
@@ -109,42 +302,99 @@ std::string THttpClient::Get(const std::string& url)
 
 void THttpClient::Get(const std::string& url, std::string& buffer)
 {
-    const TRequestTarget request = TRequestTarget::FromUrl(url);
+    const TBodySink sink = [&buffer](const char* data, size_t size) {
+        buffer.append(data, size);
+        return true;
+    };
+    Fetch(url, sink, limits_.maxHeldBytes, &buffer);
+}
 
-    TTransfer transfer;
-    transfer.curl = curl_;
-    transfer.body = &buffer;
-    transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs_);
-    transfer.lastActivity = TClock::now();
+void THttpClient::Get(const std::string& url, const TBodySink& sink)
+{
+    Fetch(url, sink, limits_.maxStreamedBytes, nullptr);
+}
+
+void THttpClient::Fetch(const std::string& url, const TBodySink& sink, int64_t maxBytes,
+                        std::string* heldBody)
+{
+    effectiveUrl_ = url;
+    const TRequestTarget request = TRequestTarget::FromUrl(url);
+    const auto began = TClock::now();
+
+    THop hop;
+    // The cookie store matches cookie paths against the address's path, so it gets the
+    // real one; the request line still carries the target byte for byte.
+    hop.url = request.origin + request.target.substr(1);
+    if (request.scheme != "http" || !HttpProxyConfigured())
+        hop.target = request.target;
+    hop.hasDeadline = limits_.transferTimeoutMs > 0;
+    hop.deadline = began + std::chrono::milliseconds(limits_.transferTimeoutMs);
+
+    for (int redirects = 0;; ++redirects) {
+        hop.transfer = TTransfer();
+        hop.transfer.curl = curl_;
+        hop.transfer.sink = &sink;
+        hop.transfer.reserveIn = heldBody;
+        hop.transfer.maxBytes = maxBytes;
+        hop.transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs_);
+        PerformHop(hop);
+        if (redirects > 0) {
+            char* effective = nullptr;
+            if (curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK
+                && effective)
+                effectiveUrl_ = effective;
+        }
+
+        long status = 0;
+        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && status <= 299)
+            return;
+        char* location = nullptr;
+        curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
+        const int retryAfter = ParseRetryAfter(hop.transfer.retryAfter, std::time(nullptr));
+        if (!IsFollowedRedirect(status) || !location || !*location)
+            throw EHttpError(hop.transfer.statusLine, THttpErrorKind::Status,
+                             static_cast<int>(status), retryAfter);
+        if (redirects == kMaxRedirects)
+            throw EHttpError("Too many redirects: more than " + std::to_string(kMaxRedirects)
+                                 + ", the last to " + location,
+                             THttpErrorKind::TooManyRedirects, static_cast<int>(status),
+                             retryAfter);
+        hop.url = location;
+        hop.target.clear();
+        effectiveUrl_ = hop.url;
+    }
+}
+
+// Runs one request; throws for every failure but a status.
+void THttpClient::PerformHop(THop& hop)
+{
+    TTransfer& transfer = hop.transfer;
+    long remainingMs = 0;
+    if (hop.hasDeadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            hop.deadline - TClock::now());
+        if (left.count() <= 0)
+            throw EHttpError("Transfer took longer than "
+                                 + std::to_string(limits_.transferTimeoutMs) + " ms.",
+                             THttpErrorKind::TransferTimeout);
+        remainingMs = static_cast<long>(left.count());
+    }
 
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, kAcceptHeader);
     headers = curl_slist_append(headers, kContentTypeHeader);
     char errorText[CURL_ERROR_SIZE] = {0};
 
-    // The cookie store matches cookie paths against the address's path, so it gets the
-    // real one; the request line still carries the target byte for byte.
-    const std::string address = request.origin + request.target.substr(1);
-
     CURL* c = curl_;
-    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, request.target.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(c, CURLOPT_PROXY, "");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
+    curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remainingMs);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(c, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
@@ -153,14 +403,34 @@ void THttpClient::Get(const std::string& url, std::string& buffer)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
-    if (transfer.timedOut)
-        throw EHttpError("Read timed out.");
-    if (transfer.outOfMemory)
-        throw EHttpError("Out of memory while reading the response.");
-    if (result != CURLE_OK)
-        throw EHttpError(errorText[0] ? errorText : curl_easy_strerror(result));
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status > 299)
-        throw EHttpError(transfer.statusLine);
+    if (transfer.sinkError) {
+        try {
+            std::rethrow_exception(transfer.sinkError);
+        } catch (const std::bad_alloc&) {
+            throw EHttpError("Out of memory while reading the response.");
+        }
+    }
+    if (transfer.readTimedOut)
+        throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout);
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        throw EHttpError("Response body larger than " + std::to_string(transfer.maxBytes)
+                             + " bytes.",
+                         THttpErrorKind::TooLarge);
+    if (transfer.sinkRefused)
+        throw EHttpError("Transfer stopped by its receiver.");
+    if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.skipAborted))
+        return;
+
+    const std::string message = errorText[0] ? errorText : curl_easy_strerror(result);
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+        if (transfer.connected || (hop.hasDeadline && TClock::now() >= hop.deadline))
+            throw EHttpError("Transfer took longer than "
+                                 + std::to_string(limits_.transferTimeoutMs) + " ms: " + message,
+                             THttpErrorKind::TransferTimeout);
+        throw EHttpError("Connection timed out: " + message, THttpErrorKind::ConnectTimeout);
+    }
+    const THttpErrorKind kind = KindOf(result);
+    if (kind == THttpErrorKind::Tls)
+        throw EHttpError("TLS failure: " + message, kind);
+    throw EHttpError(message, kind);
 }

@@ -1,23 +1,68 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 typedef void CURL;
+
+// Why a GET failed, so a caller can tell a busy server from a real failure.
+enum class THttpErrorKind {
+    Status,            // a response outside 2xx
+    ConnectRefused,    // no connection could be made
+    ConnectionReset,   // the connection broke, also while the body was read
+    ConnectTimeout,
+    ReadTimeout,       // no byte came for the read time-out
+    TransferTimeout,   // the whole transfer outlasted its cap
+    Tls,
+    TooLarge,
+    TooManyRedirects,
+    Other,
+};
 
 // A failed GET; the message is the status line as received, or the client's own wording.
 class EHttpError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EHttpError(const std::string& message, THttpErrorKind kind = THttpErrorKind::Other,
+                        int statusCode = 0, int retryAfterSeconds = -1);
+
+    THttpErrorKind Kind() const { return kind_; }
+    // The response's status code; 0 when no response was read.
+    int StatusCode() const { return statusCode_; }
+    // The final response's Retry-After in seconds, at most 60; -1 when absent or unreadable.
+    int RetryAfterSeconds() const { return retryAfterSeconds_; }
+
+private:
+    THttpErrorKind kind_;
+    int statusCode_;
+    int retryAfterSeconds_;
 };
 
-// Plain HTTP/1.1 client for one task: fixed request headers, redirects not followed,
-// every status outside 2xx a failure, an in-memory cookie store that lives as long as
-// the client, and a read time-out that bounds the connection attempt and each wait
-// for data.
+// What one client accepts; zero means no cap.
+struct THttpLimits {
+    static constexpr int64_t kMaxHeldBytes = 64 * 1024 * 1024;
+
+    int64_t transferTimeoutMs = 0;        // the whole GET, redirects included
+    int64_t maxStreamedBytes = 0;         // a body handed to a sink
+    int64_t maxHeldBytes = kMaxHeldBytes;  // a body held in memory
+};
+
+// HTTP client for one task: fixed request headers, http and https, redirects followed (at
+// most 10), every final status outside 2xx a failure, an in-memory cookie store that lives
+// as long as the client, connections shared with the other clients of the process, proxies
+// from the environment, and a read time-out that bounds the connection attempt and then
+// each wait for data.
 class THttpClient {
 public:
-    explicit THttpClient(int readTimeoutMs);
+    // Receives the body piece by piece; false ends the transfer as a failure.
+    using TBodySink = std::function<bool(const char* data, size_t size)>;
+
+    static constexpr int kMaxRedirects = 10;
+
+    explicit THttpClient(int readTimeoutMs, const THttpLimits& limits = THttpLimits());
     ~THttpClient();
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
@@ -26,10 +71,34 @@ public:
     std::string Get(const std::string& url);
     // GET into a memory buffer: the body is appended to buffer.
     void Get(const std::string& url, std::string& buffer);
+    // GET handing the final response's body to sink as it comes, capped at the limits'
+    // maxStreamedBytes; after a failure the sink may have had part of the body.
+    void Get(const std::string& url, const TBodySink& sink);
+
+    // The final address of the last GET, after its redirects; the address as given when
+    // there were none.
+    std::string EffectiveUrl() const { return effectiveUrl_; }
 
     int ReadTimeoutMs() const { return readTimeoutMs_; }
 
+    // The cookies the client holds, one Netscape cookie-file line each, so that a task
+    // that makes a new client for each attempt keeps its cookies.
+    std::vector<std::string> Cookies() const;
+    void AddCookies(const std::vector<std::string>& lines);
+
+    // Tests only: CURLOPT_CONNECT_TO entries ("host:port:127.0.0.1:PORT") for every client
+    // created afterwards.
+    static void SetConnectOverrides(std::vector<std::string> entries);
+
 private:
+    struct THop;
+    void Fetch(const std::string& url, const TBodySink& sink, int64_t maxBytes,
+               std::string* heldBody);
+    void PerformHop(THop& hop);
+
     CURL* curl_;
+    struct curl_slist* connectTo_ = nullptr;
     int readTimeoutMs_;
+    THttpLimits limits_;
+    std::string effectiveUrl_;
 };

@@ -41,7 +41,7 @@ TRequestTarget TRequestTarget::FromUrl(const std::string& url)
     if (schemeEnd == std::string::npos)
         throw EHttpError("Invalid URL: " + url);
     const std::string scheme = LowerAscii(url.substr(0, schemeEnd));
-    if (scheme != "http")
+    if (scheme != "http" && scheme != "https")
         throw EHttpError("Protocol not supported: " + scheme);
 
     const std::string rest = url.substr(schemeEnd + 3);
@@ -64,5 +64,5 @@ TRequestTarget TRequestTarget::FromUrl(const std::string& url)
     if (target.empty() || target[0] != '/')
         target.insert(0, "/");
 
-    return {"http://" + authority + "/", EscapeUnsafeBytes(target)};
+    return {scheme, scheme + "://" + authority + "/", EscapeUnsafeBytes(target)};
 }

@@ -42,4 +42,14 @@ private:
     bool freeOnTerminate_ = false;
     bool started_ = false;
     static std::atomic<int> running_;
+    friend class TRunningMark;
+};
+
+// Counts as a running task while it lives: work that waits or runs on a shared thread.
+class TRunningMark {
+public:
+    TRunningMark() { ++TThread::running_; }
+    ~TRunningMark() { --TThread::running_; }
+    TRunningMark(const TRunningMark&) = delete;
+    TRunningMark& operator=(const TRunningMark&) = delete;
 };

@@ -95,7 +95,7 @@ TEST(CheckUpdate, StaysSilentWithoutANotice)
         {"empty body", TScriptedResponse::Ok("")},
         {"blanks and breaks", TScriptedResponse::Ok(" \r\n\t\r\n ")},
         {"not found", TScriptedResponse::Status(404, "Not Found", "notice in an error page")},
-        {"redirect", TScriptedResponse::Redirect("/moved")},
+        {"redirect to a missing page", TScriptedResponse::Redirect("/missing")},
         {"server error", TScriptedResponse::Status(500, "Internal Server Error", "notice")},
     };
     for (const TCase& c : cases) {

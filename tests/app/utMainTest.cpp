@@ -90,7 +90,10 @@ protected:
     void ExpectRunFinishes()
     {
         EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }));
-        EXPECT_TRUE(LogLines().last().contains(TimedLine(kNotice)));
+        const QStringList lines = LogLines();
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[lines.size() - 2].contains(TimedLine(kNotice)));
+        EXPECT_TRUE(lines.last().endsWith(QStringLiteral("已保存 0 张图片，失败 0 张")));
         EXPECT_TRUE(ServeUntilTasksEnded());
     }
 
@@ -275,7 +278,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
     const TCase cases[] = {
         {"   ", temp, kBadAddress, QMessageBox::NoIcon},
         {"127.0.0.1/page.html", temp, kBadAddress, QMessageBox::NoIcon},
-        {page.toUpper(), temp, kBadAddress, QMessageBox::NoIcon},
+        {"ftp://127.0.0.1/page.html", temp, kBadAddress, QMessageBox::NoIcon},
         {page, TempPath("file.txt/sub"), QStringLiteral("创建保存目录失败,请检查。"),
          QMessageBox::NoIcon},
         {page, "", "Unable to create directory.", QMessageBox::Critical},
@@ -285,10 +288,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         SCOPED_TRACE(c.address.toStdString() + " | " + c.folder.toStdString());
         Url()->setText(c.address);
         Folder()->setText(c.folder);
-        TRunCounters& counters = window_->Engine().Counters;
-        counters.PicTotal = 7;
-        counters.PicDone = 3;
-        counters.ReadFinished = true;
+        const auto runBefore = window_->CurrentRun();
         const QString logBefore = Log()->toPlainText();
         TBoxCloser closer;
         QTest::mouseClick(Start(), Qt::LeftButton);
@@ -299,9 +299,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         EXPECT_EQ(box.icon, c.icon);
         EXPECT_EQ(box.title, QStringLiteral("utmaintest"));
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        EXPECT_EQ(counters.PicTotal, 7);
-        EXPECT_EQ(counters.PicDone, 3);
-        EXPECT_TRUE(counters.ReadFinished);
+        EXPECT_EQ(window_->CurrentRun(), runBefore);
         EXPECT_TRUE(Start()->isEnabled());
         EXPECT_EQ(TThread::RunningCount(), 0);
         EXPECT_EQ(Log()->toPlainText(), logBefore);
@@ -315,15 +313,14 @@ TEST_F(MainWindowTest, StartRunsAgainstALocalPageUntilTheCompletionNotice)
     const QString folder = TempPath("new/sub");
     Url()->setText("  see " + PageUrl() + "  ");
     Folder()->setText(folder);
-    TRunCounters& counters = window_->Engine().Counters;
-    counters.PicTotal = 7;
-    counters.PicDone = 3;
     TBoxCloser closer;
     QTest::mouseClick(Start(), Qt::LeftButton);
 
     EXPECT_FALSE(Start()->isEnabled());
-    EXPECT_EQ(counters.PicTotal, 0);
-    EXPECT_EQ(counters.PicDone, 0);
+    ASSERT_NE(window_->CurrentRun(), nullptr);
+    // The reader gets both texts without the blanks around them.
+    EXPECT_EQ(window_->CurrentRun()->Request().Url, "see " + PageUrl().toStdString());
+    EXPECT_EQ(window_->CurrentRun()->Request().SaveDir, folder.toStdString());
     EXPECT_TRUE(DirectoryExists(folder.toStdString()));
     ExpectRunFinishes();
     EXPECT_TRUE(closer.Seen().empty());
@@ -356,9 +353,9 @@ TEST_F(MainWindowTest, EnterInAnEditBoxStartsARunUnlessShiftCtrlOrAltIsHeld)
         if (!c.starts)
             continue;
         // While the run is on, Enter must not start a second one.
-        window_->Engine().Counters.PicTotal = 5;
+        const auto run = window_->CurrentRun();
         QTest::keyClick(box, c.key, c.modifiers);
-        EXPECT_EQ(window_->Engine().Counters.PicTotal, 5);
+        EXPECT_EQ(window_->CurrentRun(), run);
         ExpectRunFinishes();
     }
 }

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <regex>
+#include <unistd.h>
 
 namespace {
 
-const std::string kBadUrl = "请先输入正确的网页地址\n";
-const std::string kFolderFailed = "创建保存目录失败,请检查。\n";
-const std::string kNoFolder = "Unable to create directory.\n";
+const std::string kNoAddress = "请先输入正确的网页地址: no address\n";
+const std::string kBadScheme = "请先输入正确的网页地址: only http:// and https:// addresses\n";
+const std::string kFolderFailed = "创建保存目录失败,请检查。 ";
 const std::string kFinished = "全部下载完成，请到保存目录下查看。";
 const std::string kPng("\x89PNG\r\n\x1a\n\0\x01", 10);
 
@@ -62,48 +65,98 @@ protected:
 
 TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
 {
-    const std::string usage = "Usage: imgarner-cli URL [FOLDER]\n"
+    const std::string usage = "Usage: imgarner-cli [OPTION]... URL [FOLDER]\n"
                               "Try 'imgarner-cli --help' for more information.\n";
     struct TCase {
         const char* name;
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {"blank url", {" \t ", "{temp}/out"}, kBadUrl},
-        {"empty url", {"", "{temp}/out"}, kBadUrl},
-        {"no scheme", {"127.0.0.1/page.html", "{temp}/out"}, kBadUrl},
-        {"scheme in capitals", {"HTTP://127.0.0.1/page.html", "{temp}/out"}, kBadUrl},
-        {"other scheme", {"https://127.0.0.1/page.html", "{temp}/out"}, kBadUrl},
-        {"folder under a file", {"{origin}/page.html", "{temp}/file.txt/out"}, kFolderFailed},
-        {"folder is a file", {"{origin}/page.html", "{temp}/file.txt"}, kFolderFailed},
-        {"relative folder", {"{origin}/page.html", "pictures"}, kNoFolder},
-        {"empty folder", {"{origin}/page.html", ""}, kNoFolder},
-        {"no arguments", {}, usage},
-        {"three arguments", {"{origin}/page.html", "{temp}/a", "{temp}/b"}, usage},
+        {"blank url", {" \t ", "{temp}/out"}, kNoAddress},
+        {"empty url", {"", "{temp}/out"}, kNoAddress},
+        {"no scheme", {"127.0.0.1/page.html", "{temp}/out"}, kBadScheme},
+        {"other scheme", {"ftp://127.0.0.1/page.html", "{temp}/out"}, kBadScheme},
+        {"scheme after other text", {"see {origin}/page.html", "{temp}/out"}, kBadScheme},
+        {"folder under a file", {"{origin}/page.html", "{temp}/file.txt/out"},
+         kFolderFailed + "{temp}/file.txt/out: Not a directory\n"},
+        {"folder is a file", {"{origin}/page.html", "file.txt"},
+         kFolderFailed + "{temp}/file.txt: Not a directory\n"},
+        {"folder in a locked folder", {"{origin}/page.html", "locked/a/b"},
+         kFolderFailed + "{temp}/locked/a: Permission denied\n"},
+        {"empty folder", {"{origin}/page.html", ""}, kFolderFailed + "no folder\n"},
+        {"empty output dir", {"--output-dir=", "{origin}/page.html"},
+         kFolderFailed + "no folder\n"},
+        {"no arguments", {}, "imgarner-cli: no address\n" + usage},
+        {"three arguments", {"{origin}/page.html", "{temp}/a", "{temp}/b"},
+         "imgarner-cli: too many arguments\n" + usage},
+        {"unknown option", {"{origin}/page.html", "--fast"},
+         "imgarner-cli: unknown option '--fast'\n" + usage},
+        {"option without its value", {"{origin}/page.html", "-o"},
+         "imgarner-cli: option '-o' needs a value\n" + usage},
     };
     WriteBytes(temp / "file.txt", "keep");
+    std::filesystem::create_directory(temp / "locked");
+    std::filesystem::permissions(temp / "locked", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec);
+    const bool asRoot = geteuid() == 0;
     for (const TCase& c : cases) {
+        if (asRoot && std::string(c.name) == "folder in a locked folder")
+            continue;  // root makes folders anywhere
         const TCliResult result = Run(c.args);
         EXPECT_EQ(result.status, 2) << c.name;
-        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(result.err, Replace(c.err, "{temp}", temp.Path())) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_EQ(temp.Tree(), std::vector<std::string>{"file.txt"}) << c.name;
+        EXPECT_EQ(temp.Tree(), (std::vector<std::string>{"file.txt", "locked"})) << c.name;
     }
     EXPECT_EQ(ReadBytes(temp / "file.txt"), "keep");
     EXPECT_TRUE(server.Requests().empty());
 }
 
-TEST_F(ImgarnerCli, HelpExplainsUsageAndExitStatus)
+// A shell user's folders: relative to the working folder, "." and ".." by name; the scheme
+// in any case; the folder as an option.
+TEST_F(ImgarnerCli, TakesFoldersAndAddressesAsAShellUserMeansThem)
+{
+    const std::string shouting = Replace(server.Origin(), "http://", "HtTp://");
+    struct TCase {
+        std::vector<std::string> args;
+        std::string folder;
+    } cases[] = {
+        {{"{origin}/page.html", "pictures"}, "pictures"},
+        {{"{origin}/page.html", "./x/../y/z/"}, "y/z"},
+        {{shouting + "/page.html", "-o", "loud"}, "loud"},
+        {{"--output-dir={temp}/abs", "--", "{origin}/page.html"}, "abs"},
+    };
+    for (const TCase& c : cases) {
+        const TCliResult result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << c.folder << "\n" << result.err;
+        EXPECT_EQ(ReadBytes(temp / (c.folder + "/b.png")), kPng) << c.folder;
+        EXPECT_TRUE(std::filesystem::is_regular_file(temp / (c.folder + "/piclist.txt")))
+            << c.folder;
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "x"));
+}
+
+TEST_F(ImgarnerCli, HelpAndVersionStartNothing)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"-h"}, {"{origin}/page.html", "-h"}}) {
         const TCliResult result = Run(args);
         EXPECT_EQ(result.status, 0) << args[0];
-        EXPECT_EQ(result.out.rfind("Usage: imgarner-cli URL [FOLDER]\n", 0), 0u) << args[0];
-        EXPECT_NE(result.out.find("Exit status"), std::string::npos) << args[0];
+        EXPECT_EQ(result.out.rfind("Usage: imgarner-cli [OPTION]... URL [FOLDER]\n", 0), 0u)
+            << args[0];
+        for (const char* status : {"\n    0  ", "\n    1  ", "\n    2  ", "\n    3  ", "\n  130  "})
+            EXPECT_NE(result.out.find(status), std::string::npos) << args[0] << status;
         EXPECT_EQ(result.err, "") << args[0];
     }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"-V", "{origin}/page.html"}}) {
+        const TCliResult result = Run(args);
+        EXPECT_EQ(result.status, 0) << args[0];
+        EXPECT_TRUE(std::regex_match(result.out, std::regex("imgarner-cli [0-9]+\\.[0-9.]+\n")))
+            << result.out;
+    }
     EXPECT_TRUE(temp.Tree().empty());
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
@@ -123,12 +176,9 @@ TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
                         origin + "/pics/c.gif --> c.gif 下载中...",
                         "共有 3 张图片正在下载中...",
                     }));
-    // The notice comes when the reader ends, and again when the last picture is saved
-    // after that.
+    // The notice comes once, when the last picture is saved, followed by the count.
     const std::vector<std::string> tail(texts.begin() + 5, texts.end());
-    EXPECT_LE(tail.size(), 2u);
-    for (const std::string& text : tail)
-        EXPECT_EQ(text, kFinished);
+    EXPECT_EQ(tail, (std::vector<std::string>{kFinished, "已保存 3 张图片，失败 0 张"}));
 
     const std::string dir = temp / "out/deep/";
     EXPECT_EQ(ReadBytes(dir + "a.jpg"), Picture("a"));
@@ -138,6 +188,20 @@ TEST_F(ImgarnerCli, SavesEveryPictureOfAPage)
                                                      "out/deep/b.png", "out/deep/c.gif",
                                                      "out/deep/piclist.txt"}));
     EXPECT_EQ(server.CountRequests("/pics/a.jpg"), 1);
+}
+
+TEST_F(ImgarnerCli, NoClobberFetchesNoPictureThatIsThere)
+{
+    std::filesystem::create_directory(temp / "out");
+    WriteBytes(temp / "out/b.png", "mine");
+
+    const TCliResult result = Run({"--no-clobber", "{origin}/page.html", "out"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(Out("b.png")), "mine");
+    EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
+    EXPECT_EQ(server.CountRequests("/b.png"), 0);
+    EXPECT_EQ(result.err, "已保存 2 张图片，失败 0 张\n");
 }
 
 TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
@@ -150,7 +214,7 @@ TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
                                         "正在读取链接...",
                                         "共有 0 张图片正在下载中...",
                                         kFinished,
-                                        kFinished,
+                                        "已保存 0 张图片，失败 0 张",
                                     }));
     const std::vector<std::string> tree = temp.Tree();
     ASSERT_EQ(tree.size(), 2u);
@@ -166,13 +230,20 @@ TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "已保存 1 张图片，失败 1 张\n");
     const std::string origin = server.Origin();
-    EXPECT_EQ(LogTexts(result.out), (std::vector<std::string>{
-                                        "正在读取链接...",
-                                        origin + "/pics/a.jpg --> a.jpg 下载中...",
-                                        origin + "/lost.jpg --> lost.jpg 下载中...",
-                                        "共有 2 张图片正在下载中...",
-                                        kFinished,
-                                    }));
+    std::vector<std::string> texts = LogTexts(result.out);
+    // The failed picture's line comes whenever its last attempt fails.
+    const std::string failure = origin + "/lost.jpg 下载失败：HTTP/1.1 404 Not Found";
+    const auto failed = std::find(texts.begin(), texts.end(), failure);
+    ASSERT_NE(failed, texts.end()) << result.out;
+    texts.erase(failed);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "正在读取链接...",
+                         origin + "/pics/a.jpg --> a.jpg 下载中...",
+                         origin + "/lost.jpg --> lost.jpg 下载中...",
+                         "共有 2 张图片正在下载中...",
+                         kFinished,
+                         "已保存 1 张图片，失败 1 张",
+                     }));
     EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
     EXPECT_FALSE(std::filesystem::exists(Out("lost.jpg")));
     EXPECT_EQ(server.CountRequests("/lost.jpg"), 3);
@@ -187,16 +258,18 @@ TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
         std::vector<std::string> texts;
     } cases[] = {
         {"page missing", "/gone.html",
-         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished}},
+         {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished,
+          "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
         {"list not writable", "/empty.html",
-         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished}},
+         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished,
+          "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
     };
     for (const TCase& c : cases) {
         TTempFolder folder;
         std::filesystem::create_directory(folder / "piclist.txt");
         const TCliResult result = RunCli({server.Url(c.target), folder.Path()}, folder.Path());
 
-        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.status, 3) << c.name;
         EXPECT_EQ(result.err, "网页未能完整读取，已保存 0 张图片，失败 0 张\n") << c.name;
         EXPECT_EQ(LogTexts(result.out), c.texts) << c.name;
     }
@@ -226,8 +299,10 @@ std::string ItemDescription(const std::string& origin)
 
 TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
 {
-    std::string origin;
-    TTestHttpServer server([&origin](const TRecordedRequest& request) {
+    // The server's own origin, from the request: the test thread learns it only after the
+    // server runs, and the child process in between is no ordering a race detector sees.
+    TTestHttpServer server([](const TRecordedRequest& request) {
+        const std::string origin = "http://" + request.Header("Host");
         if (request.target == "/item.htm?id=1&from=item.taobao.com")
             return TScriptedResponse::Ok(ItemPage(origin));
         if (request.target == "/desc.js")
@@ -236,7 +311,7 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
             return TScriptedResponse::Ok(Picture(request.target), "image/jpeg");
         return TScriptedResponse::NotFound();
     });
-    origin = server.Origin();
+    const std::string origin = server.Origin();
     TTempFolder temp;
 
     const TCliResult result =
@@ -262,8 +337,8 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
                   origin + "/d/2.gif --> 123456_desc_2.jpg 下载中...",
                   "共有 2 张描述图片正在下载中...",
               }));
-    for (size_t i = 12; i < texts.size(); ++i)
-        EXPECT_EQ(texts[i], kFinished);
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 12, texts.end()),
+              (std::vector<std::string>{kFinished, "已保存 4 张图片，失败 0 张"}));
 
     const std::string mainDir = temp / "out/Item_123456_宝贝主图/";
     const std::string descDir = temp / "out/Item_123456_描述图片/";

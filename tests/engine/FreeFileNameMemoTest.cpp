@@ -1,4 +1,4 @@
-#include "GenericReferences.h"
+#include "PictureFileName.h"
 
 #include <gtest/gtest.h>
 

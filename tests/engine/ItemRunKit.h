@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,12 +24,37 @@ inline bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(path);
 }
 
-// Every "{O}" in text replaced by origin.
+// Every occurrence of from in text replaced by to.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Every "{O}" in text replaced by origin, every "{H}" by its host and port.
 inline std::string WithOrigin(std::string text, const std::string& origin)
 {
-    for (size_t at = text.find("{O}"); at != std::string::npos; at = text.find("{O}", at))
-        text.replace(at, 3, origin);
-    return text;
+    const std::string hostAndPort = origin.substr(origin.find("//") + 2);
+    return Replaced(Replaced(std::move(text), "{O}", origin), "{H}", hostAndPort);
+}
+
+// A saved page's outside addresses turned into paths on the test server: "http://host/x"
+// becomes "{O}/host/x" and a protocol-relative "//host/x" in quotes "//{H}/host/x".
+inline std::string PointedAtTestServer(std::string page)
+{
+    page = Replaced(Replaced(std::move(page), "http://", "{O}/"), "https://", "{O}/");
+    return Replaced(Replaced(std::move(page), "\"//", "\"//{H}/"), "'//", "'//{H}/");
+}
+
+// The bytes of a file in tests/fixtures/.
+inline std::string FixtureBytes(const std::string& name)
+{
+    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+    std::ifstream file(path / name, std::ios::binary);
+    EXPECT_TRUE(file) << (path / name);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The item page's request target; the marketplace host stands in its query only.
@@ -89,14 +116,14 @@ public:
     const std::string& Temp() const { return temp_.Path(); }
     std::string Save() const { return temp_ / "save/"; }
     TTestEngine& Engine() { return engine_; }
-    int PicTotal() { return engine_.Engine().Counters.PicTotal; }
+    int PicTotal() { return engine_.Counters().PicTotal; }
 
-    // The reader's log lines, without the completion notices that follow them.
+    // The reader's log lines, without the reports of pictures and of the run's end.
     std::vector<std::string> Lines()
     {
         std::vector<std::string> lines;
         for (const std::string& line : engine_.Window().lines)
-            if (line != TRecordingWindow::kFinishedLine)
+            if (!IsRunReport(line))
                 lines.push_back(line);
         return lines;
     }

@@ -86,7 +86,7 @@ TEST(DescPicturesTest, ClosingLineComesBeforeTheList)
 
     ASSERT_FALSE(run.Lines().empty());
     EXPECT_EQ(run.Lines().back(), "共有 7 张描述图片正在下载中...");
-    EXPECT_FALSE(run.Engine().Engine().Counters.ReadFinished);
+    EXPECT_FALSE(run.Engine().Counters().ReadFinished);
     EXPECT_EQ(run.PicTotal(), 7);
 }
 

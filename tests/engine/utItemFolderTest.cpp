@@ -85,4 +85,29 @@ TEST(ItemFolderTest, OverlongNumberIsShortenedToFitTheFileSystem)
     EXPECT_EQ(run.Lines().back(), "共有 1 张描述图片正在下载中...");
 }
 
+TEST(ItemFolderTest, LaterPageFormsWriteNothingOutsideTheSaveFolder)
+{
+    TItemSite site;
+    // A number that is no number, a title and pictures that name places outside.
+    site.Serve(ItemTarget() + "&id=../../up",
+               "<meta charset=\"gbk\"><input type=\"hidden\" name=\"item_id\" value=\"../../x\" />"
+               "<input type=\"hidden\" name=\"title\" value=\"../../../t\">"
+               "<ul id=\"J_UlThumb\"><li><img data-src=\"//{H}/../../m.jpg_50x50.jpg\"></li></ul>"
+               "<div id=\"description\"><img src=\"{O}/..%2F..%2Fd.jpg\"></div>");
+    site.Serve("/m.jpg", "main");
+    site.Serve("/..%2F..%2Fd.jpg", "desc");
+    TItemRun run;
+    run.Run(site.Url(ItemTarget() + "&id=../../up"));
+
+    const std::string name = ".._.._x";
+    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"), "main");
+    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_描述图片/" + name + "_desc_1.jpg"),
+              "desc");
+    const std::string save = run.Save();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run.Temp())) {
+        const std::string path = entry.path().string();
+        EXPECT_TRUE(path + "/" == save || path.rfind(save, 0) == 0) << path;
+    }
+}
+
 }  // namespace

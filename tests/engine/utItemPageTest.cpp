@@ -175,7 +175,7 @@ TEST(ItemPageTest, FailedDescriptionFetchKeepsTheMainPictures)
     EXPECT_EQ(ReadBytes(mainFolder + "8_1.jpg"), "main picture");
     EXPECT_FALSE(IsFolder(run.Save() + "Item_8_描述图片"));
     EXPECT_EQ(run.PicTotal(), 1);
-    EXPECT_EQ(run.Engine().Engine().Counters.PicDone, 1);
+    EXPECT_EQ(run.Engine().Counters().PicDone, 1);
 }
 
 }  // namespace

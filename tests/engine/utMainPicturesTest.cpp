@@ -81,7 +81,7 @@ TEST(MainPicturesTest, ListWrittenBeforeTheClosingLine)
     ASSERT_EQ(lines.size(), 4u + 6u);
     EXPECT_EQ(lines.back(), site.Origin() + "/p1_310x310.jpg --> 1234_6.jpg 下载中...");
     EXPECT_EQ(run.PicTotal(), 6);
-    EXPECT_FALSE(run.Engine().Engine().Counters.ReadFinished);
+    EXPECT_FALSE(run.Engine().Counters().ReadFinished);
     EXPECT_EQ(site.Targets().front(), ItemTarget());
     for (const std::string& target : site.Targets())
         EXPECT_NE(target, "/desc.htm");

@@ -1,9 +1,9 @@
-#include "FileSystem.h"
-#include "HttpClient.h"
 #include "TempFolder.h"
 #include "TestRun.h"
-#include "utReadItemThr.h"
-#include "utTextScan.h"
+#include "engine/utReadItemThr.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
+#include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ struct TReaderRecord {
 // that cannot be written.
 class TProbeReader : public TReadItemThr {
 public:
-    TProbeReader(TEngine& engine, TReaderRecord& record, bool fail)
-        : TReadItemThr(engine), record_(record), fail_(fail)
+    TProbeReader(std::shared_ptr<TCollectionRun> run, TReaderRecord& record, bool fail)
+        : TReadItemThr(std::move(run)), record_(record), fail_(fail)
     {
     }
     ~TProbeReader() override { record_.destroyed = true; }
@@ -50,12 +50,11 @@ protected:
     // Starts a probe reader as the start button does and serves until it has ended.
     void RunReader(TTestEngine& test, TReaderRecord& record, const std::string& url, bool fail)
     {
-        test.Engine().Counters.Reset();
-        auto* reader = new TProbeReader(test.Engine(), record, fail);
+        const auto run = test.NewRun();
+        auto* reader = new TProbeReader(run, record, fail);
         reader->SetUrl(url);
         reader->SetSaveDir(folder_.Path());
-        TRecordingWindow& window = test.Window();
-        reader->SetOnTerminate([&window] { window.DownloadFinished(); });
+        reader->SetOnTerminate([run] { run->ReaderEnded(); });
         reader->Start();
         ASSERT_TRUE(test.WaitForTasks(std::chrono::seconds(20)));
     }
@@ -92,8 +91,9 @@ TEST_F(ReadItemThrTest, AddressPicksTheCollectorByACaseSensitiveHostSearch)
         EXPECT_EQ(record.collector, collector);
         EXPECT_EQ(record.readTimeoutMs, 4321);
         EXPECT_EQ(test.Window().lines,
-                  (std::vector<std::string>{collector, TRecordingWindow::kFinishedLine}));
-        EXPECT_TRUE(test.Engine().Counters.ReadFinished);
+                  (std::vector<std::string>{collector, TRecordingWindow::kFinishedLine,
+                                            "已保存 0 张图片，失败 0 张"}));
+        EXPECT_TRUE(test.Counters().ReadFinished);
         EXPECT_TRUE(record.destroyed);
     }
 }
@@ -108,9 +108,11 @@ TEST_F(ReadItemThrTest, FailureInACollectorStillEndsWithOneCompletionNotice)
         RunReader(test, record, url, true);
 
         EXPECT_EQ(test.Window().lines,
-                  (std::vector<std::string>{record.collector, TRecordingWindow::kFinishedLine}));
+                  (std::vector<std::string>{record.collector, TRecordingWindow::kFinishedLine,
+                                            "网页未能完整读取，已保存 0 张图片，失败 0 张"}));
         EXPECT_EQ(test.Window().finishedCount, 1);
-        EXPECT_FALSE(test.Engine().Counters.ReadFinished);
+        EXPECT_EQ(test.Window().readerEndedCount, 1);
+        EXPECT_FALSE(test.Counters().ReadFinished);
         EXPECT_TRUE(record.destroyed);
         EXPECT_EQ(TThread::RunningCount(), 0);
     }
@@ -137,40 +139,9 @@ TEST_F(ReadItemThrTest, SetSaveDirEndsTheFolderWithASlashAndMakesIt)
     TTestEngine test;
     for (const TCase& c : cases) {
         SCOPED_TRACE("\"" + c.dir + "\"");
-        TReadItemThr reader(test.Engine());
+        TReadItemThr reader(test.NewRun());
         reader.SetSaveDir(c.dir);
         EXPECT_EQ(reader.GetSaveDir(), c.stored);
         EXPECT_EQ(DirectoryExists(c.stored), c.made);
-    }
-}
-
-TEST(PicDownloaded, NoticeOnceReadingHasFinishedAndDoneReachesTotal)
-{
-    struct TCase {
-        bool readFinished;
-        int doneBefore;
-        int total;
-        bool notice;
-    };
-    const TCase cases[] = {
-        {true, 0, 1, true},
-        {true, 1, 1, true},
-        {true, 5, 2, true},
-        {true, 0, 0, true},
-        {true, 0, 2, false},
-        {false, 0, 1, false},
-        {false, 5, 1, false},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.readFinished << " " << c.doneBefore << "/"
-                                          << c.total);
-        TTestEngine test;
-        TRunCounters& counters = test.Engine().Counters;
-        counters.ReadFinished = c.readFinished;
-        counters.PicDone = c.doneBefore;
-        counters.PicTotal = c.total;
-        PicDownloaded(test.Engine());
-        EXPECT_EQ(counters.PicDone, c.doneBefore + 1);
-        EXPECT_EQ(test.Window().finishedCount, c.notice ? 1 : 0);
     }
 }

@@ -22,6 +22,11 @@ const TDisplayCase kCases[] = {
     {"gbk status reason in a utf8 line", "读取链接出错：HTTP/1.1 404 \xCE\xB4\xD5\xD2\xB5\xBD",
      "读取链接出错：HTTP/1.1 404 未找到"},
     {"gbk title in a utf8 line", "宝贝ID:7, 宝贝名称:\xD0\xC2\xBF\xEE", "宝贝ID:7, 宝贝名称:新款"},
+    {"converted title: the line is utf8 and stays", "宝贝名称:2014 女装 连衣裙",
+     "宝贝名称:2014 女装 连衣裙"},
+    // Why the engine converts titles: gbk that happens to be valid utf8 cannot be told apart.
+    {"unconverted gbk that is valid utf8", "宝贝名称:2014 \xC5\xAE\xD7\xB0",
+     "宝贝名称:2014 \xC5\xAE\xD7\xB0"},
     {"byte no reading takes", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
     {"cut-off lead byte at the end", "x \xC4", "x \xEF\xBF\xBD"},
     {"lone high byte", "\x80", "\xEF\xBF\xBD"},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/file.h>
@@ -135,4 +136,63 @@ TEST_F(FileSystemTest, WriteExclusiveFileLeavesAFileHeldByAnotherWriterAlone)
     close(holder);
     EXPECT_EQ(WriteExclusiveFile(path, "next"), TWriteResult::Written);
     EXPECT_EQ(ReadBytes(path), "next");
+}
+
+TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenCommitted)
+{
+    WriteBytes("pic.jpg", "older picture");
+    {
+        TPartFile part;
+        ASSERT_TRUE(part.Create(folder_.Path()));
+        EXPECT_TRUE(IsPartFileName(fs::path(part.Path()).filename().string()));
+        ASSERT_TRUE(part.Write("new ", 4));
+        ASSERT_TRUE(part.Write("picture", 7));
+        // Until the commit the old picture stays whole and the new one is hidden.
+        EXPECT_EQ(ReadBytes("pic.jpg"), "older picture");
+        ASSERT_TRUE(part.Commit(folder_ / "pic.jpg"));
+    }
+    EXPECT_EQ(folder_.Tree(), std::vector<std::string>{"pic.jpg"});
+    EXPECT_EQ(ReadBytes("pic.jpg"), "new picture");
+}
+
+TEST_F(FileSystemTest, PartFileDroppedOrFailingLeavesNothing)
+{
+    {
+        TPartFile part;
+        ASSERT_TRUE(part.Create(""));
+        ASSERT_TRUE(part.Write("half", 4));
+    }
+    {
+        TPartFile part;
+        ASSERT_TRUE(part.Create(folder_.Path()));
+        EXPECT_FALSE(part.Commit(folder_ / "missing/pic.jpg"));
+    }
+    TPartFile nowhere;
+    EXPECT_FALSE(nowhere.Create(folder_ / "missing"));
+    EXPECT_FALSE(nowhere.Write("x", 1));
+    EXPECT_TRUE(folder_.Tree().empty());
+}
+
+TEST_F(FileSystemTest, LeftoverPartFilesGoUnlessAWriterHoldsThem)
+{
+    WriteBytes(".imgarner-dead01.part", "left by a killed run");
+    WriteBytes(".imgarner-.part", "too short for a part name");
+    WriteBytes("imgarner-x.part", "a picture's own name");
+    WriteBytes(".imgarner-x.jpg", "another picture");
+    TPartFile living;
+    ASSERT_TRUE(living.Create(folder_.Path()));
+    const std::string livingName = fs::path(living.Path()).filename().string();
+
+    EXPECT_EQ(RemoveLeftoverPartFiles(folder_.Path()), 1);
+    std::vector<std::string> expected = {".imgarner-.part", ".imgarner-x.jpg", livingName,
+                                         "imgarner-x.part"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_.Tree(), expected);
+}
+
+TEST(FolderOfPath, KeepsEverythingUpToTheLastSlash)
+{
+    EXPECT_EQ(FolderOfPath("/a/b/pic.jpg"), "/a/b/");
+    EXPECT_EQ(FolderOfPath("/pic.jpg"), "/");
+    EXPECT_EQ(FolderOfPath("pic.jpg"), "");
 }

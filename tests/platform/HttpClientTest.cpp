@@ -1,10 +1,12 @@
 #include "HttpClient.h"
+#include "HttpTestEnvironment.h"
 #include "TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
@@ -17,6 +19,8 @@ using namespace std::string_literals;
 namespace {
 
 constexpr int kReadTimeoutMs = 5000;
+
+const bool proxiesCleared = (ClearProxyEnvironment(), true);
 
 // A socket on 127.0.0.1 that either listens (to see whether anyone connected) or only holds
 // its port (so that a connection to it is refused).
@@ -180,9 +184,14 @@ TEST(HttpClient, FailsEveryOutcomeOtherThanAWholeSuccess)
         const char* name;
         TScriptedResponse response;
         std::string message;  // empty: any message of the client's own
+        int movedRequests = 0;
     };
     const TCase cases[] = {
-        {"redirect", TScriptedResponse::Redirect("/moved"), "HTTP/1.1 302 Found"},
+        {"redirect to a missing page", TScriptedResponse::Redirect("/moved"),
+         "HTTP/1.1 404 Not Found", 1},
+        {"not modified", TScriptedResponse::Status(304, "Not Modified", "",
+                                                   "Location: /moved\r\n"),
+         "HTTP/1.1 304 Not Modified"},
         {"not found", TScriptedResponse::NotFound(), "HTTP/1.1 404 Not Found"},
         {"server error", TScriptedResponse::Status(500, "Internal Server Error", "oops"),
          "HTTP/1.1 500 Internal Server Error"},
@@ -201,7 +210,7 @@ TEST(HttpClient, FailsEveryOutcomeOtherThanAWholeSuccess)
         } else {
             EXPECT_EQ(message, c.message);
         }
-        EXPECT_EQ(server.CountRequests("/moved"), 0);
+        EXPECT_EQ(server.CountRequests("/moved"), c.movedRequests);
     }
 }
 
@@ -222,7 +231,9 @@ TEST(HttpClient, StalledReadFailsOnceTheReadTimeOutPasses)
         TTestHttpServer server({{"/slow", stalled}});
         THttpClient client(300);
         const auto began = std::chrono::steady_clock::now();
-        EXPECT_NE(FailureOf(client, server.Url("/slow")), "(no failure)");
+        const auto failure = FailureOfGet([&] { client.Get(server.Url("/slow")); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind(), THttpErrorKind::ReadTimeout);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
     }
 }
@@ -230,7 +241,7 @@ TEST(HttpClient, StalledReadFailsOnceTheReadTimeOutPasses)
 TEST(HttpClient, AddressesItCannotServeFailWithoutAnyConnection)
 {
     TRawPort listener(true);
-    for (const char* scheme : {"https", "HTTPS", "ftp"}) {
+    for (const char* scheme : {"ftp", "FILE", "gopher"}) {
         THttpClient client(kReadTimeoutMs);
         EXPECT_NE(FailureOf(client, listener.Url(scheme)), "(no failure)") << scheme;
     }
@@ -279,4 +290,294 @@ TEST(HttpClient, CookiesGoBackOnTheSameClientOnly)
         EXPECT_EQ(requests[1].Header("Cookie"), c.cookie);
         EXPECT_FALSE(requests[2].HasHeader("Cookie"));
     }
+}
+
+TEST(HttpClient, FollowsEachRedirectStatusToTheFinalAddress)
+{
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        TTestHttpServer server([status](const TRecordedRequest& request) {
+            if (request.target == "/start")
+                return TScriptedResponse::Status(status, "Moved", "gone",
+                                                 "Location: final?x=1\r\n");
+            return TScriptedResponse::Ok("done");
+        });
+        THttpClient client(kReadTimeoutMs);
+        EXPECT_EQ(client.Get(server.Url("/start")), "done");
+        EXPECT_EQ(client.EffectiveUrl(), server.Url("/final?x=1"));
+
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].requestLine, "GET /start HTTP/1.1");
+        EXPECT_EQ(requests[1].requestLine, "GET /final?x=1 HTTP/1.1");
+        EXPECT_EQ(requests[1].Header("Accept"), "text/html, */*");
+    }
+}
+
+TEST(HttpClient, OnlyTheFirstRequestCarriesTheTargetAsWritten)
+{
+    const std::string first = "/\xD6\xD0\xCE\xC4/{a}|b^`?k=\xB1\xA6";
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        if (request.target == first)
+            return TScriptedResponse::Status(302, "Found", "",
+                                             "Location: /next\r\nSet-Cookie: s=1; Path=/\r\n");
+        return TScriptedResponse::Ok("page");
+    });
+    THttpClient client(kReadTimeoutMs);
+    EXPECT_EQ(client.Get(server.Url(first + "#frag")), "page");
+    EXPECT_EQ(client.EffectiveUrl(), server.Url("/next"));
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].target, first);
+    EXPECT_EQ(requests[1].target, "/next");
+    EXPECT_EQ(requests[1].Header("Cookie"), "s=1");
+
+    // A location libcurl would refuse as written goes out percent-encoded (its hex in lower case).
+    TTestHttpServer spaced([](const TRecordedRequest& request) {
+        if (request.target == "/start")
+            return TScriptedResponse::Redirect("/a b/\xE4\xB8\xAD.jpg");
+        return TScriptedResponse::Ok("spaced");
+    });
+    THttpClient spacedClient(kReadTimeoutMs);
+    EXPECT_EQ(spacedClient.Get(spaced.Url("/start")), "spaced");
+    ASSERT_EQ(spaced.Requests().size(), 2u);
+    EXPECT_EQ(spaced.Requests()[1].target, "/a%20b/%e4%b8%ad.jpg");
+    EXPECT_EQ(spacedClient.EffectiveUrl(), spaced.Url("/a%20b/%e4%b8%ad.jpg"));
+
+    // Without a redirect the address stays as the caller wrote it, fragment and all.
+    const std::string direct = server.Url("/next#top");
+    EXPECT_EQ(client.Get(direct), "page");
+    EXPECT_EQ(client.EffectiveUrl(), direct);
+}
+
+TEST(HttpClient, GivesUpAfterTenRedirects)
+{
+    // "/r<n>" sends on to "/r<n+1>" until "/r<last>"; "/a" and "/b" send to each other.
+    const auto chain = [](int last) {
+        return [last](const TRecordedRequest& request) {
+            if (request.target == "/a" || request.target == "/b")
+                return TScriptedResponse::Redirect(request.target == "/a" ? "/b" : "/a");
+            const int n = std::stoi(request.target.substr(2));
+            return n < last ? TScriptedResponse::Redirect("/r" + std::to_string(n + 1))
+                            : TScriptedResponse::Ok("end");
+        };
+    };
+    {
+        TTestHttpServer server(chain(10));
+        THttpClient client(kReadTimeoutMs);
+        EXPECT_EQ(client.Get(server.Url("/r0")), "end");
+        EXPECT_EQ(client.EffectiveUrl(), server.Url("/r10"));
+    }
+    for (const std::string start : {"/r0", "/a"}) {
+        SCOPED_TRACE(start);
+        TTestHttpServer server(chain(11));
+        THttpClient client(kReadTimeoutMs);
+        const auto failure = FailureOfGet([&] { client.Get(server.Url(start)); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind(), THttpErrorKind::TooManyRedirects);
+        EXPECT_NE(std::string(failure->what()).find("Too many redirects"), std::string::npos)
+            << failure->what();
+        EXPECT_EQ(server.Requests().size(), 11u);
+        EXPECT_EQ(server.CountRequests("/r11"), 0);
+    }
+}
+
+TEST(HttpClient, TellsWhatKindOfFailureEndedTheGet)
+{
+    const std::string body(1000, 'b');
+    TScriptedResponse reset = TScriptedResponse::CutOff(body, 300);
+    reset.resetAtCut = true;
+    TScriptedResponse stalled = TScriptedResponse::Ok(body);
+    stalled.stallAfterBytes = stalled.HeadBytes() + 10;
+    stalled.stallMs = 60000;
+    TScriptedResponse silent = TScriptedResponse::Ok("x");
+    silent.cutAfterBytes = 0;
+    char inHalfAMinute[64];
+    const std::time_t later = std::time(nullptr) + 30;
+    std::strftime(inHalfAMinute, sizeof inHalfAMinute, "%a, %d %b %Y %H:%M:%S GMT",
+                  std::gmtime(&later));
+    struct TCase {
+        const char* name;
+        TScriptedResponse response;
+        THttpErrorKind kind;
+        int status;
+        int minRetryAfter;
+        int maxRetryAfter;
+    };
+    const TCase cases[] = {
+        {"busy, seconds",
+         TScriptedResponse::Status(503, "Service Unavailable", "", "Retry-After: 7\r\n"),
+         THttpErrorKind::Status, 503, 7, 7},
+        {"too many, capped",
+         TScriptedResponse::Status(429, "Too Many Requests", "", "retry-after: 3600\r\n"),
+         THttpErrorKind::Status, 429, 60, 60},
+        {"busy, date",
+         TScriptedResponse::Status(503, "Service Unavailable", "",
+                                   "Retry-After: " + std::string(inHalfAMinute) + "\r\n"),
+         THttpErrorKind::Status, 503, 20, 30},
+        {"busy, unreadable",
+         TScriptedResponse::Status(503, "Service Unavailable", "", "Retry-After: soon\r\n"),
+         THttpErrorKind::Status, 503, -1, -1},
+        {"not found", TScriptedResponse::NotFound(), THttpErrorKind::Status, 404, -1, -1},
+        {"closed mid-body", TScriptedResponse::CutOff(body, 300),
+         THttpErrorKind::ConnectionReset, 0, -1, -1},
+        {"reset mid-body", reset, THttpErrorKind::ConnectionReset, 0, -1, -1},
+        {"closed without a response", silent, THttpErrorKind::ConnectionReset, 0, -1, -1},
+        {"stalled mid-body", stalled, THttpErrorKind::ReadTimeout, 0, -1, -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestHttpServer server([&](const TRecordedRequest&) { return c.response; });
+        THttpClient client(c.kind == THttpErrorKind::ReadTimeout ? 300 : kReadTimeoutMs);
+        const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind(), c.kind) << failure->what();
+        if (c.kind != THttpErrorKind::Status)
+            continue;
+        EXPECT_EQ(failure->what(), c.response.raw.substr(0, c.response.raw.find("\r\n")));
+        EXPECT_EQ(failure->StatusCode(), c.status);
+        EXPECT_GE(failure->RetryAfterSeconds(), c.minRetryAfter);
+        EXPECT_LE(failure->RetryAfterSeconds(), c.maxRetryAfter);
+    }
+
+    TRawPort closed(false);
+    THttpClient client(kReadTimeoutMs);
+    const auto refused = FailureOfGet([&] { client.Get(closed.Url("http")); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Kind(), THttpErrorKind::ConnectRefused) << refused->what();
+    EXPECT_EQ(refused->StatusCode(), 0);
+    EXPECT_EQ(refused->RetryAfterSeconds(), -1);
+}
+
+TEST(HttpClient, StreamsTheBodyToItsSinkPieceByPiece)
+{
+    std::string body;
+    for (int i = 0; body.size() < 300000; ++i)
+        body += std::to_string(i) + ",";
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (size_t at = 0; at < body.size(); at += 7000) {
+        const std::string piece = body.substr(at, 7000);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+        chunked += size + piece + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    for (const std::string& raw : {TScriptedResponse::Ok(body).raw, chunked}) {
+        TTestHttpServer server([&](const TRecordedRequest&) {
+            TScriptedResponse response;
+            response.raw = raw;
+            return response;
+        });
+        THttpClient client(kReadTimeoutMs);
+        std::string received;
+        int pieces = 0;
+        client.Get(server.Url("/big"), [&](const char* data, size_t size) {
+            received.append(data, size);
+            ++pieces;
+            return true;
+        });
+        EXPECT_EQ(received, body);
+        EXPECT_GT(pieces, 1);
+    }
+}
+
+TEST(HttpClient, ABodyOverItsCapFailsAsTooLarge)
+{
+    const std::string body(1000, 'p');
+    const auto chunkedOf = [](const std::vector<size_t>& sizes) {
+        std::string raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        for (size_t size : sizes) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%zx\r\n", size);
+            raw += line + std::string(size, 'p') + "\r\n";
+        }
+        return raw + "0\r\n\r\n";
+    };
+    struct TCase {
+        const char* name;
+        std::string response;
+        bool tooLarge;
+    };
+    const TCase cases[] = {
+        {"announced, at the cap", TScriptedResponse::Ok(body).raw, false},
+        {"announced, over the cap", TScriptedResponse::Ok(body + "!").raw, true},
+        {"chunked, at the cap", chunkedOf({600, 400}), false},
+        {"chunked, over the cap", chunkedOf({600, 400, 1}), true},
+        {"until close, over the cap", "HTTP/1.1 200 OK\r\n\r\n" + body + "!", true},
+    };
+    THttpLimits limits;
+    limits.maxStreamedBytes = 1000;
+    limits.maxHeldBytes = 1000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestHttpServer server([&](const TRecordedRequest&) {
+            TScriptedResponse response;
+            response.raw = c.response;
+            return response;
+        });
+        THttpClient client(kReadTimeoutMs, limits);
+        size_t streamed = 0;
+        const auto streaming = FailureOfGet([&] {
+            client.Get(server.Url("/p"), [&](const char*, size_t size) {
+                streamed += size;
+                return true;
+            });
+        });
+        const auto held = FailureOfGet([&] { client.Get(server.Url("/p")); });
+        EXPECT_LE(streamed, 1000u);
+        if (!c.tooLarge) {
+            EXPECT_FALSE(streaming);
+            EXPECT_FALSE(held);
+            EXPECT_EQ(streamed, 1000u);
+            continue;
+        }
+        ASSERT_TRUE(streaming);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(streaming->Kind(), THttpErrorKind::TooLarge) << streaming->what();
+        EXPECT_EQ(held->Kind(), THttpErrorKind::TooLarge) << held->what();
+    }
+}
+
+TEST(HttpClient, AHugeAnnouncedPageFailsBeforeAnyMemoryIsTaken)
+{
+    TScriptedResponse huge;
+    huge.raw = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\nsome bytes";
+    TTestHttpServer server([&](const TRecordedRequest&) { return huge; });
+    THttpClient client(kReadTimeoutMs);
+    std::string buffer;
+    const auto failure = FailureOfGet([&] { client.Get(server.Url("/p"), buffer); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Kind(), THttpErrorKind::TooLarge);
+    EXPECT_LT(buffer.capacity(), size_t{2 * 1024 * 1024});
+}
+
+TEST(HttpClient, ASinkThatRefusesEndsTheTransfer)
+{
+    TTestHttpServer server(
+        [](const TRecordedRequest&) { return TScriptedResponse::Ok(std::string(100000, 'x')); });
+    THttpClient client(kReadTimeoutMs);
+    size_t calls = 0;
+    const auto failure = FailureOfGet([&] {
+        client.Get(server.Url("/p"), [&](const char*, size_t) { return ++calls < 2; });
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Kind(), THttpErrorKind::Other);
+    EXPECT_EQ(calls, 2u);
+}
+
+TEST(HttpClient, ADripFeedEndsAtTheTransferCap)
+{
+    TScriptedResponse drip = TScriptedResponse::Ok(std::string(1000, 'd'));
+    drip.stallAfterBytes = drip.HeadBytes();
+    drip.dripMs = 20;
+    TTestHttpServer server([&](const TRecordedRequest&) { return drip; });
+    THttpLimits limits;
+    limits.transferTimeoutMs = 400;
+    THttpClient client(kReadTimeoutMs, limits);
+    const auto began = std::chrono::steady_clock::now();
+    const auto failure = FailureOfGet([&] { client.Get(server.Url("/drip")); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Kind(), THttpErrorKind::TransferTimeout) << failure->what();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
 }

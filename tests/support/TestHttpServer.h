@@ -27,6 +27,9 @@ struct TScriptedResponse {
     size_t stallAfterBytes = std::string::npos;  // pause once this many bytes are out
     int stallMs = 0;
     size_t cutAfterBytes = std::string::npos;    // close once this many bytes are out
+    bool resetAtCut = false;  // at the cut, reset the connection (RST) instead of closing it
+    int dripMs = 0;           // above 0: bytes after the stall point go out one by one, this
+                              // long apart
 
     // A complete response with Content-Length and "Connection: close".
     static TScriptedResponse Status(int code, const std::string& reason,
@@ -38,15 +41,29 @@ struct TScriptedResponse {
     static TScriptedResponse Redirect(const std::string& location);
     // Announces the full length, sends part of the body, then closes.
     static TScriptedResponse CutOff(const std::string& body, size_t sentBodyBytes);
+    // A 200 response with Content-Length that leaves the connection open.
+    static TScriptedResponse KeepAlive(const std::string& body);
+    // Status line and headers of Status(...): the bytes before the body.
+    size_t HeadBytes() const;
+};
+
+// How a test server serves its connections.
+struct TTestServerOptions {
+    bool keepAlive = false;       // serve requests on a connection until a response closes it
+    std::string certificateFile;  // with keyFile: speak TLS (https) with this PEM certificate
+    std::string keyFile;
+    int handshakeDelayMs = 0;     // TLS: wait this long before answering the client's hello
 };
 
 // An HTTP server on 127.0.0.1 with an ephemeral port, run in-process by a test. Every
-// connection is served on a thread of its own and closed after one response.
+// connection is served on a thread of its own and closed after one response, unless the
+// options keep it alive.
 class TTestHttpServer {
 public:
     using THandler = std::function<TScriptedResponse(const TRecordedRequest&)>;
 
-    explicit TTestHttpServer(THandler handler);
+    explicit TTestHttpServer(THandler handler,
+                             const TTestServerOptions& options = TTestServerOptions());
     // Serves fixed responses by request target (path and query); others get 404.
     explicit TTestHttpServer(std::map<std::string, TScriptedResponse> routes);
     ~TTestHttpServer();
@@ -54,18 +71,22 @@ public:
     TTestHttpServer& operator=(const TTestHttpServer&) = delete;
 
     int Port() const { return port_; }
-    // "http://127.0.0.1:PORT"
+    // "http://127.0.0.1:PORT", or https when serving TLS
     std::string Origin() const;
     std::string Url(const std::string& target) const { return Origin() + target; }
 
     std::vector<TRecordedRequest> Requests() const;
     int CountRequests(const std::string& target) const;
+    int AcceptedConnections() const { return acceptedConnections_; }
 
 private:
     void AcceptLoop();
     void Serve(int client);
 
     THandler handler_;
+    TTestServerOptions options_;
+    struct ssl_ctx_st* tls_ = nullptr;
+    std::atomic<int> acceptedConnections_{0};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -1,16 +1,25 @@
 #include "TestRun.h"
 
-#include "utReadItemThr.h"
-
 void TRecordingWindow::AddLog(const std::string& text)
 {
     lines.push_back(text);
 }
 
-void TRecordingWindow::DownloadFinished()
+void TRecordingWindow::ReaderEnded()
+{
+    ++readerEndedCount;
+}
+
+void TRecordingWindow::DownloadFinished(const TRunResult& result)
 {
     ++finishedCount;
-    lines.push_back(kFinishedLine);
+    lastResult = result;
+}
+
+bool IsRunReport(const std::string& line)
+{
+    return line == TRecordingWindow::kFinishedLine || line.find(" 下载失败：") != std::string::npos
+           || line.rfind("已保存 ", 0) == 0 || line.rfind("网页未能完整读取，", 0) == 0;
 }
 
 TSettings FastTestSettings()
@@ -24,29 +33,46 @@ TSettings FastTestSettings()
     t.ReportDelayMs = 10;
     t.UpdateReadTimeoutMs = 5000;
     t.UpdateSleepMs = 10;
+    settings.Download.BackOffFirstMs = 10;
+    settings.Download.BackOffMaxMs = 100;
     return settings;
 }
 
-TTestEngine::TTestEngine(TSettings settings)
-    : engine_{std::move(settings), {}, ui_, window_}
-{
-}
+TTestEngine::TTestEngine(TSettings settings) : engine_{std::move(settings), ui_, window_} {}
 
 TTestEngine::~TTestEngine()
 {
     WaitForTasks();
 }
 
+std::shared_ptr<TCollectionRun> TTestEngine::Start(const std::string& url,
+                                                   const std::string& saveDir)
+{
+    return Start(TRunRequest{url, saveDir});
+}
+
+std::shared_ptr<TCollectionRun> TTestEngine::Start(TRunRequest request)
+{
+    run_ = StartCollectionRun(engine_, std::move(request));
+    return run_;
+}
+
+bool TTestEngine::ServeToEnd(const std::shared_ptr<TCollectionRun>& run,
+                             std::chrono::milliseconds limit)
+{
+    return ui_.ServeUntil([&] { return run->Ended() && TThread::RunningCount() == 0; }, limit);
+}
+
+std::shared_ptr<TCollectionRun> TTestEngine::NewRun()
+{
+    run_ = std::make_shared<TCollectionRun>(engine_, TRunRequest{});
+    return run_;
+}
+
 bool TTestEngine::RunToEnd(const std::string& url, const std::string& saveDir,
                            std::chrono::milliseconds limit)
 {
-    engine_.Counters.Reset();
-    auto* reader = new TReadItemThr(engine_);
-    reader->SetUrl(url);
-    reader->SetSaveDir(saveDir);
-    reader->SetOnTerminate([this] { window_.DownloadFinished(); });
-    reader->Start();
-    return WaitForTasks(limit);
+    return ServeToEnd(Start(url, saveDir), limit);
 }
 
 bool TTestEngine::WaitForTasks(std::chrono::milliseconds limit)

@@ -1,24 +1,31 @@
 #pragma once
 
-#include "Engine.h"
-#include "QueueHandover.h"
-#include "Thread.h"
+#include "engine/CollectionRun.h"
+#include "platform/QueueHandover.h"
+#include "platform/Thread.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
-// Stands in for the window: records log lines and completion notices in order.
+// Stands in for the window: records log lines and run ends in order.
 class TRecordingWindow : public IRunWindow {
 public:
     void AddLog(const std::string& text) override;
-    void DownloadFinished() override;
+    void ReaderEnded() override;
+    void DownloadFinished(const TRunResult& result) override;
 
     static constexpr const char* kFinishedLine = "全部下载完成，请到保存目录下查看。";
 
-    std::vector<std::string> lines;  // log texts, completion notices as kFinishedLine
+    std::vector<std::string> lines;  // log texts, the completion notice among them
+    int readerEndedCount = 0;
     int finishedCount = 0;
+    TRunResult lastResult;
 };
+
+// A line the run's reports write, not the reader: a failed picture, the notice, the count.
+bool IsRunReport(const std::string& line);
 
 // Settings for tests: the build's hosts, every wait shortened.
 TSettings FastTestSettings();
@@ -33,15 +40,28 @@ public:
     TRecordingWindow& Window() { return window_; }
     TQueueHandover& Ui() { return ui_; }
 
-    // Starts a reader task as the start button does and serves the hand-over until every
-    // task of the process has ended. Returns false on time-out.
+    // Starts a run as the start button does and serves the hand-over until the run has
+    // ended and every task of the process with it. Returns false on time-out.
     bool RunToEnd(const std::string& url, const std::string& saveDir,
                   std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Starts a run and returns at once.
+    std::shared_ptr<TCollectionRun> Start(const std::string& url, const std::string& saveDir);
+    std::shared_ptr<TCollectionRun> Start(TRunRequest request);
+    // Serves the hand-over until run has ended and every task of the process with it.
+    bool ServeToEnd(const std::shared_ptr<TCollectionRun>& run,
+                    std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // A run without a reader task, for tasks that a test starts itself.
+    std::shared_ptr<TCollectionRun> NewRun();
     // Serves the hand-over until no task is left running.
     bool WaitForTasks(std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+    // The counters of the run started last.
+    const TRunCounters& Counters() const { return run_->Counters(); }
+    const std::shared_ptr<TCollectionRun>& LastRun() const { return run_; }
 
 private:
     TQueueHandover ui_;
     TRecordingWindow window_;
     TEngine engine_;
+    std::shared_ptr<TCollectionRun> run_;
 };

@@ -1,7 +1,4 @@
-#include "GenericReferences.h"
-
-#include "PatternScan.h"
-#include "utTextScan.h"
+#include "PictureFileName.h"
 
 #include <gtest/gtest.h>
 
@@ -17,71 +14,15 @@ std::string FixedStamp()
     return kStamp;
 }
 
-std::vector<std::string> ReferencesOfPage(const std::string& page)
-{
-    std::vector<std::string> references;
-    TPatternScan(kPictureTagPattern).Scan(LowerCase(page), [&](std::string_view match) {
-        const std::string reference = ReferenceOfMatch(match);
-        if (!reference.empty())
-            references.push_back(reference);
-    });
-    return references;
-}
-
-TEST(GenericReferences, ReferencesOfAPage)
-{
-    const struct {
-        std::string page;
-        std::vector<std::string> references;
-    } cases[] = {
-        {"<IMG SRC=\"/Caps/Big.JPG\">", {"/caps/big.jpg"}},
-        {"<img src='single.png' alt=\"x\">", {"single.png"}},
-        {"<img src=/plain.gif width=10 height=4>", {"/plain.gif"}},
-        {"<img src=\" \t/padded.jpg \">", {"/padded.jpg"}},
-        {"<img src=\"it's.jpg\">", {"its.jpg"}},
-        {"<img src=\"two words.jpg\">", {"two"}},
-        {"<td background=\"/bg/tile.bmp\">", {"/bg/tile.bmp"}},
-        {"<img src=\"/not.jpg\" background=\"/instead.jpg\">", {"/instead.jpg"}},
-        {"<body background=b.jpg><img src=a.jpg><img src=c.jpg>", {"b.jpg", "a.jpg", "c.jpg"}},
-        {"<img src=\"/line\nbreak.jpg\">", {"/line\nbreak.jpg"}},
-        {"<img alt=\"no source\"><img src=\"\"><img src = \"/spaced.jpg\">", {}},
-        {"<img\tsrc=\"/tab.jpg\"><img\nsrc=\"/newline.jpg\">", {}},
-        {"<img alt=\"a>b\" src=\"/late.jpg\">", {}},
-        {"no pictures at all", {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReferencesOfPage(c.page), c.references) << c.page;
-}
-
-TEST(GenericReferences, AbsoluteAddressFromTheSiteRoot)
-{
-    const std::string root = "http://host/";
-    const struct {
-        std::string reference;
-        std::string address;
-    } cases[] = {
-        {"http://other/p.jpg", "http://other/p.jpg"},
-        {"/go?to=http://other/p.jpg", "/go?to=http://other/p.jpg"},
-        {"https://other/p.jpg", "http://host/https://other/p.jpg"},
-        {"../up.jpg", "http://host/up.jpg"},
-        {"../../two.jpg", "http://host/../two.jpg"},
-        {"img/../p.jpg", "http://host//../p.jpg"},
-        {"/root.jpg", "http://host/root.jpg"},
-        {"//cdn/x.jpg", "http://host//cdn/x.jpg"},
-        {"rel/pic.jpg", "http://host/rel/pic.jpg"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(AbsoluteAddress(c.reference, root), c.address) << c.reference;
-}
-
-TEST(GenericReferences, FileNameOfAnAddress)
+TEST(PictureFileName, FileNameOfAnAddress)
 {
     using namespace std::string_literals;
     const struct {
         std::string address;
         std::string name;
     } cases[] = {
-        {"http://h/img/Pic.JPG?x=1#top", "pic.jpg"},
+        {"http://h/img/Pic.JPG?x=1#top", "Pic.JPG"},
+        {"http://h/C.jpg", "C.jpg"},
         {"http://h/dir/", kStamp + ".gif"},
         {"http://h/nodot", "nodot.gif"},
         {"http://h/show.php?id=3&s=2", "show.php.gif"},
@@ -93,13 +34,20 @@ TEST(GenericReferences, FileNameOfAnAddress)
         {"http://h/.", "..gif"},
         {"http://h/..\\..\\evil.jpg", "..\\..\\evil.jpg"},
         {"http://h/nul\0piclist.txt"s, "nul_piclist.txt.gif"},
-        {"http://h/ctl\x01\x7f.png", "ctl\x01\x7f.png"},
+        {"http://h/ctl\x01\x7f.png", "ctl__.png"},
+        {"http://h/line\nbreak\t.jpg", "line_break_.jpg"},
+        {"http://h/vector.svg", "vector.svg"},
+        {"http://h/Photo.WEBP", "Photo.WEBP"},
+        {"http://h/a.avif", "a.avif"},
+        {"http://h/a.jxl", "a.jxl"},
+        {"http://h/IMG_1.HEIC", "IMG_1.HEIC"},
+        {"http://h/style.css", "style.css.gif"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PictureFileName(c.address, FixedStamp), c.name) << c.address;
 }
 
-TEST(GenericReferences, OverLongNamesKeepTheirExtension)
+TEST(PictureFileName, OverLongNamesKeepTheirExtension)
 {
     const std::string longStem(300, 'n');
     const struct {
@@ -117,7 +65,7 @@ TEST(GenericReferences, OverLongNamesKeepTheirExtension)
         EXPECT_EQ(FitFileName(c.name, c.maxBytes), c.fitted) << c.name.size();
 }
 
-TEST(GenericReferences, FreeNameGetsStampsInFront)
+TEST(PictureFileName, FreeNameGetsStampsInFront)
 {
     const std::string s = kStamp + "_";
     const std::string longName = std::string(300, 'n') + ".jpg";
@@ -142,7 +90,7 @@ TEST(GenericReferences, FreeNameGetsStampsInFront)
 
 // Thousands of taken names within one second: every try is a new name that fits, and the
 // search still ends.
-TEST(GenericReferences, FreeNameSearchEndsWithinOneSecond)
+TEST(PictureFileName, FreeNameSearchEndsWithinOneSecond)
 {
     const struct {
         std::string fileName;

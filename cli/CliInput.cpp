@@ -1,0 +1,79 @@
+#include "CliInput.h"
+
+#include "utTextScan.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char* kSchemes[] = {"http://", "https://"};
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& start)
+{
+    if (text.size() < start.size())
+        return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != start[i])
+            return false;
+    return true;
+}
+
+std::string Reason(const std::string& path, int error)
+{
+    return path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+TCheckedUrl CheckUrl(const std::string& text)
+{
+    TCheckedUrl checked;
+    const std::string url = Trim(text);
+    if (url.empty()) {
+        checked.Error = "no address";
+        return checked;
+    }
+    for (const std::string scheme : kSchemes) {
+        if (StartsWithIgnoringCase(url, scheme) && url.size() > scheme.size()) {
+            checked.Url = scheme + url.substr(scheme.size());
+            return checked;
+        }
+    }
+    checked.Error = "only http:// and https:// addresses";
+    return checked;
+}
+
+std::string AbsoluteFolder(const std::string& folder, const std::string& currentFolder)
+{
+    const std::filesystem::path given(Trim(folder));
+    const std::filesystem::path absolute =
+        given.is_absolute() ? given : std::filesystem::path(currentFolder) / given;
+    std::string normal = absolute.lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
+std::string MakeFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return "no folder";
+    // Each level in turn, so that the message names the one that failed.
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string level = folder.substr(0, end);
+        if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
+            return Reason(level, errno);
+        if (end == std::string::npos)
+            break;
+    }
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0)
+        return Reason(folder, errno);
+    if (!S_ISDIR(status.st_mode))
+        return Reason(folder, ENOTDIR);
+    return {};
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// The page address as given, trimmed, with its scheme in small letters; Error says what is
+// wrong when it cannot be collected.
+struct TCheckedUrl {
+    std::string Url;
+    std::string Error;
+};
+
+TCheckedUrl CheckUrl(const std::string& text);
+
+// The folder a shell user means: trimmed, a relative one taken from currentFolder, and "."
+// and ".." steps resolved by name.
+std::string AbsoluteFolder(const std::string& folder, const std::string& currentFolder);
+
+// Makes folder present with every missing parent. Returns an empty text on success, or the
+// folder that could not be made and the system's reason.
+std::string MakeFolder(const std::string& folder);

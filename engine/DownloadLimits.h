@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+// How picture downloads share a server and the process's resources. Tests shorten them.
+struct TDownloadLimits {
+    int AttemptTimeLimitMs = 600000;  // a slower body fails the attempt
+    int BusyPatienceAnswers = 20;  // busy answers a picture waits through
+    int BusyPatienceMs = 600000;  // from its first busy answer
+    int RetryAfterCapMs = 60000;
+    int BackOffFirstMs = 250;  // a busy server's own back-off, doubling
+    int BackOffMaxMs = 8000;
+};

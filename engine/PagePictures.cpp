@@ -1,0 +1,36 @@
+#include "PagePictures.h"
+
+#include "PageReferences.h"
+#include "StyleReferences.h"
+#include "utResolveUrl.h"
+
+#include <set>
+
+void ScanPagePictures(std::string_view page, const std::string& pageUrl,
+                      const TFetchText& fetch, const TOnPictureAddress& onAddress)
+{
+    const TPageReferences found = FindPageReferences(page);
+    std::string baseHref;
+    const bool hasBase =
+        !found.baseHref.empty() && ResolveHttpUrl(pageUrl, found.baseHref, baseHref);
+    const TUrlResolver resolver(hasBase ? baseHref : pageUrl);
+    std::set<std::string> fetchedSheets;
+    std::string address;
+    for (const TPageReference& reference : found.references) {
+        if (!resolver.Resolve(reference.value, address))
+            continue;
+        if (reference.kind == TReferenceKind::Picture) {
+            onAddress(address);
+            continue;
+        }
+        std::string sheet;
+        std::string sheetUrl;
+        if (!fetchedSheets.insert(address).second || !fetch(address, sheet, sheetUrl))
+            continue;
+        const TUrlResolver sheetResolver(sheetUrl);
+        std::string picture;
+        for (const std::string& value : StylePictureReferences(sheet))
+            if (sheetResolver.Resolve(value, picture))
+                onAddress(picture);
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// GET of a style sheet: true with its body and its address after redirects, false when it
+// cannot be had.
+using TFetchText =
+    std::function<bool(const std::string& url, std::string& body, std::string& finalUrl)>;
+
+// One picture's address, in the order the page names it; repeats are the caller's to skip.
+using TOnPictureAddress = std::function<void(const std::string& address)>;
+
+// The generic collector's scan of one page that arrived from pageUrl (its address after
+// redirects): every picture reference the page names, resolved against its <base href> or
+// its own address, and the url() pictures of its linked style sheets, each sheet fetched
+// once through fetch and resolved against its own final address where its <link> stands. Only
+// http and https addresses come out (never data:, javascript:, about: or mailto:), without
+// fragment, with the page's capitals. A sheet that cannot be fetched is skipped without a
+// word. onAddress runs after the page is parsed, outside the parser, and may throw.
+void ScanPagePictures(std::string_view page, const std::string& pageUrl,
+                      const TFetchText& fetch, const TOnPictureAddress& onAddress);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What one reference of a page is: a picture, or a style sheet whose pictures count too.
+enum class TReferenceKind { Picture, Stylesheet };
+
+struct TPageReference {
+    std::string value;  // as the page writes it, character references decoded
+    TReferenceKind kind = TReferenceKind::Picture;
+
+    bool operator==(const TPageReference& other) const
+    {
+        return value == other.value && kind == other.kind;
+    }
+};
+
+struct TPageReferences {
+    std::vector<TPageReference> references;  // in document order
+    std::string baseHref;                    // the first <base href>, empty when none
+};
+
+// Every picture reference of an HTML page, read with libxml2's HTML parser: <img src>, the
+// largest srcset / data-srcset candidate, lazy-loading attributes in place of a stand-in
+// src, one address per <picture> (its widest <source> candidate and each <source> without
+// widths), <input type=image>, <video poster>, SVG <image href>, background attributes,
+// data- attributes holding a picture address, url() pictures of style attributes and
+// <style> blocks, and the <link rel=stylesheet> sheets whose pictures the caller adds.
+// Values keep the page's bytes; nothing is resolved, filtered by scheme or fetched.
+// Reads WithoutInertMarkup(page), which gives the same references as the page itself.
+TPageReferences FindPageReferences(std::string_view page);
+
+// The same, parsing page exactly as given.
+TPageReferences FindMarkupReferences(std::string_view page);

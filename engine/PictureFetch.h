@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class THttpClient;
+
+// Receives the body piece by piece; false stops the transfer.
+using TPictureSink = std::function<bool(const char*, size_t)>;
+
+// How one GET of a picture ended, in the terms the download task decides by.
+struct TFetchOutcome {
+    enum class TKind {
+        Whole,           // the body arrived whole
+        BusyStatus,      // 429 or 503: the server asks us to come back later
+        ConnectFailure,  // refused, reset or a connect time-out
+        Stopped,         // the sink said stop
+        Failed,          // any other failure (another status, a read time-out, ...)
+    };
+    TKind kind = TKind::Failed;
+    bool answered = false;  // a status line came back
+    int retryAfterSeconds = -1;
+    std::string reason;
+};
+
+// GETs url into sink with client; never throws for a failed transfer.
+TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
+                           const TPictureSink& sink);

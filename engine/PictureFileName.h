@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+// How a picture's address becomes a free file name in the save folder. Nothing here touches
+// the network or the disk; time and the folder come in as callbacks.
+
+using TStampSource = std::function<std::string()>;
+using TNameTaken = std::function<bool(const std::string& name)>;
+
+// The name a picture at address is saved under before the folder is looked at, with the
+// address's own capitals and extension. It is always one path component: never empty, "."
+// or "..", and never holding "/" or a control byte (0x00 to 0x1F, 0x7F).
+std::string PictureFileName(const std::string& address, const TStampSource& stamp);
+
+// name itself when it has at most maxBytes bytes; otherwise its beginning and its extension,
+// maxBytes in all. An extension longer than half of maxBytes is cut like the rest.
+std::string FitFileName(const std::string& name, size_t maxBytes);
+
+// The first of fileName, stamp + "_" + fileName, stamp + "_" + stamp + "_" + fileName, ...
+// that is not taken, each fitted to maxBytes (taken as at least 64). Once the stamps would
+// crowd out the name, a running number after one stamp keeps every further try distinct,
+// so the search ends even when many tries fall within one second.
+// With a memo, a search skips the tries that earlier searches of the same name under the
+// same stamp found taken; the answer is the same as without it as long as the caller holds
+// every returned name taken and the clock does not move within a search. Many pictures of
+// one name thus cost each a few tries instead of one for every picture of that name
+// before it.
+using TFreeNameMemo = std::unordered_map<std::string, unsigned long long>;
+std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNameTaken& taken,
+                         const TStampSource& stamp, TFreeNameMemo* memo = nullptr);

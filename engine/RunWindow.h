@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How far the pictures of one run have come.
+struct TRunProgress {
+    int32_t Started = 0;
+    int32_t Saved = 0;
+    int32_t Failed = 0;
+
+    int32_t Ended() const { return Saved + Failed; }
+};
+
+// What a finished run gives its front end.
+struct TRunResult {
+    TRunProgress Pictures;
+    // False when the page or an item description could not be read, or reading broke off.
+    bool PageRead = false;
+    bool Interrupted = false;
+};
+
+// What the engine needs of the front end. Everything runs on the UI thread.
+class IRunWindow {
+public:
+    virtual ~IRunWindow() = default;
+    virtual void AddLog(const std::string& text) = 0;
+    // The reader task has ended: another run may start.
+    virtual void ReaderEnded() = 0;
+    // Every picture of the run has ended; the notice and the closing count are logged.
+    virtual void DownloadFinished(const TRunResult& result) = 0;
+    virtual void ProgressChanged(const TRunProgress& progress) { (void)progress; }
+};

@@ -1,0 +1,76 @@
+#include "engine/ServerGate.h"
+
+#include <algorithm>
+
+namespace {
+
+// Answers this much slower than the fastest seen (and a margin) mean the server queues us.
+constexpr double kSlowFactor = 2.0;
+constexpr double kSlowMarginMs = 100.0;
+constexpr double kSlowCloseFactor = 0.75;
+constexpr auto kJustClosed = std::chrono::seconds(1);
+// How long a busy answer holds the gate before any answer time is known.
+constexpr double kDefaultHoldMs = 100.0;
+
+double Milliseconds(TServerGate::TClock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+}  // namespace
+
+TServerGate::TServerGate(int initialWindow, int maxWindow)
+    : window_(std::max(1, std::min(initialWindow, maxWindow))),
+      threshold_(std::max(1, maxWindow)),
+      maxWindow_(std::max(1, maxWindow))
+{
+}
+
+int TServerGate::Window() const
+{
+    return std::max(1, static_cast<int>(window_));
+}
+
+void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
+                        TClock::time_point now)
+{
+    if (inFlight_ > 0)
+        --inFlight_;
+    if (signal == TServerSignal::Busy) {
+        ++busyStreak_;
+        const double holdMs = smoothedMs_ < 0 ? kDefaultHoldMs : std::max(smoothedMs_, 10.0);
+        heldUntil_ = std::max(heldUntil_, now + std::chrono::microseconds(
+                                                  static_cast<int64_t>(holdMs * 1000)));
+        Close(0.5, now);
+        return;
+    }
+    if (signal != TServerSignal::Good)
+        return;
+    answered_ = true;
+    busyStreak_ = 0;
+    const double ms = Milliseconds(answerTime);
+    fastestMs_ = fastestMs_ < 0 ? ms : std::min(fastestMs_, ms);
+    smoothedMs_ = smoothedMs_ < 0 ? ms : smoothedMs_ + (ms - smoothedMs_) / 8;
+    if (smoothedMs_ > kSlowFactor * fastestMs_ + kSlowMarginMs) {
+        Close(kSlowCloseFactor, now);
+        return;
+    }
+    window_ += window_ < threshold_ ? 1.0 : 1.0 / window_;
+    window_ = std::min(window_, static_cast<double>(maxWindow_));
+}
+
+void TServerGate::Close(double factor, TClock::time_point now)
+{
+    // Once per answer time: the answers of one window all tell of the same crowding.
+    const double sinceMs = Milliseconds(now - lastClose_);
+    if (lastClose_ != TClock::time_point{} && sinceMs < std::max(smoothedMs_, 50.0))
+        return;
+    window_ = std::max(1.0, window_ * factor);
+    threshold_ = window_;
+    lastClose_ = now;
+}
+
+bool TServerGate::ClosedRecently(TClock::time_point now) const
+{
+    return answered_ && lastClose_ != TClock::time_point{} && now - lastClose_ < kJustClosed;
+}

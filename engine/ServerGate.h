@@ -1,0 +1,55 @@
+#pragma once
+
+#include <chrono>
+
+// How a finished request went, as far as the server's load is concerned.
+enum class TServerSignal {
+    Good,     // a whole answer: the server copes
+    Busy,     // 503, 429, refused, reset or a connect time-out from a server that answered
+    Neutral,  // anything that says nothing of its load (404, a bad path, a dead host)
+};
+
+// How many requests one server (scheme, host, port) may have in flight. Opens like TCP's
+// slow start while answers come back well, halves on signs of a busy server and eases off
+// when answers slow down; never below one. Not locked: its owner serialises the calls.
+class TServerGate {
+public:
+    using TClock = std::chrono::steady_clock;
+
+    TServerGate(int initialWindow, int maxWindow);
+
+    bool CanEnter(TClock::time_point now) const
+    {
+        return inFlight_ < Window() && now >= heldUntil_;
+    }
+    // After a busy answer the gate lets nobody in for about one answer time: a server that
+    // turns requests away at once would otherwise see the freed places refilled at once.
+    TClock::time_point HeldUntil() const { return heldUntil_; }
+    void Enter() { ++inFlight_; }
+    // A request that entered has ended after answerTime.
+    void Leave(TServerSignal signal, TClock::duration answerTime, TClock::time_point now);
+
+    int Window() const;
+    int InFlight() const { return inFlight_; }
+    // Busy signals since the last good answer.
+    int BusyStreak() const { return busyStreak_; }
+    // The gate closed a moment ago on a server that had answered well: a refused or reset
+    // connection now is the server shedding load, not a dead server.
+    bool ClosedRecently(TClock::time_point now) const;
+    // A server that has answered well before; connection failures only then close the gate.
+    bool HasAnswered() const { return answered_; }
+
+private:
+    void Close(double factor, TClock::time_point now);
+
+    double window_;
+    double threshold_;
+    int maxWindow_;
+    int inFlight_ = 0;
+    int busyStreak_ = 0;
+    bool answered_ = false;
+    double fastestMs_ = -1;
+    double smoothedMs_ = -1;
+    TClock::time_point lastClose_{};
+    TClock::time_point heldUntil_{};
+};

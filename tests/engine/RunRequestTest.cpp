@@ -1,0 +1,92 @@
+// What a front end may ask of a run beyond its address and folder: keep existing files,
+// and stop early.
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const std::string kPage = "<img src=/a.jpg><img src=/b.jpg><img src=/c.jpg>";
+
+TTestHttpServer PictureServer()
+{
+    return TTestHttpServer(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok(kPage)},
+        {"/a.jpg", TScriptedResponse::Ok("new a")},
+        {"/b.jpg", TScriptedResponse::Ok("new b")},
+        {"/c.jpg", TScriptedResponse::Ok("new c")}});
+}
+
+bool Logged(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(RunRequest, NoClobberLeavesAPictureThatIsAlreadyThere)
+{
+    TTestHttpServer server = PictureServer();
+    TTempFolder folder;
+    WriteBytes(folder / "a.jpg", "old a");
+    TTestEngine test;
+    TRunRequest request{server.Url("/page.html"), folder.Path()};
+    request.NoClobber = true;
+
+    ASSERT_TRUE(test.ServeToEnd(test.Start(request)));
+
+    EXPECT_EQ(ReadBytes(folder / "a.jpg"), "old a");
+    EXPECT_EQ(ReadBytes(folder / "b.jpg"), "new b");
+    EXPECT_EQ(server.CountRequests("/a.jpg"), 0);
+    const auto& lines = test.Window().lines;
+    EXPECT_TRUE(Logged(lines, server.Url("/a.jpg") + " --> a.jpg 已存在，跳过"));
+    EXPECT_TRUE(Logged(lines, "共有 2 张图片正在下载中..."));
+    EXPECT_EQ(lines.back(), "已保存 2 张图片，失败 0 张");
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 4u);  // three pictures and the list
+}
+
+// Stops the run at the first picture it starts.
+class TCancellingWindow : public TRecordingWindow {
+public:
+    std::shared_ptr<TCollectionRun> run;
+
+    void AddLog(const std::string& text) override
+    {
+        TRecordingWindow::AddLog(text);
+        if (run && text.find(" 下载中...") != std::string::npos)
+            run->Cancel();
+    }
+};
+
+TEST(RunRequest, CancelStartsNoFurtherPictureAndEndsTheWaitingOnes)
+{
+    // Every picture fails its first attempt, so each waits for a second one.
+    TTestHttpServer server([](const TRecordedRequest& request) {
+        return request.target == "/page.html" ? TScriptedResponse::Ok(kPage)
+                                              : TScriptedResponse::NotFound();
+    });
+    TTempFolder folder;
+    TQueueHandover ui;
+    TCancellingWindow window;
+    TSettings settings = FastTestSettings();
+    settings.Timings.RetryPauseMs = 300;
+    TEngine engine{settings, ui, window};
+    // The reader's lines reach the window only through this thread, so none comes earlier.
+    window.run = StartCollectionRun(engine, TRunRequest{server.Url("/page.html"), folder.Path()});
+    ASSERT_TRUE(ui.ServeUntil(
+        [&] { return window.run->Ended() && TThread::RunningCount() == 0; },
+        std::chrono::seconds(30)));
+
+    EXPECT_TRUE(Logged(window.lines, "共有 1 张图片正在下载中..."));
+    EXPECT_TRUE(Logged(window.lines, server.Url("/a.jpg") + " 下载失败：已中断"));
+    EXPECT_LE(server.CountRequests("/a.jpg"), 1);  // it may have seen the stop before its first
+    EXPECT_EQ(server.CountRequests("/b.jpg"), 0);
+    EXPECT_EQ(window.lines.back(), "已中断，已保存 0 张图片，失败 1 张");
+    EXPECT_TRUE(window.lastResult.Interrupted);
+    EXPECT_EQ(ReadBytes(folder / "piclist.txt"), server.Url("/a.jpg") + "=" + folder.Path()
+                                                     + "/a.jpg\r\n");
+}
+
+}  // namespace

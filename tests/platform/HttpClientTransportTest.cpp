@@ -1,0 +1,257 @@
+#include "HttpClient.h"
+#include "HttpTestEnvironment.h"
+#include "TestCertificates.h"
+#include "TestHttpServer.h"
+#include "TestTlsNginx.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kReadTimeoutMs = 5000;
+
+const bool proxiesCleared = (ClearProxyEnvironment(), true);
+
+TTestServerOptions Tls(bool wrongName = false, bool keepAlive = false)
+{
+    const TTestCertificates& files = TTestCertificates::Get();
+    TTestServerOptions options;
+    options.certificateFile = wrongName ? files.wrongNameCertFile : files.serverCertFile;
+    options.keyFile = wrongName ? files.wrongNameKeyFile : files.serverKeyFile;
+    options.keepAlive = keepAlive;
+    return options;
+}
+
+TScriptedResponse Echo(const TRecordedRequest& request)
+{
+    return TScriptedResponse::Ok("got " + request.target);
+}
+
+}  // namespace
+
+TEST(HttpClientTransport, FetchesHttpsWithTheCaThatSslCertFileNames)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTestHttpServer server(&Echo, Tls());
+    const std::string hostAndPort = "://127.0.0.1:" + std::to_string(server.Port());
+    const std::string target = "/\xD6\xD0/{a}|b?k=\xB1";
+    for (const char* scheme : {"https", "HTTPS", "Https"}) {
+        SCOPED_TRACE(scheme);
+        THttpClient client(kReadTimeoutMs);
+        EXPECT_EQ(client.Get(scheme + hostAndPort + target), "got " + target);
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].requestLine, "GET " + target + " HTTP/1.1");
+    EXPECT_EQ(requests[0].Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+}
+
+TEST(HttpClientTransport, SpeaksHttp2WithAServerThatOffersIt)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTempFolder served;
+    std::string picture;
+    for (int i = 0; picture.size() < 200000; ++i)
+        picture += static_cast<char>(i * 7 % 256);
+    WriteBytes(served / "pic.jpg", picture);
+    TTestTlsNginx nginx(served.Path());
+
+    THttpClient client(kReadTimeoutMs);
+    EXPECT_EQ(client.Get(nginx.Url("/pic.jpg")), picture);
+    std::string streamed;
+    client.Get(nginx.Url("/pic.jpg"), [&](const char* data, size_t size) {
+        streamed.append(data, size);
+        return true;
+    });
+    EXPECT_EQ(streamed, picture);
+    const auto missing = FailureOfGet([&] { client.Get(nginx.Url("/none.jpg")); });
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->Kind(), THttpErrorKind::Status);
+    EXPECT_EQ(missing->StatusCode(), 404);
+    EXPECT_EQ(std::string(missing->what()).rfind("HTTP/2 404", 0), 0u) << missing->what();
+
+    // nginx writes a request's line once the request is done, maybe after the client has it.
+    const std::string expected = "HTTP/2.0 /pic.jpg\nHTTP/2.0 /pic.jpg\nHTTP/2.0 /none.jpg\n";
+    for (int waited = 0; nginx.AccessLog() != expected && waited < 5000; waited += 20)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(nginx.AccessLog(), expected);
+}
+
+TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsTls)
+{
+    const TTestCertificates& files = TTestCertificates::Get();
+    struct TCase {
+        const char* name;
+        std::string trusted;
+        bool wrongName;
+    };
+    const TCase cases[] = {
+        {"signed by a CA not trusted", files.otherCaFile, false},
+        {"made out for another name", files.caFile, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TScopedEnv trust("SSL_CERT_FILE", c.trusted);
+        TTestHttpServer server(&Echo, Tls(c.wrongName));
+        THttpClient client(kReadTimeoutMs);
+        const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind(), THttpErrorKind::Tls);
+        const std::string message = failure->what();
+        EXPECT_EQ(message.rfind("TLS failure: ", 0), 0u) << message;
+        EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+        EXPECT_TRUE(server.Requests().empty());
+    }
+}
+
+TEST(HttpClientTransport, ConnectingAndWaitingForDataHaveAReadTimeOutEach)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TScriptedResponse late = TScriptedResponse::Ok("late");
+    late.stallAfterBytes = 0;
+    late.stallMs = 2000;
+    TTestServerOptions slowHandshake = Tls();
+    slowHandshake.handshakeDelayMs = 2000;
+    TTestHttpServer server([&](const TRecordedRequest&) { return late; }, slowHandshake);
+    {
+        // Each wait stays under the time-out though together they pass it.
+        THttpClient client(3000);
+        EXPECT_EQ(client.Get(server.Url("/p")), "late");
+    }
+    THttpClient impatient(1000);
+    const auto failure = FailureOfGet([&] { impatient.Get(server.Url("/p")); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->Kind(), THttpErrorKind::ConnectTimeout) << failure->what();
+}
+
+TEST(HttpClientTransport, FollowsARedirectFromHttpToHttps)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTestHttpServer secure(&Echo, Tls());
+    TTestHttpServer plain([&](const TRecordedRequest&) {
+        return TScriptedResponse::Status(301, "Moved Permanently", "",
+                                         "Location: " + secure.Url("/safe") + "\r\n");
+    });
+    THttpClient client(kReadTimeoutMs);
+    EXPECT_EQ(client.Get(plain.Url("/page")), "got /safe");
+    EXPECT_EQ(client.EffectiveUrl(), secure.Url("/safe"));
+    EXPECT_EQ(secure.Url("/safe").rfind("https://", 0), 0u);
+}
+
+TEST(HttpClientTransport, ClientsInTurnReuseOneKeptAliveConnection)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTestServerOptions plainKeepAlive;
+    plainKeepAlive.keepAlive = true;
+    for (const TTestServerOptions& options : {plainKeepAlive, Tls(false, true)}) {
+        TTestHttpServer server([](const TRecordedRequest& request) {
+            TScriptedResponse response = TScriptedResponse::KeepAlive("page");
+            if (request.target == "/login")
+                response.raw.insert(response.raw.find("\r\n") + 2, "Set-Cookie: sid=1\r\n");
+            return response;
+        }, options);
+        SCOPED_TRACE(server.Origin());
+        {
+            THttpClient first(kReadTimeoutMs);
+            EXPECT_EQ(first.Get(server.Url("/login")), "page");
+        }
+        THttpClient second(kReadTimeoutMs);
+        EXPECT_EQ(second.Get(server.Url("/next")), "page");
+
+        EXPECT_EQ(server.AcceptedConnections(), 1);
+        const auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        // Connections are shared, cookies are not.
+        EXPECT_FALSE(requests[1].HasHeader("Cookie"));
+    }
+}
+
+TEST(HttpClientTransport, ClientsOnManyThreadsShareConnectionsSafely)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTestServerOptions plainKeepAlive;
+    plainKeepAlive.keepAlive = true;
+    for (const TTestServerOptions& options : {plainKeepAlive, Tls(false, true)}) {
+        TTestHttpServer server([](const TRecordedRequest& request) {
+            return TScriptedResponse::KeepAlive("body of " + request.target);
+        }, options);
+        SCOPED_TRACE(server.Origin());
+        constexpr int kThreads = 8;
+        constexpr int kGetsEach = 15;
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kGetsEach; ++i) {
+                    const std::string target = "/" + std::to_string(t) + "-" + std::to_string(i);
+                    THttpClient client(kReadTimeoutMs);
+                    if (client.Get(server.Url(target)) != "body of " + target)
+                        ++wrong;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(server.Requests().size(), size_t{kThreads * kGetsEach});
+        EXPECT_LE(server.AcceptedConnections(), kThreads * kGetsEach / 2);
+    }
+}
+
+TEST(HttpClientTransport, HonoursProxiesFromTheEnvironment)
+{
+    TTestHttpServer proxy([](const TRecordedRequest& request) {
+        if (request.requestLine.rfind("CONNECT ", 0) == 0)
+            return TScriptedResponse::Status(403, "Forbidden");
+        return TScriptedResponse::Ok("via proxy");
+    });
+    TTestHttpServer origin(&Echo);
+    // libcurl keeps *.localhost on the loopback without asking DNS, should a proxy be ignored.
+    const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.Port());
+    {
+        TScopedEnv http("http_proxy", proxyAddress);
+        THttpClient client(kReadTimeoutMs);
+        EXPECT_EQ(client.Get("http://img.localhost/a/p.jpg?k=1"), "via proxy");
+        ASSERT_EQ(proxy.Requests().size(), 1u);
+        EXPECT_EQ(proxy.Requests()[0].requestLine,
+                  "GET http://img.localhost/a/p.jpg?k=1 HTTP/1.1");
+        EXPECT_EQ(proxy.Requests()[0].Header("Host"), "img.localhost");
+
+        TScopedEnv bypass("no_proxy", "127.0.0.1");
+        THttpClient direct(kReadTimeoutMs);
+        EXPECT_EQ(direct.Get(origin.Url("/d")), "got /d");
+        EXPECT_EQ(proxy.Requests().size(), 1u);
+    }
+    for (const char* name : {"https_proxy", "HTTPS_PROXY"}) {
+        SCOPED_TRACE(name);
+        TScopedEnv https(name, proxyAddress);
+        THttpClient client(kReadTimeoutMs);
+        EXPECT_TRUE(FailureOfGet([&] { client.Get("https://img.localhost/p.jpg"); }));
+        EXPECT_EQ(proxy.Requests().back().requestLine,
+                  "CONNECT img.localhost:443 HTTP/1.1");
+    }
+    EXPECT_EQ(origin.Requests().size(), 1u);
+}
+
+TEST(HttpClientTransport, ConnectOverridesPointOutsideNamesAtALocalServer)
+{
+    TTestHttpServer server(&Echo);
+    const std::string port = std::to_string(server.Port());
+    {
+        TScopedConnectOverrides overrides({"img.example.test:80:127.0.0.1:" + port,
+                                           "::127.0.0.1:" + port});
+        THttpClient client(kReadTimeoutMs);
+        EXPECT_EQ(client.Get("http://img.example.test/p.jpg"), "got /p.jpg");
+        EXPECT_EQ(client.Get("http://cdn.example.test:8080/q.jpg"), "got /q.jpg");
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Header("Host"), "img.example.test");
+    EXPECT_EQ(requests[1].Header("Host"), "cdn.example.test:8080");
+}

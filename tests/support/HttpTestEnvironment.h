@@ -1,0 +1,67 @@
+#pragma once
+
+#include "HttpClient.h"
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Sets an environment variable (or removes it, for nullopt) for one scope.
+class TScopedEnv {
+public:
+    TScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
+    {
+        if (const char* old = std::getenv(name_.c_str()))
+            old_ = old;
+        Apply(value);
+    }
+    ~TScopedEnv() { Apply(old_); }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    void Apply(const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name_.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Proxy settings of the machine running the tests must not carry test requests away.
+inline void ClearProxyEnvironment()
+{
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        unsetenv(name);
+}
+
+// Connect overrides for one scope; every client created meanwhile gets them.
+class TScopedConnectOverrides {
+public:
+    explicit TScopedConnectOverrides(std::vector<std::string> entries)
+    {
+        THttpClient::SetConnectOverrides(std::move(entries));
+    }
+    ~TScopedConnectOverrides() { THttpClient::SetConnectOverrides({}); }
+    TScopedConnectOverrides(const TScopedConnectOverrides&) = delete;
+    TScopedConnectOverrides& operator=(const TScopedConnectOverrides&) = delete;
+};
+
+// The failure a GET ended with, if any.
+inline std::optional<EHttpError> FailureOfGet(const std::function<void()>& get)
+{
+    try {
+        get();
+    } catch (const EHttpError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
