@@ -5,10 +5,12 @@
 #include "DisplayString.h"
 #include "utCheckUpdateThr.h"
 #include "LogBox.h"
+#include "RunProgressBar.h"
 #include "engine/utTextScan.h"
 #include "platform/FileSystem.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -19,6 +21,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBlock>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,11 +141,34 @@ int TFmMain::LogLineCount() const
 void TFmMain::ReaderEnded()
 {
     btnDownload->setEnabled(true);
+    // Every picture of the run has started now: the total is final.
+    ShowRunProgress();
 }
 
-void TFmMain::DownloadFinished(const TRunResult& result)
+void TFmMain::DownloadFinished(const TRunResult&)
 {
-    (void)result;
+    // The run that ended is the one that says so; its final line opens its folder.
+    const auto ended = std::find_if(runsGoing_.begin(), runsGoing_.end(),
+                                    [](const auto& run) { return run->Ended(); });
+    if (ended != runsGoing_.end()) {
+        const std::string& folder = (*ended)->Request().SaveDir;
+        mmoLog->MarkRunEnd(QFile::decodeName(QByteArray::fromStdString(folder)));
+        runsGoing_.erase(ended);
+    }
+    ShowRunProgress();
+}
+
+void TFmMain::ProgressChanged(const TRunProgress&)
+{
+    ShowRunProgress();
+}
+
+void TFmMain::ShowRunProgress()
+{
+    if (!run_)
+        return;
+    const TRunProgress progress = run_->Progress();
+    prgRun->ShowCounts(progress.Started, progress.Saved, progress.Failed);
 }
 
 void TFmMain::btnDownloadClick()
@@ -157,6 +184,8 @@ void TFmMain::btnDownloadClick()
         return;
     }
     run_ = StartCollectionRun(engine_, TRunRequest{Trim(address), Trim(folder)});
+    runsGoing_.push_back(run_);
+    ShowRunProgress();
     btnDownload->setEnabled(false);
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -27,6 +28,7 @@ public:
     void AddLog(const std::string& text) override;
     void ReaderEnded() override;
     void DownloadFinished(const TRunResult& result) override;
+    void ProgressChanged(const TRunProgress& progress) override;
 
     TEngine& Engine() { return engine_; }
     // The run the start button began last; null before the first.
@@ -52,6 +54,9 @@ private:
     void edturlExit();
     void btnCloseClick();
 
+    // The bar shows the current run, whichever run reported.
+    void ShowRunProgress();
+
     // Lines as the log box shows them, wrapped lines counted one by one.
     int LogLineCount() const;
 
@@ -72,6 +77,8 @@ private:
     TQtUiHandover ui_;
     TEngine engine_;
     std::shared_ptr<TCollectionRun> run_;
+    // Runs whose pictures have not all ended; an earlier run may end after a later started.
+    std::vector<std::shared_ptr<TCollectionRun>> runsGoing_;
     QString ownFolder_;
     bool shown_ = false;
 };

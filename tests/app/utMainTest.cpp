@@ -2,6 +2,7 @@
 #include "FileSystem.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
+#include "RunProgressBar.h"
 #include "UrlLabel.h"
 #include "WindowTestKit.h"
 #include "utMain.h"
@@ -17,10 +18,13 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QThread>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 
@@ -229,7 +233,7 @@ TEST_F(MainWindowTest, AssistiveTechnologySeesAWindowWithEveryControlNamed)
     EXPECT_EQ(window->text(QAccessible::Name), window_->windowTitle());
 
     QStringList controls = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload", "mmoLog",
-                            "btnClose", "lbl3", "lbl4", "stat", "statPanel"};
+                            "btnClose", "lbl3", "lbl4", "stat", "statPanel", "prgRun"};
     if (kWithBanner)
         controls << "wbGG";
     for (const QString& name : controls) {
@@ -324,6 +328,73 @@ TEST_F(MainWindowTest, StartRunsAgainstALocalPageUntilTheCompletionNotice)
     EXPECT_TRUE(DirectoryExists(folder.toStdString()));
     ExpectRunFinishes();
     EXPECT_TRUE(closer.Seen().empty());
+}
+
+TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
+{
+    std::atomic<bool> released{false};
+    TTestHttpServer site([&released](const TRecordedRequest& request) {
+        if (request.target == "/pictures.html")
+            return TScriptedResponse::Ok(
+                "<img src=\"/a.jpg\"><img src=\"/b.jpg\"><img src=\"/gone.jpg\">");
+        if (request.target == "/a.jpg")
+            return TScriptedResponse::Ok("picture a", "image/jpeg");
+        if (request.target == "/b.jpg") {
+            // Held until the test has seen the run part-way (4 s at most, below the read limit).
+            for (int waited = 0; !released && waited < 4000; waited += 5)
+                QThread::msleep(5);
+            return TScriptedResponse::Ok("picture b", "image/jpeg");
+        }
+        return TScriptedResponse::NotFound();
+    });
+    auto* progress = Find<TRunProgressBar>("prgRun");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->isVisible());
+    Url()->setText(QString::fromStdString(site.Url("/pictures.html")));
+    Folder()->setText(TempPath("pictures"));
+    QTest::mouseClick(Start(), Qt::LeftButton);
+
+    const QString partWay = QStringLiteral("已保存 1 / 失败 1 / 共 3");
+    EXPECT_TRUE(ServeUntil([&] { return progress->isVisible() && progress->text() == partWay; }))
+        << progress->text().toStdString();
+    EXPECT_EQ(progress->value(), 2);
+    EXPECT_EQ(progress->maximum(), 3);
+    released = true;
+    EXPECT_TRUE(ServeUntil([this] {
+        return LogLines().last().endsWith(QStringLiteral("已保存 2 张图片，失败 1 张"));
+    }));
+    EXPECT_EQ(progress->text(), QStringLiteral("已保存 2 / 失败 1 / 共 3"));
+    EXPECT_EQ(progress->value(), 3);
+    EXPECT_TRUE(ServeUntilTasksEnded());
+}
+
+TEST_F(MainWindowTest, FolderOfAFinishedRunOpensFromTheLogsFinalLineAndMenu)
+{
+    TUrlOpenRecorder desktop(QStringLiteral("file"));
+    const TMenuChoice before = ChooseFromContextMenu(Log()->viewport(), QPoint(10, 10),
+                                                     QStringLiteral("打开保存目录"));
+    EXPECT_FALSE(before.chosen);
+
+    const QString folder = TempPath("run");
+    Url()->setText(PageUrl());
+    Folder()->setText(folder);
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    const QUrl opened = QUrl::fromLocalFile(folder);
+
+    QTextCursor finalLine(Log()->document()->lastBlock());
+    QTest::mouseClick(Log()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Log()->cursorRect(finalLine).center() + QPoint(8, 0));
+    EXPECT_EQ(desktop.Opened(), QList<QUrl>({opened}));
+    // The line before it, the completion notice, opens nothing.
+    QTextCursor lineBefore(Log()->document()->lastBlock().previous());
+    QTest::mouseClick(Log()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      Log()->cursorRect(lineBefore).center() + QPoint(8, 0));
+    EXPECT_EQ(desktop.Opened(), QList<QUrl>({opened}));
+
+    EXPECT_TRUE(ChooseFromContextMenu(Log()->viewport(), QPoint(10, 10),
+                                      QStringLiteral("打开保存目录")).chosen);
+    EXPECT_EQ(desktop.Opened(), QList<QUrl>({opened, opened}));
 }
 
 TEST_F(MainWindowTest, EnterInAnEditBoxStartsARunUnlessShiftCtrlOrAltIsHeld)
