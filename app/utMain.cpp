@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -152,7 +153,9 @@ void TFmMain::DownloadFinished(const TRunResult&)
                                     [](const auto& run) { return run->Ended(); });
     if (ended != runsGoing_.end()) {
         const std::string& folder = (*ended)->Request().SaveDir;
-        mmoLog->MarkRunEnd(QFile::decodeName(QByteArray::fromStdString(folder)));
+        // The desktop opens no relative path.
+        mmoLog->MarkRunEnd(
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(folder))).absoluteFilePath());
         runsGoing_.erase(ended);
     }
     ShowRunProgress();
