@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Settings.h"
+#include "engine/Settings.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #include "DisplayString.h"
 
-#include "DisplayText.h"
+#include "platform/DisplayText.h"
 
 QString DisplayString(const std::string& bytes)
 {

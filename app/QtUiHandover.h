@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiHandover.h"
+#include "platform/UiHandover.h"
 
 class QObject;
 

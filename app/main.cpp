@@ -1,7 +1,7 @@
 #include "Application.h"
-#include "OpenFileLimit.h"
-#include "Settings.h"
 #include "WebEngineEnvironment.h"
+#include "engine/Settings.h"
+#include "platform/OpenFileLimit.h"
 #include "utMain.h"
 
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "BannerStrip.h"
-#include "Settings.h"
+#include "engine/Settings.h"
 
 #include <QObject>
 #include <QString>

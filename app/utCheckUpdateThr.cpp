@@ -1,7 +1,7 @@
 #include "utCheckUpdateThr.h"
 
-#include "HttpClient.h"
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
+#include "platform/HttpClient.h"
 
 TCheckUpdate::TCheckUpdate(IUiHandover& ui, const TSettings& settings, TAddLog addLog)
     : TThread(ui),

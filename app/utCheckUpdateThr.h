@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Settings.h"
-#include "Thread.h"
+#include "engine/Settings.h"
+#include "platform/Thread.h"
 
 #include <functional>
 #include <memory>

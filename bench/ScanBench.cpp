@@ -2,16 +2,16 @@
 // resolver, the repeat test and the file names, beside the bare PCRE2 scan of the pattern
 // the collector used before it parsed pages.
 
-#include "FileSystem.h"
-#include "GenericReferences.h"
-#include "InertMarkup.h"
-#include "NameSet.h"
-#include "PageReferences.h"
-#include "PagePictures.h"
-#include "PictureFileName.h"
 #include "ScanPage.h"
-#include "utPictureList.h"
-#include "utTextScan.h"
+#include "engine/GenericReferences.h"
+#include "engine/InertMarkup.h"
+#include "engine/NameSet.h"
+#include "engine/PagePictures.h"
+#include "engine/PageReferences.h"
+#include "engine/PictureFileName.h"
+#include "engine/utPictureList.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 

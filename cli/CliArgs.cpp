@@ -1,6 +1,6 @@
 #include "CliArgs.h"
 
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
 
 #include <cstring>
 #include <getopt.h>

@@ -1,6 +1,6 @@
 #include "CliInput.h"
 
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
 
 #include <cctype>
 #include <cerrno>

@@ -2,7 +2,7 @@
 #include "CliRun.h"
 #include "CliSettings.h"
 #include "Interrupt.h"
-#include "OpenFileLimit.h"
+#include "platform/OpenFileLimit.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "GenericReferences.h"
+#include "engine/GenericReferences.h"
 
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
 
 #include <algorithm>
 

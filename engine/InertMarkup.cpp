@@ -1,4 +1,4 @@
-#include "InertMarkup.h"
+#include "engine/InertMarkup.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "PagePictures.h"
+#include "engine/PagePictures.h"
 
-#include "PageReferences.h"
-#include "StyleReferences.h"
-#include "utResolveUrl.h"
+#include "engine/PageReferences.h"
+#include "engine/StyleReferences.h"
+#include "engine/utResolveUrl.h"
 
 #include <set>
 

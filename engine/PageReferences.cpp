@@ -1,9 +1,9 @@
-#include "PageReferences.h"
+#include "engine/PageReferences.h"
 
-#include "InertMarkup.h"
-#include "PictureAddressShape.h"
-#include "SrcsetCandidates.h"
-#include "StyleReferences.h"
+#include "engine/InertMarkup.h"
+#include "engine/PictureAddressShape.h"
+#include "engine/SrcsetCandidates.h"
+#include "engine/StyleReferences.h"
 
 // libxml2's HTML parser reads the page: Debian keeps it patched, it takes the broken markup
 // of real pages as browsers do (tags split over lines, ">" in attribute values, unclosed

@@ -1,4 +1,4 @@
-#include "PictureAddressShape.h"
+#include "engine/PictureAddressShape.h"
 
 #include <algorithm>
 #include <string>

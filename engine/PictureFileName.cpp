@@ -1,6 +1,6 @@
-#include "PictureFileName.h"
+#include "engine/PictureFileName.h"
 
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "StyleReferences.h"
+#include "engine/StyleReferences.h"
 
-#include "PictureAddressShape.h"
+#include "engine/PictureAddressShape.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "utItemFolder.h"
+#include "engine/utItemFolder.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 std::string SafeItemName(const std::string& itemId, size_t maxBytes)
 {

@@ -1,9 +1,9 @@
-#include "utItemText.h"
+#include "engine/utItemText.h"
 
-#include "utMarkupScan.h"
-#include "utPageCharset.h"
-#include "utResolveUrl.h"
-#include "utTextScan.h"
+#include "engine/utMarkupScan.h"
+#include "engine/utPageCharset.h"
+#include "engine/utResolveUrl.h"
+#include "engine/utTextScan.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "utMarkupScan.h"
+#include "engine/utMarkupScan.h"
 
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
 
 #include <algorithm>
 #include <cstddef>

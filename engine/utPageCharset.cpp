@@ -1,7 +1,7 @@
-#include "utPageCharset.h"
+#include "engine/utPageCharset.h"
 
-#include "TextCodec.h"
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
+#include "platform/TextCodec.h"
 
 #include <initializer_list>
 

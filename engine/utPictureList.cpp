@@ -1,6 +1,6 @@
-#include "utPictureList.h"
+#include "engine/utPictureList.h"
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <utility>
 

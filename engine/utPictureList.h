@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NameSet.h"
+#include "engine/NameSet.h"
 
 #include <string>
 #include <vector>

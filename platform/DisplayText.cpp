@@ -1,6 +1,6 @@
-#include "DisplayText.h"
+#include "platform/DisplayText.h"
 
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
-#include "HttpShare.h"
-#include "RequestTarget.h"
-#include "RetryAfter.h"
+#include "platform/HttpShare.h"
+#include "platform/RequestTarget.h"
+#include "platform/RetryAfter.h"
 
 #include <algorithm>
 #include <chrono>

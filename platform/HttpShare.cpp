@@ -1,4 +1,4 @@
-#include "HttpShare.h"
+#include "platform/HttpShare.h"
 
 #include <curl/curl.h>
 #include <mutex>

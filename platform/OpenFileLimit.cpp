@@ -1,4 +1,4 @@
-#include "OpenFileLimit.h"
+#include "platform/OpenFileLimit.h"
 
 #include <algorithm>
 #include <sys/resource.h>

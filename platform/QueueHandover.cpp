@@ -1,4 +1,4 @@
-#include "QueueHandover.h"
+#include "platform/QueueHandover.h"
 
 TQueueHandover::TQueueHandover() : owner_(std::this_thread::get_id()) {}
 

@@ -1,6 +1,6 @@
-#include "RequestTarget.h"
+#include "platform/RequestTarget.h"
 
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 #include <cctype>
 #include <cstdio>

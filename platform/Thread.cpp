@@ -1,6 +1,6 @@
-#include "Thread.h"
+#include "platform/Thread.h"
 
-#include "UiHandover.h"
+#include "platform/UiHandover.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "Application.h"
 #include "Dialogs.h"
-#include "FileSystem.h"
 #include "WindowTestKit.h"
+#include "platform/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QEvent>

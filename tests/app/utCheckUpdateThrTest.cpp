@@ -1,8 +1,8 @@
 #include "utCheckUpdateThr.h"
 
-#include "QueueHandover.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
+#include "platform/QueueHandover.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "Dialogs.h"
-#include "FileSystem.h"
+#include "RunProgressBar.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
-#include "RunProgressBar.h"
 #include "UrlLabel.h"
 #include "WindowTestKit.h"
+#include "engine/utTextScan.h"
+#include "platform/FileSystem.h"
 #include "utMain.h"
-#include "utTextScan.h"
 
 #include <QAccessible>
 #include <QApplication>

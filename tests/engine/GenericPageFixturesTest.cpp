@@ -1,8 +1,8 @@
-#include "FileSystem.h"
-#include "HttpClient.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
+#include "platform/FileSystem.h"
+#include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NameSet.h"
+#include "engine/NameSet.h"
 
 #include <gtest/gtest.h>
 

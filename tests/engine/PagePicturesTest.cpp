@@ -1,4 +1,4 @@
-#include "PagePictures.h"
+#include "engine/PagePictures.h"
 
 #include <gtest/gtest.h>
 

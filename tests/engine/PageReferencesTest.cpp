@@ -1,4 +1,4 @@
-#include "PageReferences.h"
+#include "engine/PageReferences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PictureFileName.h"
+#include "engine/PictureFileName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SrcsetCandidates.h"
+#include "engine/SrcsetCandidates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "StyleReferences.h"
+#include "engine/StyleReferences.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "utReadItemThr.h"
+#include "engine/utReadItemThr.h"
 
-#include "FileSystem.h"
-#include "QueueHandover.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
+#include "platform/FileSystem.h"
+#include "platform/QueueHandover.h"
 
 #include <gtest/gtest.h>
 

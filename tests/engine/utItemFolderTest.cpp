@@ -1,6 +1,6 @@
 #include "ItemRunKit.h"
-#include "FileSystem.h"
-#include "utItemFolder.h"
+#include "engine/utItemFolder.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 

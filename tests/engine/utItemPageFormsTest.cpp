@@ -1,5 +1,5 @@
-#include "DisplayText.h"
 #include "ItemRunKit.h"
+#include "platform/DisplayText.h"
 
 #include <gtest/gtest.h>
 

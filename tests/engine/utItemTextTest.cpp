@@ -1,4 +1,4 @@
-#include "utItemText.h"
+#include "engine/utItemText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utMarkupScan.h"
+#include "engine/utMarkupScan.h"
 
 #include <gtest/gtest.h>
 

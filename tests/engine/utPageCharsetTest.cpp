@@ -1,4 +1,4 @@
-#include "utPageCharset.h"
+#include "engine/utPageCharset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "utPictureList.h"
+#include "engine/utPictureList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "utPictureList.h"
+#include "engine/utPictureList.h"
 
-#include "FileSystem.h"
 #include "TempFolder.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 

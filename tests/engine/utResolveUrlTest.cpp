@@ -1,4 +1,4 @@
-#include "utResolveUrl.h"
+#include "engine/utResolveUrl.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

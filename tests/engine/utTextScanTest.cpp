@@ -1,4 +1,4 @@
-#include "utTextScan.h"
+#include "engine/utTextScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "FileSystem.h"
 #include "TempFolder.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "HttpClient.h"
 #include "HttpTestEnvironment.h"
 #include "TestHttpServer.h"
+#include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 

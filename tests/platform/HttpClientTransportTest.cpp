@@ -1,9 +1,9 @@
-#include "HttpClient.h"
 #include "HttpTestEnvironment.h"
+#include "TempFolder.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
 #include "TestTlsNginx.h"
-#include "TempFolder.h"
+#include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PatternScan.h"
+#include "platform/PatternScan.h"
 
 #include <gtest/gtest.h>
 

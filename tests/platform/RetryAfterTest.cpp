@@ -1,4 +1,4 @@
-#include "RetryAfter.h"
+#include "platform/RetryAfter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "QueueHandover.h"
-#include "Thread.h"
+#include "platform/QueueHandover.h"
+#include "platform/Thread.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "WindowTestKit.h"
 
-#include "Thread.h"
+#include "platform/Thread.h"
 
 #include <QAbstractButton>
 #include <QApplication>
