@@ -18,12 +18,18 @@
 
 namespace {
 
+// The copies kept beside the tests.
+std::string FixturesInSource()
+{
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures").string();
+}
+
 // Real pages written by others, with the pictures a careful person wants from each and
-// those a browser loaded; IMGARNER_FIXTURES points elsewhere.
+// those a browser loaded, kept in tests/fixtures; IMGARNER_FIXTURES points elsewhere.
 std::string FixturePages()
 {
     const char* folder = std::getenv("IMGARNER_FIXTURES");
-    return std::string(folder ? folder : "/work/shared/fixtures") + "/pages/";
+    return (folder ? std::string(folder) : FixturesInSource()) + "/pages/";
 }
 
 std::vector<std::string> Lines(const std::string& text)

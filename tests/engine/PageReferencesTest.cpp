@@ -11,6 +11,12 @@
 
 namespace {
 
+// The copies kept beside the tests.
+std::string FixturesInSource()
+{
+    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures").string();
+}
+
 using namespace std::string_literals;
 
 std::vector<std::string> ValuesOf(const std::string& page)
@@ -121,7 +127,7 @@ TEST(PageReferences, InertMarkupHoldsNoReference)
         EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)
             << page;
     const char* folder = std::getenv("IMGARNER_FIXTURES");
-    const std::string pages = std::string(folder ? folder : "/work/shared/fixtures") + "/pages";
+    const std::string pages = (folder ? std::string(folder) : FixturesInSource()) + "/pages";
     if (!std::filesystem::is_directory(pages))
         return;
     int read = 0;
