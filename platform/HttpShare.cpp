@@ -30,7 +30,8 @@ TProcessShare* CreateShare()
     curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, &Lock);
     curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, &Unlock);
     curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share);
-    curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    // Not the connection cache: libcurl walks connections that other threads are using
+    // while it looks for one to reuse, and a client's cleanup then crashed now and then.
     curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     return share;

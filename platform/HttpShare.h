@@ -2,6 +2,6 @@
 
 typedef void CURLSH;
 
-// The one share handle of the process: connections, DNS answers and TLS sessions that every
-// client reuses. Never freed, since a client may use it until the process ends.
+// The one share handle of the process: DNS answers and TLS sessions that every client
+// reuses. Never freed, since a client may use it until the process ends.
 CURLSH* ProcessHttpShare();

@@ -145,7 +145,7 @@ TEST(HttpClientTransport, FollowsARedirectFromHttpToHttps)
     EXPECT_EQ(secure.Url("/safe").rfind("https://", 0), 0u);
 }
 
-TEST(HttpClientTransport, ClientsInTurnReuseOneKeptAliveConnection)
+TEST(HttpClientTransport, AClientReusesItsKeptAliveConnectionAndKeepsItsCookies)
 {
     TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
     TTestServerOptions plainKeepAlive;
@@ -158,22 +158,21 @@ TEST(HttpClientTransport, ClientsInTurnReuseOneKeptAliveConnection)
             return response;
         }, options);
         SCOPED_TRACE(server.Origin());
-        {
-            THttpClient first(kReadTimeoutMs);
-            EXPECT_EQ(first.Get(server.Url("/login")), "page");
-        }
+        THttpClient first(kReadTimeoutMs);
+        EXPECT_EQ(first.Get(server.Url("/login")), "page");
+        EXPECT_EQ(first.Get(server.Url("/again")), "page");
+        EXPECT_EQ(server.AcceptedConnections(), 1);
         THttpClient second(kReadTimeoutMs);
         EXPECT_EQ(second.Get(server.Url("/next")), "page");
 
-        EXPECT_EQ(server.AcceptedConnections(), 1);
         const auto requests = server.Requests();
-        ASSERT_EQ(requests.size(), 2u);
-        // Connections are shared, cookies are not.
-        EXPECT_FALSE(requests[1].HasHeader("Cookie"));
+        ASSERT_EQ(requests.size(), 3u);
+        EXPECT_EQ(requests[1].Header("Cookie"), "sid=1");
+        EXPECT_FALSE(requests[2].HasHeader("Cookie"));
     }
 }
 
-TEST(HttpClientTransport, ClientsOnManyThreadsShareConnectionsSafely)
+TEST(HttpClientTransport, ClientsOnManyThreadsShareTheirDnsAndTlsSessionsSafely)
 {
     TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
     TTestServerOptions plainKeepAlive;
@@ -200,7 +199,6 @@ TEST(HttpClientTransport, ClientsOnManyThreadsShareConnectionsSafely)
             thread.join();
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(server.Requests().size(), size_t{kThreads * kGetsEach});
-        EXPECT_LE(server.AcceptedConnections(), kThreads * kGetsEach / 2);
     }
 }
 
