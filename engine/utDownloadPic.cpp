@@ -1,5 +1,6 @@
 #include "engine/utDownloadPic.h"
 
+#include "engine/HttpClientPool.h"
 #include "engine/PictureFetch.h"
 #include "engine/utTextScan.h"
 #include "platform/FileSystem.h"
@@ -134,15 +135,17 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
         return writeFailure.empty();
     };
 
-    // A client per attempt: a task that waits keeps no connection or descriptor open.
+    // A client for the attempt alone, from the pool so that a kept-alive connection to the
+    // server serves again: a task that waits holds no connection or descriptor.
     THttpLimits caps;
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
-    Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
+    THttpClientPool& pool = THttpClientPool::Instance();
+    Http = pool.Take(serverKey_, settings.Timings.PictureReadTimeoutMs, caps);
     Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     cookies_ = Http->Cookies();
-    Http.reset();
+    pool.Give(serverKey_, std::move(Http));
     report.answerTime = firstByte.value_or(TClock::now() - start);
     failure_ = writeFailure.empty() ? outcome.reason : writeFailure;
 

@@ -244,6 +244,11 @@ void THttpClient::AddCookies(const std::vector<std::string>& lines)
         curl_easy_setopt(curl_, CURLOPT_COOKIELIST, line.c_str());
 }
 
+void THttpClient::ClearCookies()
+{
+    curl_easy_setopt(curl_, CURLOPT_COOKIELIST, "ALL");
+}
+
 void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
 {
     std::lock_guard<std::mutex> lock(connectOverridesMutex);

@@ -85,6 +85,8 @@ public:
     // that makes a new client for each attempt keeps its cookies.
     std::vector<std::string> Cookies() const;
     void AddCookies(const std::vector<std::string>& lines);
+    void ClearCookies();
+    const THttpLimits& Limits() const { return limits_; }
 
     // Tests only: CURLOPT_CONNECT_TO entries ("host:port:127.0.0.1:PORT") for every client
     // created afterwards.

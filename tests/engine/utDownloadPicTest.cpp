@@ -215,6 +215,26 @@ TEST(DownloadPic, KeepsItsCookiesFromAttemptToAttempt)
     EXPECT_EQ(cookies, (std::vector<std::string>{"", "visit=1"}));
 }
 
+// Pictures of one server fetched one after another go over one kept-alive connection.
+TEST(DownloadPic, PicturesOfOneServerReuseAConnection)
+{
+    TTestServerOptions keepAlive;
+    keepAlive.keepAlive = true;
+    TTestHttpServer server(
+        [](const TRecordedRequest& request) {
+            return TScriptedResponse::KeepAlive("body of " + request.target);
+        },
+        keepAlive);
+    TTempFolder folder;
+    TTestEngine run;
+    for (const std::string name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        StartDownload(run, server.Url("/" + name), folder / name);
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(ReadBytes(folder / name), "body of /" + name);
+    }
+    EXPECT_EQ(server.AcceptedConnections(), 1);
+}
+
 TEST(DownloadPic, BusyAnswersAreNotAttempts)
 {
     const struct {
