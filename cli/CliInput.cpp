@@ -1,6 +1,7 @@
 #include "CliInput.h"
 
 #include "engine/utTextScan.h"
+#include "platform/AsciiText.h"
 
 #include <cctype>
 #include <cerrno>
@@ -14,12 +15,8 @@ constexpr const char* kSchemes[] = {"http://", "https://"};
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& start)
 {
-    if (text.size() < start.size())
-        return false;
-    for (size_t i = 0; i < start.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != start[i])
-            return false;
-    return true;
+    return text.size() >= start.size() &&
+           EqualIgnoringAsciiCase(std::string_view(text).substr(0, start.size()), start);
 }
 
 std::string Reason(const std::string& path, int error)

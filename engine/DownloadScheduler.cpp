@@ -1,5 +1,6 @@
 #include "engine/DownloadScheduler.h"
 
+#include "platform/AsciiText.h"
 #include "platform/OpenFileLimit.h"
 
 #include <algorithm>
@@ -240,10 +241,8 @@ std::string ServerKeyOf(const std::string& url)
     const auto at = host.rfind('@');
     if (at != std::string::npos)
         host.erase(0, at + 1);
-    for (char& c : scheme)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : host)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    scheme = LowerAscii(std::move(scheme));
+    host = LowerAscii(std::move(host));
     const auto colon = host.rfind(':');
     const auto bracket = host.rfind(']');
     const bool hasPort = colon != std::string::npos &&

@@ -1,33 +1,9 @@
 #include "engine/GenericReferences.h"
 
 #include "engine/utTextScan.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
-
-namespace {
-
-bool IsTrimmable(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-// Where marker first stands in text, ASCII letter case ignored; npos when nowhere.
-size_t FindFolded(std::string_view text, std::string_view marker)
-{
-    const auto fold = [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    };
-    for (size_t at = 0; at + marker.size() <= text.size(); ++at) {
-        size_t matched = 0;
-        while (matched < marker.size() && fold(text[at + matched]) == fold(marker[matched]))
-            ++matched;
-        if (matched == marker.size())
-            return at;
-    }
-    return std::string_view::npos;
-}
-
-}  // namespace
 
 const char* const kPictureTagPattern = "(<img .*?>)|(background=.*?>)";
 
@@ -35,7 +11,7 @@ std::string ReferenceOfMatch(std::string_view match)
 {
     const std::string_view marker =
         match.find("background=") != std::string_view::npos ? "background=" : "src=";
-    const size_t start = FindFolded(match, marker);
+    const size_t start = FindIgnoringAsciiCase(match, marker);
     if (start == std::string_view::npos)
         return std::string();
     const size_t from = start + marker.size();

@@ -1,6 +1,7 @@
 #include "engine/utMarkupScan.h"
 
 #include "engine/utTextScan.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -41,11 +42,6 @@ bool IsQuote(char c)
 // quotes can cause.
 constexpr size_t kMaxScriptValueBytes = 4096;
 
-char FoldedByte(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Position of lowerNeedle in text[from, to) whatever the case of ASCII letters; npos if none.
 size_t FindFolded(const std::string& text, const std::string& lowerNeedle, size_t from,
                   size_t to = npos)
@@ -56,7 +52,7 @@ size_t FindFolded(const std::string& text, const std::string& lowerNeedle, size_
     const auto end = text.begin() + static_cast<std::ptrdiff_t>(to);
     const auto found =
         std::search(text.begin() + static_cast<std::ptrdiff_t>(from), end, lowerNeedle.begin(),
-                    lowerNeedle.end(), [](char a, char b) { return FoldedByte(a) == b; });
+                    lowerNeedle.end(), [](char a, char b) { return LowerAscii(a) == b; });
     return found == end ? npos : static_cast<size_t>(found - text.begin());
 }
 

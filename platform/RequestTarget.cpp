@@ -1,19 +1,12 @@
 #include "platform/RequestTarget.h"
 
+#include "platform/AsciiText.h"
 #include "platform/HttpClient.h"
 
 #include <cctype>
 #include <cstdio>
 
 namespace {
-
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // Path and query go out unencoded; only bytes that would break the request line
 // (controls, space, DEL) are escaped.
