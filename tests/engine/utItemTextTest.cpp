@@ -123,6 +123,9 @@ TEST(ItemTextTest, DescriptionAddressOfLaterPages)
          "http://h/i", "http://dsc.taobaocdn.com/b"},
         {"apiItemDesc with a blank", "\"apiItemDesc\": \"//d.example/c\"", "http://h/i",
          "http://d.example/c"},
+        // The value is taken byte for byte: its JSON escapes are not undone.
+        {"apiItemDesc with escapes", "g={\"apiItemDesc\":\"http:\\/\\/d.example\\/c?a=1\"}",
+         "http://h/i", "http:\\/\\/d.example\\/c?a=1"},
         {"relative s.src", "<script>s.src = '/desc/d.js';</script>", "http://h/x/i",
          "http://h/desc/d.js"},
         {"descUrl that is no address", "descUrl: 'none', x: 1", "http://h/i", ""},
