@@ -1,6 +1,6 @@
 #include "DisplayString.h"
 
-#include "platform/DisplayText.h"
+#include "display/DisplayText.h"
 
 QString DisplayString(const std::string& bytes)
 {

@@ -3,7 +3,7 @@
 #include "CliInput.h"
 #include "Interrupt.h"
 #include "engine/utTextScan.h"
-#include "platform/DisplayText.h"
+#include "display/DisplayText.h"
 #include "platform/Thread.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 #include "ItemRunKit.h"
-#include "platform/DisplayText.h"
+#include "display/DisplayText.h"
 
 #include <gtest/gtest.h>
 

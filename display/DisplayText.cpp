@@ -1,4 +1,4 @@
-#include "platform/DisplayText.h"
+#include "display/DisplayText.h"
 
 #include "platform/TextCodec.h"
 
