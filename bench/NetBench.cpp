@@ -1,5 +1,6 @@
 // Collects one local page of N pictures with imgarner-cli and with general download tools,
-// and prints wall time, peak memory and how many pictures arrived intact.
+// from the benchmark's own site or from nginx protecting itself, and prints wall time, peak
+// memory and how many pictures arrived intact.
 
 #include "ChildRun.h"
 #include "PictureSet.h"
@@ -32,7 +33,8 @@ struct TOptions {
     int repeat = 3;  // each tool's middle run by wall time is shown
     int serveSeconds = 0;  // only serve the site, for profiling a tool by hand
     std::string work;
-    // nginx server models for imgarner-cli alone: none, conn, req, queue
+    bool toolsGiven = false;
+    // nginx server models: none, conn, req, queue; wget 1.x is left out there, too slow
     std::vector<std::string> models;
     int softOpenFiles = 0;  // "ulimit -n" for the child; 0 leaves it as it is
 };
@@ -65,7 +67,8 @@ void Usage()
                  "[--tools imgarner,wget,wget2,aria2c] [--latency-ms 100] "
                  "[--repeat 3] [--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n"
                  "       NetBench --models none,conn,req,queue [--counts 300,2000] "
-                 "[--latency-ms 100] [--soft-open-files 1024] [--cli PATH]\n");
+                 "[--tools imgarner,wget2,aria2c] [--latency-ms 100] "
+                 "[--soft-open-files 1024] [--cli PATH]\n");
     std::exit(2);
 }
 
@@ -85,6 +88,7 @@ TOptions ParseOptions(int argc, char** argv)
                 options.counts.push_back(std::atoi(item.c_str()));
         } else if (name == "--tools") {
             options.tools = SplitList(value);
+            options.toolsGiven = true;
         } else if (name == "--latency-ms") {
             options.latencyMs = std::atoi(value.c_str());
         } else if (name == "--repeat") {
@@ -302,22 +306,108 @@ TServedCounts CountServed(const std::string& log)
     return counts;
 }
 
-// imgarner-cli against nginx protecting itself in several ways: every picture must arrive.
+// The tool's command, under the child's own "ulimit -n" when one is asked for.
+std::vector<std::string> LimitedCommand(std::vector<std::string> command, int softOpenFiles)
+{
+    if (softOpenFiles <= 0 || command.empty())
+        return command;
+    command.insert(command.begin(), {"sh", "-c",
+                                     "ulimit -n " + std::to_string(softOpenFiles)
+                                         + " && exec \"$0\" \"$@\""});
+    return command;
+}
+
+struct TModelOutcome {
+    TOutcome outcome;
+    TServedCounts served;
+};
+
+// One tool against a fresh nginx, so its log and limit zones start empty.
+TModelOutcome RunToolOnModel(const std::string& tool, const TServerModel& model, int count,
+                             const TOptions& options, const TPictureSet& pictures,
+                             const fs::path& site, const fs::path& work)
+{
+    const std::string zones = "  limit_conn_zone $binary_remote_addr zone=conn:1m;\n"
+                              "  limit_req_zone $binary_remote_addr zone=req:1m rate=100r/s;\n";
+    TNginxServer server(TNginxServer::TConfig::Serving(
+        site.string(), zones, model.serverLines, DelayedFileLines(options.latencyMs)));
+    const fs::path folder = fs::absolute(work) / ("models-" + std::string(model.key) + "-"
+                                                  + std::to_string(count) + "-" + tool);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (tool != "imgarner")
+        fs::create_directories(folder / "pictures");
+    const fs::path listPath = folder / "list.txt";
+    {
+        std::ofstream list(listPath);
+        for (int i = 0; i < count; ++i)
+            list << server.Url(TPictureSet::PathOf(i)) << "\n";
+    }
+    const auto command = LimitedCommand(
+        CommandOf(tool, options, server.Url(TPictureSet::PagePath(count)), listPath.string(),
+                  (folder / "pictures").string()),
+        options.softOpenFiles);
+    TModelOutcome result;
+    result.outcome.tool = tool;
+    if (command.empty())
+        return result;
+    result.outcome.cost = RunChild(command, folder.string(), (folder / "output.log").string(),
+                                   std::chrono::seconds(options.limitSeconds));
+    if (result.outcome.cost.started)
+        CheckPictures(pictures, count, folder / "pictures", result.outcome);
+    result.served = CountServed(server.AccessLog());
+    fs::remove_all(folder / "pictures");
+    return result;
+}
+
+void PrintModelTable(const TServerModel& model, int count, const TOptions& options,
+                     const std::vector<TModelOutcome>& results)
+{
+    double ours = 0;
+    for (const TModelOutcome& r : results)
+        if (r.outcome.tool == "imgarner" && r.outcome.cost.started)
+            ours = r.outcome.cost.wallSeconds;
+    std::printf("\nnginx, %s: %d pictures, %d ms added to every answer, open files: %s; "
+                "load average %s\n", model.title, count, options.latencyMs,
+                options.softOpenFiles > 0 ? std::to_string(options.softOpenFiles).c_str()
+                                          : "as inherited",
+                LoadAverage().c_str());
+    std::printf("%-9s %11s %8s %8s %8s %6s %6s %8s %9s %6s %5s\n", "tool", "saved", "wall s",
+                "vs ours", "requests", "busy", "conns", "threads", "peak MiB", "fds", "exit");
+    for (const TModelOutcome& r : results) {
+        const TOutcome& o = r.outcome;
+        if (!o.cost.started) {
+            std::printf("%-9s  not run: program not found\n", o.tool.c_str());
+            continue;
+        }
+        char ratio[32] = "-";
+        if (ours > 0)
+            std::snprintf(ratio, sizeof ratio, "%.2f", o.cost.wallSeconds / ours);
+        char saved[32];
+        std::snprintf(saved, sizeof saved, "%d/%d", o.intact, count);
+        const std::string exitText = o.cost.killed ? "kill" : std::to_string(o.cost.exitCode);
+        std::printf("%-9s %11s %8.2f %8s %8ld %6ld %6ld %8d %9.1f %6d %5s\n", o.tool.c_str(),
+                    saved, o.cost.wallSeconds, ratio, r.served.requests, r.served.busy,
+                    r.served.connections, o.cost.peakThreads, o.cost.peakRssKiB / 1024.0,
+                    o.cost.peakOpenFiles, exitText.c_str());
+        if (o.damaged > 0)
+            std::printf("          %d damaged, %d missing\n", o.damaged, o.missing);
+    }
+    std::fflush(stdout);
+}
+
+// Each tool against nginx protecting itself in several ways; imgarner must save every picture.
 int RunModels(const TOptions& options, const TPictureSet& pictures, const fs::path& work)
 {
     const fs::path site = work / "site";
     for (int count : options.counts)
         WriteSite(pictures, count, site);
-    const std::string zones = "  limit_conn_zone $binary_remote_addr zone=conn:1m;\n"
-                              "  limit_req_zone $binary_remote_addr zone=req:1m rate=100r/s;\n";
+    const std::vector<std::string> tools = options.toolsGiven
+        ? options.tools
+        : std::vector<std::string>{"imgarner", "wget2", "aria2c"};
     const std::string cli = fs::absolute(options.cli).string();
-    std::printf("\nimgarner-cli against nginx, %d ms added to every answer, open files: %s; "
-                "load average %s\n", options.latencyMs,
-                options.softOpenFiles > 0 ? std::to_string(options.softOpenFiles).c_str()
-                                          : "as inherited",
-                LoadAverage().c_str());
-    std::printf("%-48s %6s %11s %8s %8s %6s %8s %9s %6s %5s\n", "server", "N", "saved",
-                "wall s", "requests", "busy", "conns", "peak MiB", "thr", "fds");
+    TOptions absolute = options;
+    absolute.cli = cli;
     bool allIntact = true;
     for (const std::string& key : options.models) {
         const TServerModel* model = nullptr;
@@ -327,36 +417,16 @@ int RunModels(const TOptions& options, const TPictureSet& pictures, const fs::pa
         if (!model)
             Usage();
         for (int count : options.counts) {
-            std::fprintf(stderr, "running imgarner on %d pictures, %s...\n", count, model->key);
-            TNginxServer server(TNginxServer::TConfig::Serving(
-                site.string(), zones, model->serverLines, DelayedFileLines(options.latencyMs)));
-            const fs::path folder = work / ("models-" + std::string(model->key) + "-"
-                                            + std::to_string(count));
-            fs::remove_all(folder);
-            fs::create_directories(folder);
-            const std::string pageUrl = server.Url(TPictureSet::PagePath(count));
-            const std::string saveFolder = (folder / "pictures").string();
-            std::vector<std::string> command = {cli, pageUrl, saveFolder};
-            if (options.softOpenFiles > 0)
-                command = {"sh", "-c",
-                           "ulimit -n " + std::to_string(options.softOpenFiles)
-                               + " && exec \"$0\" \"$@\"",
-                           cli, pageUrl, saveFolder};
-            TOutcome outcome;
-            outcome.cost = RunChild(command, folder.string(), (folder / "output.log").string(),
-                                    std::chrono::seconds(options.limitSeconds));
-            if (outcome.cost.started)
-                CheckPictures(pictures, count, folder / "pictures", outcome);
-            allIntact = allIntact && outcome.intact == count;
-            const TServedCounts served = CountServed(server.AccessLog());
-            char saved[32];
-            std::snprintf(saved, sizeof saved, "%d/%d", outcome.intact, count);
-            std::printf("%-48s %6d %11s %8.2f %8ld %6ld %8ld %9.1f %6d %5d\n", model->title,
-                        count, saved, outcome.cost.wallSeconds, served.requests, served.busy,
-                        served.connections, outcome.cost.peakRssKiB / 1024.0,
-                        outcome.cost.peakThreads, outcome.cost.peakOpenFiles);
-            std::fflush(stdout);
-            fs::remove_all(folder / "pictures");
+            std::vector<TModelOutcome> results;
+            for (const std::string& tool : tools) {
+                std::fprintf(stderr, "running %s on %d pictures, %s...\n", tool.c_str(), count,
+                             model->key);
+                results.push_back(
+                    RunToolOnModel(tool, *model, count, absolute, pictures, site, work));
+                if (tool == "imgarner" && results.back().outcome.intact != count)
+                    allIntact = false;
+            }
+            PrintModelTable(*model, count, options, results);
         }
     }
     return allIntact ? 0 : 1;

@@ -19,11 +19,11 @@ echo "== Network: one page collected by each tool"
 status=0
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli "$@" || status=$?
 echo
-echo "== Servers that protect themselves: imgarner-cli against nginx"
+echo "== Servers that protect themselves: each tool against nginx"
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none,conn,req,queue \
   --counts 300,2000 || status=$?
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none \
-  --counts 20000 --soft-open-files 1024 || status=$?
+  --counts 20000 --soft-open-files 1024 --tools imgarner || status=$?
 echo
 echo "== Scan: the collector's work on one page, without the network"
 build-bench/bench/ScanBench
