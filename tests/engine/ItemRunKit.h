@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HttpTestEnvironment.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
@@ -67,7 +68,11 @@ inline std::string ItemTarget()
 // stands for that origin. Targets without a page get 404.
 class TItemSite {
 public:
-    TItemSite() : server_([this](const TRecordedRequest& request) { return Respond(request); })
+    TItemSite()
+        : server_([this](const TRecordedRequest& request) { return Respond(request); }),
+          // Should an outside name of a saved page slip through the rewriting, it still
+          // reaches only this server.
+          onlyHere_({"::127.0.0.1:" + std::to_string(server_.Port())})
     {
     }
 
@@ -104,6 +109,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, TScriptedResponse> routes_;
     TTestHttpServer server_;
+    TScopedConnectOverrides onlyHere_;
 };
 
 // One collection run, saved into "save/" inside a fresh temporary folder.
