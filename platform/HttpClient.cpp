@@ -24,8 +24,6 @@ using TClock = std::chrono::steady_clock;
 
 // An announced body gets at most this much reserved up front; a false length costs no more.
 constexpr curl_off_t kMaxReservedBytes = 1024 * 1024;
-// Connections the shared cache keeps open; libcurl's own default of 5 is for one handle.
-constexpr long kMaxCachedConnections = 100;
 // A redirect's or an error's body is skipped; past this much the connection is given up.
 constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
 
@@ -262,10 +260,8 @@ THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
         throw EHttpError("Unable to create HTTP client");
     CURL* c = curl_;
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-    if (CURLSH* share = ProcessHttpShare()) {
+    if (CURLSH* share = ProcessHttpShare())
         curl_easy_setopt(c, CURLOPT_SHARE, share);
-        curl_easy_setopt(c, CURLOPT_MAXCONNECTS, kMaxCachedConnections);
-    }
     {
         std::lock_guard<std::mutex> lock(connectOverridesMutex);
         for (const std::string& entry : connectOverrides)
