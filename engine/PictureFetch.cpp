@@ -44,6 +44,7 @@ TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
     } catch (const EHttpError& error) {
         outcome.reason = error.what();
         outcome.answered = error.StatusCode() != 0;
+        outcome.status = error.StatusCode();
         if (stopped)
             outcome.kind = TFetchOutcome::TKind::Stopped;
         else if (error.Kind() == THttpErrorKind::Status && IsBusyStatus(error.StatusCode()))

@@ -20,6 +20,7 @@ struct TFetchOutcome {
     };
     TKind kind = TKind::Failed;
     bool answered = false;  // a status line came back
+    int status = 0;  // the status of a failed answer
     int retryAfterSeconds = -1;
     std::string reason;
 };

@@ -11,6 +11,10 @@ constexpr double kSlowCloseFactor = 0.75;
 constexpr auto kJustClosed = std::chrono::seconds(1);
 // How long a busy answer holds the gate before any answer time is known.
 constexpr double kDefaultHoldMs = 100.0;
+// A 503 within this share of the usual answer time was never served: the server is full.
+constexpr double kAtOnceShare = 0.5;
+// Above the limit a full server showed, the window grows this many times slower.
+constexpr double kProbeSlowdown = 4.0;
 
 double Milliseconds(TServerGate::TClock::duration duration)
 {
@@ -22,6 +26,7 @@ double Milliseconds(TServerGate::TClock::duration duration)
 TServerGate::TServerGate(int initialWindow, int maxWindow)
     : window_(std::max(1, std::min(initialWindow, maxWindow))),
       threshold_(std::max(1, maxWindow)),
+      heldLimit_(std::max(1, maxWindow)),
       maxWindow_(std::max(1, maxWindow))
 {
 }
@@ -36,11 +41,18 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
 {
     if (inFlight_ > 0)
         --inFlight_;
-    if (signal == TServerSignal::Busy) {
+    if (signal == TServerSignal::Full && TurnedAwayAtOnce(answerTime)) {
         ++busyStreak_;
-        const double holdMs = smoothedMs_ < 0 ? kDefaultHoldMs : std::max(smoothedMs_, 10.0);
-        heldUntil_ = std::max(heldUntil_, now + std::chrono::microseconds(
-                                                  static_cast<int64_t>(holdMs * 1000)));
+        // The requests still in flight are the ones it took: as many as it holds at once.
+        // Each of a crowd turned away lowers the window to what is left, so it needs no hold.
+        window_ = std::max(1.0, std::min(window_, static_cast<double>(inFlight_)));
+        threshold_ = window_;
+        heldLimit_ = window_;
+        lastClose_ = now;
+        return;
+    }
+    if (signal == TServerSignal::Busy || signal == TServerSignal::Full) {
+        HoldAfterBusy(now);
         Close(0.5, now);
         return;
     }
@@ -55,8 +67,23 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
         Close(kSlowCloseFactor, now);
         return;
     }
-    window_ += window_ < threshold_ ? 1.0 : 1.0 / window_;
-    window_ = std::min(window_, static_cast<double>(maxWindow_));
+    double step = window_ < threshold_ ? 1.0 : 1.0 / window_;
+    if (window_ >= heldLimit_)
+        step /= kProbeSlowdown;
+    window_ = std::min(window_ + step, static_cast<double>(maxWindow_));
+}
+
+void TServerGate::HoldAfterBusy(TClock::time_point now)
+{
+    ++busyStreak_;
+    const double holdMs = smoothedMs_ < 0 ? kDefaultHoldMs : std::max(smoothedMs_, 10.0);
+    heldUntil_ = std::max(heldUntil_, now + std::chrono::microseconds(
+                                              static_cast<int64_t>(holdMs * 1000)));
+}
+
+bool TServerGate::TurnedAwayAtOnce(TClock::duration answerTime) const
+{
+    return smoothedMs_ >= 0 && Milliseconds(answerTime) <= kAtOnceShare * smoothedMs_;
 }
 
 void TServerGate::Close(double factor, TClock::time_point now)

@@ -6,12 +6,16 @@
 enum class TServerSignal {
     Good,     // a whole answer: the server copes
     Busy,     // 503, 429, refused, reset or a connect time-out from a server that answered
+    Full,     // 503: busy, or, when it comes back at once, full with the requests it holds
     Neutral,  // anything that says nothing of its load (404, a bad path, a dead host)
 };
 
 // How many requests one server (scheme, host, port) may have in flight. Opens like TCP's
 // slow start while answers come back well, halves on signs of a busy server and eases off
-// when answers slow down; never below one. Not locked: its owner serialises the calls.
+// when answers slow down; never below one. A server that turns requests away at once
+// (503 well before a served answer would come) limits how many it holds at a time: the
+// gate then takes the requests still in flight as that limit and probes above it slowly.
+// Not locked: its owner serialises the calls.
 class TServerGate {
 public:
     using TClock = std::chrono::steady_clock;
@@ -41,9 +45,12 @@ public:
 
 private:
     void Close(double factor, TClock::time_point now);
+    void HoldAfterBusy(TClock::time_point now);
+    bool TurnedAwayAtOnce(TClock::duration answerTime) const;
 
     double window_;
     double threshold_;
+    double heldLimit_;  // how many requests the server was last seen to hold at once
     int maxWindow_;
     int inFlight_ = 0;
     int busyStreak_ = 0;

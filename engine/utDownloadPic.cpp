@@ -164,7 +164,7 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
         }
         return TAttemptResult::Saved;
     case TKind::BusyStatus:
-        report.signal = TServerSignal::Busy;
+        report.signal = outcome.status == 503 ? TServerSignal::Full : TServerSignal::Busy;
         if (outcome.retryAfterSeconds >= 0)
             retryAfterMs_ = static_cast<int>(std::min<int64_t>(
                 int64_t(outcome.retryAfterSeconds) * 1000, settings.Download.RetryAfterCapMs));

@@ -69,6 +69,43 @@ TEST(ServerGate, OneWindowOfBusyAnswersClosesItOnce)
     EXPECT_EQ(gate.Window(), 8);
 }
 
+// A server that holds at most 32 requests at once turns the rest of a crowd of 40 away at
+// once (503 in a millisecond); the gate settles on what it took and probes above it slowly.
+TEST(ServerGate, AFullServerSetsTheWindowToTheRequestsItHeld)
+{
+    TServerGate gate(64, 100);
+    auto now = TClock::now();
+    Answer(gate, TServerSignal::Good, now);
+    for (int i = 0; i < 40; ++i)
+        gate.Enter();
+    for (int i = 0; i < 8; ++i)
+        gate.Leave(TServerSignal::Full, milliseconds(1), now + milliseconds(i));
+    EXPECT_EQ(gate.Window(), 32);
+    EXPECT_FALSE(gate.CanEnter(now + milliseconds(50)));  // full until one leaves
+    gate.Leave(TServerSignal::Good, kAnswer, now + kAnswer);
+    EXPECT_TRUE(gate.CanEnter(now + kAnswer));  // and no hold once one has
+    gate.Enter();
+    for (int i = 0; i < 32; ++i)
+        gate.Leave(TServerSignal::Good, kAnswer, now + kAnswer);
+    EXPECT_EQ(gate.Window(), 32);  // a quarter of a place per window above the limit
+    for (int i = 0; i < 32 * 4; ++i)
+        Answer(gate, TServerSignal::Good, now);
+    EXPECT_EQ(gate.Window(), 33);
+}
+
+// A 503 that took as long as a served answer is a busy server, not a full one.
+TEST(ServerGate, ASlow503HalvesLikeAnyBusyAnswer)
+{
+    TServerGate gate(16, 100);
+    auto now = TClock::now();
+    Answer(gate, TServerSignal::Good, now);
+    ASSERT_EQ(gate.Window(), 17);
+    for (int i = 0; i < 16; ++i)
+        gate.Enter();
+    Answer(gate, TServerSignal::Full, now, kAnswer);
+    EXPECT_EQ(gate.Window(), 8);
+}
+
 TEST(ServerGate, ClosesWhenAnswersSlowDown)
 {
     TServerGate gate(16, 100);
