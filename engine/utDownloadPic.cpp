@@ -1,6 +1,5 @@
 #include "engine/utDownloadPic.h"
 
-#include "engine/HttpClientPool.h"
 #include "engine/PictureFetch.h"
 #include "engine/utTextScan.h"
 #include "platform/FileSystem.h"
@@ -140,12 +139,12 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
     THttpLimits caps;
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
-    THttpClientPool& pool = THttpClientPool::Instance();
-    Http = pool.Take(serverKey_, settings.Timings.PictureReadTimeoutMs, caps);
+    // Each attempt has a client of its own; connections to the server are shared by all.
+    Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
     Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     cookies_ = Http->Cookies();
-    pool.Give(serverKey_, std::move(Http));
+    Http.reset();
     report.answerTime = firstByte.value_or(TClock::now() - start);
     failure_ = writeFailure.empty() ? outcome.reason : writeFailure;
 

@@ -3,6 +3,7 @@
 #include "platform/HttpShare.h"
 #include "platform/RequestTarget.h"
 #include "platform/RetryAfter.h"
+#include "platform/TransferLoop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -51,6 +52,11 @@ struct TTransfer {
     bool skipAborted = false;
     std::exception_ptr sinkError;
 };
+
+bool IsHttps(const std::string& url)
+{
+    return url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
+}
 
 std::string TrimLineEnd(std::string line)
 {
@@ -242,11 +248,6 @@ void THttpClient::AddCookies(const std::vector<std::string>& lines)
         curl_easy_setopt(curl_, CURLOPT_COOKIELIST, line.c_str());
 }
 
-void THttpClient::ClearCookies()
-{
-    curl_easy_setopt(curl_, CURLOPT_COOKIELIST, "ALL");
-}
-
 void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
 {
     std::lock_guard<std::mutex> lock(connectOverridesMutex);
@@ -399,7 +400,11 @@ void THttpClient::PerformHop(THop& hop)
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode result = curl_easy_perform(c);
+    // An https request waits for a connection that may carry it beside others (HTTP/2)
+    // rather than opening its own while that one is still being set up.
+    curl_easy_setopt(c, CURLOPT_PIPEWAIT, IsHttps(hop.url) ? 1L : 0L);
+
+    const CURLcode result = PerformTransfer(c);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);

@@ -52,7 +52,8 @@ struct THttpLimits {
 
 // HTTP client for one task: fixed request headers, http and https, redirects followed (at
 // most 10), every final status outside 2xx a failure, an in-memory cookie store that lives
-// as long as the client, connections shared with the other clients of the process, proxies
+// as long as the client, connections shared with the other clients of the process (kept
+// alive between requests, HTTP/2 ones carrying many requests at once), proxies
 // from the environment, and a read time-out that bounds the connection attempt and then
 // each wait for data.
 class THttpClient {
@@ -85,8 +86,6 @@ public:
     // that makes a new client for each attempt keeps its cookies.
     std::vector<std::string> Cookies() const;
     void AddCookies(const std::vector<std::string>& lines);
-    void ClearCookies();
-    const THttpLimits& Limits() const { return limits_; }
 
     // Tests only: CURLOPT_CONNECT_TO entries ("host:port:127.0.0.1:PORT") for every client
     // created afterwards.

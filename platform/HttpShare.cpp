@@ -30,8 +30,8 @@ TProcessShare* CreateShare()
     curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, &Lock);
     curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, &Unlock);
     curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share);
-    // Not the connection cache: libcurl walks connections that other threads are using
-    // while it looks for one to reuse, and a client's cleanup then crashed now and then.
+    // Not the connection cache: connections are shared by running every transfer on one
+    // multi handle; shared across threads, a client's cleanup crashed now and then.
     curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     return share;

@@ -2,13 +2,17 @@
 #include "TempFolder.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
+#include "NginxServer.h"
 #include "TestTlsNginx.h"
 #include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +88,55 @@ TEST(HttpClientTransport, SpeaksHttp2WithAServerThatOffersIt)
     EXPECT_EQ(nginx.AccessLog(), expected);
 }
 
+// Twenty clients on twenty threads ask a slow HTTP/2 server at once: their requests share
+// one connection rather than opening twenty.
+TEST(HttpClientTransport, ClientsOnManyThreadsMultiplexOneHttp2Connection)
+{
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTempFolder served;
+    WriteBytes(served / "pic.jpg", "picture");
+    const TTestCertificates& files = TTestCertificates::Get();
+    TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
+        served.Path(), "",
+        "    ssl_certificate " + files.serverCertFile + ";\n" +
+            "    ssl_certificate_key " + files.serverKeyFile + ";\n",
+        DelayedFileLines(300));
+    config.listenOptions = "ssl http2";
+    config.logFormat = "$server_protocol $connection";
+    config.https = true;
+    TNginxServer nginx(config);
+
+    constexpr int kClients = 20;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i)
+        threads.emplace_back([&] {
+            THttpClient client(kReadTimeoutMs);
+            if (client.Get(nginx.Url("/pic.jpg")) != "picture")
+                ++wrong;
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+
+    std::string log;
+    for (int waited = 0; waited < 5000; waited += 20) {
+        log = nginx.AccessLog();
+        if (std::count(log.begin(), log.end(), '\n') == kClients)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::istringstream lines(log);
+    std::set<std::string> connections;
+    int http2 = 0;
+    for (std::string protocol, connection; lines >> protocol >> connection;) {
+        connections.insert(connection);
+        http2 += protocol == "HTTP/2.0";
+    }
+    EXPECT_EQ(http2, kClients) << log;
+    EXPECT_EQ(connections.size(), 1u) << log;
+}
+
 TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsTls)
 {
     const TTestCertificates& files = TTestCertificates::Get();
@@ -145,7 +198,7 @@ TEST(HttpClientTransport, FollowsARedirectFromHttpToHttps)
     EXPECT_EQ(secure.Url("/safe").rfind("https://", 0), 0u);
 }
 
-TEST(HttpClientTransport, AClientReusesItsKeptAliveConnectionAndKeepsItsCookies)
+TEST(HttpClientTransport, ClientsReuseKeptAliveConnectionsAndKeepTheirOwnCookies)
 {
     TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
     TTestServerOptions plainKeepAlive;
@@ -164,6 +217,7 @@ TEST(HttpClientTransport, AClientReusesItsKeptAliveConnectionAndKeepsItsCookies)
         EXPECT_EQ(server.AcceptedConnections(), 1);
         THttpClient second(kReadTimeoutMs);
         EXPECT_EQ(second.Get(server.Url("/next")), "page");
+        EXPECT_EQ(server.AcceptedConnections(), 1);
 
         const auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 3u);
