@@ -1,5 +1,6 @@
 #include "platform/HttpClient.h"
 
+#include "platform/BodyHandOff.h"
 #include "platform/HttpShare.h"
 #include "platform/RequestTarget.h"
 #include "platform/RetryAfter.h"
@@ -12,6 +13,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <strings.h>
 #include <curl/curl.h>
 
@@ -35,6 +37,7 @@ std::vector<std::string> connectOverrides;
 struct TTransfer {
     CURL* curl = nullptr;
     const THttpClient::TBodySink* sink = nullptr;
+    TBodyHandOff* handOff = nullptr;  // a streamed body goes to the waiting thread through it
     std::string* reserveIn = nullptr;
     int64_t maxBytes = 0;
     int64_t delivered = 0;
@@ -104,7 +107,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
             transfer->tooLarge = true;
             return 0;
         }
-        if (!(*transfer->sink)(data, bytes)) {
+        if (transfer->handOff) {
+            switch (transfer->handOff->Offer(data, bytes)) {
+            case TBodyHandOff::TOffer::Taken:
+                break;
+            case TBodyHandOff::TOffer::Pause:
+                return CURL_WRITEFUNC_PAUSE;  // delivered again once the receiver caught up
+            case TBodyHandOff::TOffer::Stop:
+                return 0;
+            }
+        } else if (!(*transfer->sink)(data, bytes)) {
             transfer->sinkRefused = true;
             return 0;
         }
@@ -131,7 +143,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
         } else if (strncasecmp(line.c_str(), "Retry-After:", 12) == 0) {
             transfer->retryAfter = TrimLineEnd(line.substr(12));
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         return 0;
     }
     return bytes;
@@ -404,7 +416,20 @@ void THttpClient::PerformHop(THop& hop)
     // rather than opening its own while that one is still being set up.
     curl_easy_setopt(c, CURLOPT_PIPEWAIT, IsHttps(hop.url) ? 1L : 0L);
 
-    const CURLcode result = PerformTransfer(c);
+    // A held body is appended on the loop's thread; a streamed one is handed to this thread,
+    // so that writing it holds up no other transfer.
+    std::optional<TBodyHandOff> handOff;
+    if (!transfer.reserveIn)
+        transfer.handOff = &handOff.emplace(c, *transfer.sink);
+    const CURLcode result = PerformTransfer(c, [&handOff] {
+        if (handOff)
+            handOff->Serve();
+    });
+    if (handOff) {
+        handOff->Serve();
+        transfer.sinkError = handOff->Error();
+        transfer.sinkRefused = handOff->Refused();
+    }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);

@@ -3,10 +3,9 @@
 #include "platform/OpenFileLimit.h"
 
 #include <algorithm>
-
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -18,21 +17,23 @@ long MostConnections()
 {
     return std::clamp(SoftOpenFileLimit() / 4, 16L, 1024L);
 }
+
 // libcurl's own timers shorten the wait; this only bounds it.
 constexpr int kMostWaitMs = 1000;
 
 struct TWaitingTransfer {
     CURL* easy = nullptr;
     bool done = false;
+    bool serveAsked = false;
     CURLcode result = CURLE_OK;
-    std::condition_variable ended;
+    std::condition_variable changed;
 };
 
 class TTransferLoop {
 public:
     explicit TTransferLoop(CURLM* multi) : multi_(multi) {}
 
-    CURLcode Perform(CURL* easy)
+    CURLcode Perform(CURL* easy, const std::function<void()>& serve)
     {
         TWaitingTransfer transfer;
         transfer.easy = easy;
@@ -40,14 +41,39 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         incoming_.push_back(&transfer);
         curl_multi_wakeup(multi_);
-        transfer.ended.wait(lock, [&] { return transfer.done; });
+        for (;;) {
+            transfer.changed.wait(lock, [&] { return transfer.done || transfer.serveAsked; });
+            if (!transfer.serveAsked)
+                break;
+            transfer.serveAsked = false;
+            if (serve) {
+                lock.unlock();
+                serve();
+                lock.lock();
+            }
+        }
         return transfer.result;
+    }
+
+    void Wake(CURL* easy)
+    {
+        TWaitingTransfer* transfer = TransferOf(easy);
+        std::lock_guard<std::mutex> lock(mutex_);
+        transfer->serveAsked = true;
+        transfer->changed.notify_one();
+    }
+
+    void Resume(CURL* easy)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        resumed_.push_back(easy);
+        curl_multi_wakeup(multi_);
     }
 
     void Run()
     {
         for (;;) {
-            AddIncoming();
+            TakeRequests();
             int running = 0;
             curl_multi_perform(multi_, &running);
             int queued = 0;
@@ -64,21 +90,35 @@ public:
     }
 
 private:
-    void AddIncoming()
+    static TWaitingTransfer* TransferOf(CURL* easy)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (TWaitingTransfer* transfer : incoming_) {
-            if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK)
-                EndLocked(*transfer, CURLE_FAILED_INIT);
+        TWaitingTransfer* transfer = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+        return transfer;
+    }
+
+    void TakeRequests()
+    {
+        std::vector<CURL*> resumed;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (TWaitingTransfer* transfer : incoming_) {
+                if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK)
+                    EndLocked(*transfer, CURLE_FAILED_INIT);
+            }
+            incoming_.clear();
+            resumed.swap(resumed_);
         }
-        incoming_.clear();
+        // Only running transfers ask: one that ended had its requests dropped (End).
+        for (CURL* easy : resumed)
+            curl_easy_pause(easy, CURLPAUSE_CONT);
     }
 
     void End(CURL* easy, CURLcode result)
     {
-        TWaitingTransfer* transfer = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+        TWaitingTransfer* transfer = TransferOf(easy);
         std::lock_guard<std::mutex> lock(mutex_);
+        resumed_.erase(std::remove(resumed_.begin(), resumed_.end(), easy), resumed_.end());
         EndLocked(*transfer, result);
     }
 
@@ -87,39 +127,60 @@ private:
     {
         transfer.result = result;
         transfer.done = true;
-        transfer.ended.notify_one();
+        transfer.changed.notify_one();
     }
 
     CURLM* multi_;
     std::mutex mutex_;
     std::vector<TWaitingTransfer*> incoming_;
+    std::vector<CURL*> resumed_;
 };
 
+// Throws when the multi handle or its thread cannot be made; a later call tries again.
 TTransferLoop* StartLoop()
 {
     CURLM* multi = curl_multi_init();
     if (!multi)
-        return nullptr;
+        throw std::runtime_error("no multi handle");
     curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, MostConnections());
     // Leaked on purpose, as its thread: clients may use it until the process ends.
     auto* loop = new TTransferLoop(multi);
     try {
         std::thread(&TTransferLoop::Run, loop).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
         delete loop;
         curl_multi_cleanup(multi);
-        return nullptr;
+        throw;
     }
+    return loop;
+}
+
+TTransferLoop* Loop()
+{
+    static TTransferLoop* loop = StartLoop();
     return loop;
 }
 
 }  // namespace
 
-CURLcode PerformTransfer(CURL* easy)
+CURLcode PerformTransfer(CURL* easy, const std::function<void()>& serve)
 {
-    static TTransferLoop* loop = StartLoop();
-    if (!loop)
-        return curl_easy_perform(easy);
-    return loop->Perform(easy);
+    TTransferLoop* loop = nullptr;
+    try {
+        loop = Loop();
+    } catch (const std::exception&) {
+        return CURLE_FAILED_INIT;
+    }
+    return loop->Perform(easy, serve);
+}
+
+void WakeTransferOwner(CURL* easy)
+{
+    Loop()->Wake(easy);
+}
+
+void ResumeTransfer(CURL* easy)
+{
+    Loop()->Resume(easy);
 }

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
+#include "NginxServer.h"
 #include "RunProgressBar.h"
+#include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
 #include "UrlLabel.h"
@@ -365,6 +367,39 @@ TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
     }));
     EXPECT_EQ(progress->text(), QStringLiteral("已保存 2 / 失败 1 / 共 3"));
     EXPECT_EQ(progress->value(), 3);
+    EXPECT_TRUE(ServeUntilTasksEnded());
+}
+
+// nginx holding at most two requests of a client at once, 503 beyond: the window's run
+// saves every picture all the same.
+TEST_F(MainWindowTest, EveryPictureArrivesFromAServerThatTurnsRequestsAway)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    constexpr int kPictures = 20;
+    const auto nameOf = [](int i) { return "p" + std::to_string(i) + ".png"; };
+    const auto pictureOf = [](int i) { return "\x89PNG " + std::string(100 + i * 53, 'a' + i % 26); };
+    TTempFolder site;
+    std::string page;
+    for (int i = 0; i < kPictures; ++i) {
+        WriteBytes(site / nameOf(i), pictureOf(i));
+        page += "<img src=\"" + nameOf(i) + "\">";
+    }
+    WriteBytes(site / "index.html", page);
+    TNginxServer server(TNginxServer::TConfig::Serving(
+        site.Path(), "  limit_conn_zone $binary_remote_addr zone=conn:1m;\n",
+        "    limit_conn conn 2;\n    limit_conn_status 503;\n", DelayedFileLines(100)));
+    const QString folder = TempPath("busy");
+    Url()->setText(QString::fromStdString(server.Url("/index.html")));
+    Folder()->setText(folder);
+    QTest::mouseClick(Start(), Qt::LeftButton);
+
+    const QString saved = QStringLiteral("已保存 %1 张图片，失败 0 张").arg(kPictures);
+    EXPECT_TRUE(ServeUntil([&] { return LogLines().last().endsWith(saved); }))
+        << LogLines().last().toStdString();
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(ReadBytes(folder.toStdString() + "/" + nameOf(i)), pictureOf(i)) << nameOf(i);
+    EXPECT_NE(server.AccessLog().find("503 "), std::string::npos);
     EXPECT_TRUE(ServeUntilTasksEnded());
 }
 

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <thread>
 #include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
@@ -450,10 +451,12 @@ TEST(HttpClient, TellsWhatKindOfFailureEndedTheGet)
     EXPECT_EQ(refused->RetryAfterSeconds(), -1);
 }
 
+// A slow sink, with a body many times what may wait for it: the transfer pauses and goes on,
+// and every byte arrives in order.
 TEST(HttpClient, StreamsTheBodyToItsSinkPieceByPiece)
 {
     std::string body;
-    for (int i = 0; body.size() < 300000; ++i)
+    for (int i = 0; body.size() < 3000000; ++i)
         body += std::to_string(i) + ",";
     std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (size_t at = 0; at < body.size(); at += 7000) {
@@ -475,6 +478,7 @@ TEST(HttpClient, StreamsTheBodyToItsSinkPieceByPiece)
         client.Get(server.Url("/big"), [&](const char* data, size_t size) {
             received.append(data, size);
             ++pieces;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         });
         EXPECT_EQ(received, body);
@@ -552,10 +556,13 @@ TEST(HttpClient, AHugeAnnouncedPageFailsBeforeAnyMemoryIsTaken)
     EXPECT_LT(buffer.capacity(), size_t{2 * 1024 * 1024});
 }
 
+// The body is larger than what waits for a sink at a time, so it comes in several pieces;
+// after the refusal the sink hears nothing more.
 TEST(HttpClient, ASinkThatRefusesEndsTheTransfer)
 {
-    TTestHttpServer server(
-        [](const TRecordedRequest&) { return TScriptedResponse::Ok(std::string(100000, 'x')); });
+    TTestHttpServer server([](const TRecordedRequest&) {
+        return TScriptedResponse::Ok(std::string(2 * 1024 * 1024, 'x'));
+    });
     THttpClient client(kReadTimeoutMs);
     size_t calls = 0;
     const auto failure = FailureOfGet([&] {
