@@ -6,6 +6,7 @@
 #include "PictureSet.h"
 #include "PictureSite.h"
 #include "NginxServer.h"
+#include "TestCertificates.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +35,7 @@ struct TOptions {
     int serveSeconds = 0;  // only serve the site, for profiling a tool by hand
     std::string work;
     bool toolsGiven = false;
-    // nginx server models: none, conn, req, queue; wget 1.x is left out there, too slow
+    // nginx server models: none, conn, req, queue, h2; wget 1.x is left out there, too slow
     std::vector<std::string> models;
     int softOpenFiles = 0;  // "ulimit -n" for the child; 0 leaves it as it is
 };
@@ -66,7 +67,7 @@ void Usage()
                  "usage: NetBench [--cli PATH] [--counts 200,2000] "
                  "[--tools imgarner,wget,wget2,aria2c] [--latency-ms 100] "
                  "[--repeat 3] [--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n"
-                 "       NetBench --models none,conn,req,queue [--counts 300,2000] "
+                 "       NetBench --models none,conn,req,queue,h2 [--counts 300,2000] "
                  "[--tools imgarner,wget2,aria2c] [--latency-ms 100] "
                  "[--soft-open-files 1024] [--cli PATH]\n");
     std::exit(2);
@@ -260,6 +261,7 @@ struct TServerModel {
     const char* key;
     const char* title;
     const char* serverLines;
+    bool https = false;  // TLS with HTTP/2 offered, a certificate of a CA made for the run
 };
 
 const TServerModel kServerModels[] = {
@@ -269,6 +271,7 @@ const TServerModel kServerModels[] = {
      "    limit_req zone=req burst=50 nodelay;\n    limit_req_status 429;\n"
      "    add_header Retry-After 1 always;\n"},
     {"queue", "limit_req 100 r/s burst 50, queued", "    limit_req zone=req burst=50;\n"},
+    {"h2", "https with HTTP/2, no limits", "", true},
 };
 
 void WriteSite(const TPictureSet& pictures, int count, const fs::path& site)
@@ -329,8 +332,17 @@ TModelOutcome RunToolOnModel(const std::string& tool, const TServerModel& model,
 {
     const std::string zones = "  limit_conn_zone $binary_remote_addr zone=conn:1m;\n"
                               "  limit_req_zone $binary_remote_addr zone=req:1m rate=100r/s;\n";
-    TNginxServer server(TNginxServer::TConfig::Serving(
-        site.string(), zones, model.serverLines, DelayedFileLines(options.latencyMs)));
+    TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
+        site.string(), zones, model.serverLines, DelayedFileLines(options.latencyMs));
+    const TTestCertificates* certificates = nullptr;
+    if (model.https) {
+        certificates = &TTestCertificates::Get();
+        config.serverLines += "    ssl_certificate " + certificates->serverCertFile + ";\n" +
+                              "    ssl_certificate_key " + certificates->serverKeyFile + ";\n";
+        config.listenOptions = "ssl http2";
+        config.https = true;
+    }
+    TNginxServer server(config);
     const fs::path folder = fs::absolute(work) / ("models-" + std::string(model.key) + "-"
                                                   + std::to_string(count) + "-" + tool);
     fs::remove_all(folder);
@@ -343,10 +355,18 @@ TModelOutcome RunToolOnModel(const std::string& tool, const TServerModel& model,
         for (int i = 0; i < count; ++i)
             list << server.Url(TPictureSet::PathOf(i)) << "\n";
     }
-    const auto command = LimitedCommand(
+    std::vector<std::string> toolCommand =
         CommandOf(tool, options, server.Url(TPictureSet::PagePath(count)), listPath.string(),
-                  (folder / "pictures").string()),
-        options.softOpenFiles);
+                  (folder / "pictures").string());
+    // imgarner trusts the CA that SSL_CERT_FILE names; the peers are told on their command line.
+    if (certificates && toolCommand.size() > 1 && tool != "imgarner")
+        toolCommand.insert(toolCommand.begin() + 1,
+                           "--ca-certificate=" + certificates->caFile);
+    if (certificates)
+        setenv("SSL_CERT_FILE", certificates->caFile.c_str(), 1);
+    else
+        unsetenv("SSL_CERT_FILE");
+    const auto command = LimitedCommand(toolCommand, options.softOpenFiles);
     TModelOutcome result;
     result.outcome.tool = tool;
     if (command.empty())
