@@ -14,8 +14,9 @@ using TOnPictureAddress = std::function<void(const std::string& address)>;
 
 // The generic collector's scan of one page that arrived from pageUrl (its address after
 // redirects): every picture reference the page names, resolved against its <base href> or
-// its own address, and the url() pictures of its linked style sheets, each sheet fetched
-// once through fetch and resolved against its own final address where its <link> stands. Only
+// its own address, and the pictures of the style sheets it links or its <style> blocks
+// import (and those they import, four sheets deep), each sheet fetched once through fetch,
+// resolved against its own final address, its imports' pictures before its own. Only
 // http and https addresses come out (never data:, javascript:, about: or mailto:), without
 // fragment, with the page's capitals. A sheet that cannot be fetched is skipped without a
 // word. onAddress runs after the page is parsed, outside the parser, and may throw.

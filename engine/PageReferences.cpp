@@ -113,6 +113,7 @@ public:
 private:
     void Add(const std::string& value, TReferenceKind kind = TReferenceKind::Picture);
     void AddStyle(const std::string& css);
+    void AddStyleBlock(const std::string& css);
     void Image(const std::vector<TAttribute>& attributes);
     void Source(const std::vector<TAttribute>& attributes);
     void OtherAttributes(const std::string& element, const std::vector<TAttribute>& attributes);
@@ -156,6 +157,16 @@ void TReferenceFinder::Add(const std::string& value, TReferenceKind kind)
 void TReferenceFinder::AddStyle(const std::string& css)
 {
     for (const std::string& reference : StylePictureReferences(css))
+        Add(reference);
+}
+
+// A <style> block: the sheets it imports come first, as the cascade takes them.
+void TReferenceFinder::AddStyleBlock(const std::string& css)
+{
+    TStyleReferences style = ScanStyle(css);
+    for (const std::string& sheet : style.imports)
+        Add(sheet, TReferenceKind::Stylesheet);
+    for (const std::string& reference : style.pictures)
         Add(reference);
 }
 
@@ -207,7 +218,7 @@ void TReferenceFinder::EndElement(const std::string& name)
 {
     if (name == "style"sv && inStyle_) {
         inStyle_ = false;
-        AddStyle(styleText_);
+        AddStyleBlock(styleText_);
         styleText_.clear();
     } else if (name == "picture"sv && pictureDepth_ > 0) {
         FlushPicture();

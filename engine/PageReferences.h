@@ -26,8 +26,9 @@ struct TPageReferences {
 // largest srcset / data-srcset candidate, lazy-loading attributes in place of a stand-in
 // src, one address per <picture> (its widest <source> candidate and each <source> without
 // widths), <input type=image>, <video poster>, SVG <image href>, background attributes,
-// data- attributes holding a picture address, url() pictures of style attributes and
-// <style> blocks, and the <link rel=stylesheet> sheets whose pictures the caller adds.
+// data- attributes holding a picture address, url() and image-set() pictures of style
+// attributes and <style> blocks, and the sheets of <link rel=stylesheet> and of a <style>
+// block's @import (before the block's pictures), whose pictures the caller adds.
 // Values keep the page's bytes; nothing is resolved, filtered by scheme or fetched.
 // Reads WithoutInertMarkup(page), which gives the same references as the page itself.
 TPageReferences FindPageReferences(std::string_view page);

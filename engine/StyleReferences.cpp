@@ -73,18 +73,24 @@ size_t SkipBlock(std::string_view css, size_t at)
     return at;
 }
 
+// Reads the string that opens at `at` into value; returns the position after it. A line
+// break inside a string spoils it, as in a browser: value stays empty.
+size_t ReadString(std::string_view css, size_t at, std::string& value)
+{
+    const size_t end = SkipString(css, at);
+    const size_t close = css[end - 1] == css[at] && end - at >= 2 ? end - 1 : end;
+    if (css[end - 1] != '\n')
+        value = std::string(css.substr(at + 1, close - at - 1));
+    return end;
+}
+
 // Reads the value of the url( that ends at `at`; returns the position after its ")".
 size_t ReadUrl(std::string_view css, size_t at, std::string& value)
 {
     while (at < css.size() && IsBlank(css[at]))
         ++at;
     if (at < css.size() && (css[at] == '"' || css[at] == '\'')) {
-        const size_t end = SkipString(css, at);
-        const size_t close = css[end - 1] == css[at] && end - at >= 2 ? end - 1 : end;
-        // A line break inside a string spoils it, and with it the url(), as in a browser.
-        if (css[end - 1] != '\n')
-            value = std::string(css.substr(at + 1, close - at - 1));
-        at = end;
+        at = ReadString(css, at, value);
     } else {
         const size_t close = css.find(')', at);
         const size_t end = close == std::string_view::npos ? css.size() : close;
@@ -96,29 +102,72 @@ size_t ReadUrl(std::string_view css, size_t at, std::string& value)
     return close == std::string_view::npos ? css.size() : close + 1;
 }
 
+bool IsPictureLike(const std::string& value)
+{
+    return !value.empty() && (HasPictureExtension(value) || HasNoExtension(value));
+}
+
+// Where the name of a function that starts at `at` (small letters) and its "(" end, or 0.
+size_t AfterFunctionName(std::string_view css, size_t at, std::string_view name)
+{
+    if ((at > 0 && IsNameChar(css[at - 1])) || !StartsWithFolded(css, at, name))
+        return 0;
+    return at + name.size();
+}
+
 }  // namespace
 
-std::vector<std::string> StylePictureReferences(std::string_view css)
+TStyleReferences ScanStyle(std::string_view css)
 {
-    std::vector<std::string> references;
+    TStyleReferences found;
+    // Inside image-set(): the depth of parentheses, 1 for its own; its strings are pictures.
+    int imageSetDepth = 0;
     size_t at = 0;
     while (at < css.size()) {
         const char c = css[at];
+        size_t after = 0;
         if (c == '"' || c == '\'') {
-            at = SkipString(css, at);
+            std::string value;
+            at = ReadString(css, at, value);
+            if (imageSetDepth == 1 && IsPictureLike(value))
+                found.pictures.push_back(std::move(value));
         } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
             at = SkipComment(css, at);
         } else if (c == '@' && StartsWithFolded(css, at + 1, "font-face")) {
             at = SkipBlock(css, at);
-        } else if ((c == 'u' || c == 'U') && StartsWithFolded(css, at, "url(")
-                   && (at == 0 || !IsNameChar(css[at - 1]))) {
+        } else if (c == '@' && StartsWithFolded(css, at + 1, "import")
+                   && (at + 7 >= css.size() || !IsNameChar(css[at + 7]))) {
+            at += 7;
+            while (at < css.size() && IsBlank(css[at]))
+                ++at;
             std::string value;
-            at = ReadUrl(css, at + 4, value);
-            if (!value.empty() && (HasPictureExtension(value) || HasNoExtension(value)))
-                references.push_back(std::move(value));
+            if (at < css.size() && (css[at] == '"' || css[at] == '\''))
+                at = ReadString(css, at, value);
+            else if ((after = AfterFunctionName(css, at, "url(")) != 0)
+                at = ReadUrl(css, after, value);
+            if (!value.empty())
+                found.imports.push_back(std::move(value));
+        } else if ((after = AfterFunctionName(css, at, "url(")) != 0) {
+            std::string value;
+            at = ReadUrl(css, after, value);
+            if (IsPictureLike(value))
+                found.pictures.push_back(std::move(value));
+        } else if ((after = AfterFunctionName(css, at, "image-set(")) != 0
+                   || (after = AfterFunctionName(css, at, "-webkit-image-set(")) != 0) {
+            imageSetDepth = imageSetDepth > 0 ? imageSetDepth + 1 : 1;
+            at = after;
         } else {
+            if (imageSetDepth > 0 && c == '(')
+                ++imageSetDepth;
+            else if (imageSetDepth > 0 && (c == ')' || c == '}' || c == ';'))
+                imageSetDepth = c == ')' ? imageSetDepth - 1 : 0;
             ++at;
         }
     }
-    return references;
+    return found;
+}
+
+std::vector<std::string> StylePictureReferences(std::string_view css)
+{
+    return ScanStyle(css).pictures;
 }

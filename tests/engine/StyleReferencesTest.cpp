@@ -45,10 +45,42 @@ TEST(StyleReferences, PictureUrlsOfAStyleSheet)
         {"unterminated pieces end quietly", ".a{background:url(\"open.png", {"open.png"}},
         {"unterminated comment", "/* url(a.png)", {}},
         {"unterminated font-face", "@font-face{src:url(a.png)", {}},
+        {"image-set strings and urls, with and without the prefix",
+         ".a{background-image:image-set(\"a.png\" 1x, 'a-2x.png' 2x)}"
+         ".b{background:-webkit-image-set(url(b.png) 1x,\"b@2x.avif\" 2x)}",
+         {"a.png", "a-2x.png", "b.png", "b@2x.avif"}},
+        {"image-set's type() string and strings outside it are no pictures",
+         ".a{background:image-set(\"a.avif\" type(\"image/avif\"), \"a.jpg\" type('x.png'))}"
+         ".b:after{content:\"b.png\"} .c{background:myimage-set(\"no.png\")}",
+         {"a.avif", "a.jpg"}},
+        {"an unclosed image-set ends with its declaration",
+         ".a{background:image-set(\"a.png\" 1x;} .b:after{content:\"b.png\"}", {"a.png"}},
         {"empty", "", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StylePictureReferences(c.css), c.references) << c.what;
+}
+
+TEST(StyleReferences, ImportsOfAStyleSheet)
+{
+    const struct {
+        const char* what;
+        std::string css;
+        std::vector<std::string> imports;
+    } cases[] = {
+        {"every form", "@import url(a.css); @IMPORT 'b.css' screen; @import url( \"c.css\" );"
+                       "@import \"d.css\" layer(x) supports(display:grid);",
+         {"a.css", "b.css", "c.css", "d.css"}},
+        {"no import in comments, strings or other at-rules",
+         "/* @import 'no1.css'; */ .a:after{content:\"@import 'no2.css'\"} @importance x;", {}},
+        {"an import is no picture", "@import url(/img/sheet);", {"/img/sheet"}},
+        {"unterminated", "@import url(\"open.css", {"open.css"}},
+    };
+    for (const auto& c : cases) {
+        const TStyleReferences found = ScanStyle(c.css);
+        EXPECT_EQ(found.imports, c.imports) << c.what;
+        EXPECT_TRUE(found.pictures.empty()) << c.what;
+    }
 }
 
 // A hostile sheet costs one pass: a million unclosed pieces end without trouble.
