@@ -15,8 +15,8 @@ using TOnPictureAddress = std::function<void(const std::string& address)>;
 // The generic collector's scan of one page that arrived from pageUrl (its address after
 // redirects): every picture reference the page names, resolved against its <base href> or
 // its own address, and the pictures of the style sheets it links or its <style> blocks
-// import (and those they import, four sheets deep), each sheet fetched once through fetch,
-// resolved against its own final address, its imports' pictures before its own. Only
+// @import (one level: not the sheets those import), each sheet fetched once through fetch
+// and resolved against its own final address, where the page names it. Only
 // http and https addresses come out (never data:, javascript:, about: or mailto:), without
 // fragment, with the page's capitals. A sheet that cannot be fetched is skipped without a
 // word. onAddress runs after the page is parsed, outside the parser, and may throw.

@@ -63,9 +63,9 @@ TEST(PagePictures, AddressesInPageOrder)
     EXPECT_EQ(scan.fetched, fetched);
 }
 
-// Imported sheets' pictures come before the importing sheet's own, each sheet's addresses
-// resolved against its own address; a loop of imports and a repeat are read once.
-TEST(PagePictures, SheetsThatStyleBlocksAndSheetsImport)
+// A <style> block's @import names a sheet as a <link> does, its pictures where the block
+// stands; the sheets that fetched sheets import are left alone, as the page does not name them.
+TEST(PagePictures, SheetsThatStyleBlocksImport)
 {
     const std::string page =
         "<style>@import \"css/a.css\"; .p{background:url(img/page.png)}</style>"
@@ -73,29 +73,13 @@ TEST(PagePictures, SheetsThatStyleBlocksAndSheetsImport)
     const TScan scan = Scan(
         page, "http://h/d/index.html",
         {{"http://h/d/css/a.css", "@import url(deep/c.css); .a{background:url(a.png)}"},
-         {"http://h/d/css/deep/c.css", "@import '../a.css'; .c{background:url(c.png)}"},
-         {"http://h/d/css/b.css", "@import 'a.css'; @import 'gone.css'; .b{background:url(b.png)}"}});
-    const std::vector<std::string> addresses = {
-        "http://h/d/css/deep/c.png", "http://h/d/css/a.png", "http://h/d/img/page.png",
-        "http://h/d/css/b.png", "http://h/d/last.jpg"};
+         {"http://h/d/css/deep/c.css", ".c{background:url(c.png)}"},
+         {"http://h/d/css/b.css", "@import 'a.css'; .b{background:url(b.png)}"}});
+    const std::vector<std::string> addresses = {"http://h/d/css/a.png", "http://h/d/img/page.png",
+                                                "http://h/d/css/b.png", "http://h/d/last.jpg"};
     EXPECT_EQ(scan.addresses, addresses);
-    const std::vector<std::string> fetched = {"http://h/d/css/a.css", "http://h/d/css/deep/c.css",
-                                              "http://h/d/css/b.css", "http://h/d/css/gone.css"};
+    const std::vector<std::string> fetched = {"http://h/d/css/a.css", "http://h/d/css/b.css"};
     EXPECT_EQ(scan.fetched, fetched);
-}
-
-// A chain of imports is followed four sheets deep, no further.
-TEST(PagePictures, ImportChainsEndFourSheetsDeep)
-{
-    std::map<std::string, std::string> sheets;
-    for (int i = 1; i <= 6; ++i)
-        sheets["http://h/s" + std::to_string(i) + ".css"] =
-            "@import 's" + std::to_string(i + 1) + ".css'; .x{background:url(p" +
-            std::to_string(i) + ".png)}";
-    const TScan scan = Scan("<link rel=stylesheet href=/s1.css>", "http://h/", sheets);
-    const std::vector<std::string> addresses = {"http://h/p4.png", "http://h/p3.png",
-                                                "http://h/p2.png", "http://h/p1.png"};
-    EXPECT_EQ(scan.addresses, addresses);
 }
 
 TEST(PagePictures, BaseHrefAgainstThePageAddress)
