@@ -12,8 +12,8 @@ void TQueueHandover::Run(const std::function<void()>& operation)
     pending->operation = operation;
     std::unique_lock<std::mutex> lock(mutex_);
     queue_.push_back(pending);
-    queued_.notify_all();
-    finished_.wait(lock, [&] { return pending->finished; });
+    queued_.notify_one();
+    pending->finishedChanged.wait(lock, [&] { return pending->finished; });
     if (pending->error)
         std::rethrow_exception(pending->error);
 }
@@ -34,7 +34,7 @@ int TQueueHandover::ServeFor(std::chrono::milliseconds timeout)
         }
         lock.lock();
         pending->finished = true;
-        finished_.notify_all();
+        pending->finishedChanged.notify_one();
         ++served;
     }
     return served;

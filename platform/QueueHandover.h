@@ -33,11 +33,12 @@ private:
         std::function<void()> operation;
         std::exception_ptr error;
         bool finished = false;
+        // Its own, so that finishing one wakes only the thread that queued it.
+        std::condition_variable finishedChanged;
     };
 
     std::thread::id owner_;
     std::mutex mutex_;
     std::condition_variable queued_;
-    std::condition_variable finished_;
     std::deque<std::shared_ptr<TPending>> queue_;
 };
