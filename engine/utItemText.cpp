@@ -250,6 +250,10 @@ std::vector<std::string> ThumbnailListAddresses(const std::string& page,
         if (!picture.empty())
             addresses.push_back(LargePictureAddress(ResolveUrl(pageUrl, picture)));
     }
+    // Pages that draw their thumbnails by script name the pictures in their setup data.
+    if (tags.empty())
+        for (const std::string& picture : ScriptAddressList(page, "auctionImages"))
+            addresses.push_back(LargePictureAddress(ResolveUrl(pageUrl, picture)));
     return addresses;
 }
 

@@ -24,7 +24,8 @@ std::string DescAddressOf(const std::string& page, const std::string& prefix,
 // The picture of one thumbnail division, in its larger size.
 std::string MainPictureAddress(const std::string& match);
 
-// The large pictures of the thumbnail list of later item pages, made whole against pageUrl.
+// The large pictures of the thumbnail list of later item pages, or of their setup data's
+// auctionImages when the page holds no list, made whole against pageUrl.
 std::vector<std::string> ThumbnailListAddresses(const std::string& page,
                                                 const std::string& pageUrl);
 

@@ -41,6 +41,7 @@ bool IsQuote(char c)
 // Longest value of script data taken for an address: bounds the work a page without closing
 // quotes can cause.
 constexpr size_t kMaxScriptValueBytes = 4096;
+constexpr size_t kMaxScriptListBytes = 64 * 1024;
 
 // Position of lowerNeedle in text[from, to) whatever the case of ASCII letters; npos if none.
 size_t FindFolded(const std::string& text, const std::string& lowerNeedle, size_t from,
@@ -226,6 +227,36 @@ std::string ScriptAddress(const std::string& text, const std::string& key)
         }
     }
     return std::string();
+}
+
+std::vector<std::string> ScriptAddressList(const std::string& text, const std::string& key)
+{
+    for (size_t at = text.find(key); at != npos; at = text.find(key, at + 1)) {
+        size_t p = AfterKey(text, at, key, false);
+        if (p == npos || p >= text.size() || text[p] != '[')
+            continue;
+        std::vector<std::string> addresses;
+        const size_t limit = std::min(text.size(), p + kMaxScriptListBytes);
+        for (++p; p < limit && text[p] != ']';) {
+            if (!IsQuote(text[p])) {
+                ++p;
+                continue;
+            }
+            const size_t end = text.find(text[p], p + 1);
+            if (end == npos || end >= limit)
+                break;
+            std::string value = text.substr(p + 1, end - p - 1);
+            size_t slash = 0;
+            while ((slash = value.find("\\/", slash)) != npos)
+                value.erase(slash, 1);
+            if (IsAddress(value))
+                addresses.push_back(std::move(value));
+            p = end + 1;
+        }
+        if (!addresses.empty())
+            return addresses;
+    }
+    return {};
 }
 
 std::string ScriptNumber(const std::string& text, const std::string& key, bool equalsToo)

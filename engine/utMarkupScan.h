@@ -31,6 +31,11 @@ std::string TextOf(const std::string& markup);
 // (key: a ? 'x' : 'y').
 std::string ScriptAddress(const std::string& text, const std::string& key);
 
+// The addresses of the first array of `key` in script data that holds any (key: ["//a",
+// "//b"], "key":["http:\/\/c"]), in order, "\/" read as "/"; values that are no address
+// are left out.
+std::vector<std::string> ScriptAddressList(const std::string& text, const std::string& key);
+
 // The first value of `key` in script data that is a run of digits: key: "123", "key":123 and,
 // with equalsToo, key=123.
 std::string ScriptNumber(const std::string& text, const std::string& key, bool equalsToo);

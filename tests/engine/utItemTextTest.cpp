@@ -151,6 +151,14 @@ TEST(ItemTextTest, ThumbnailListGivesEachLargePicture)
          "<div class=\"tb-pic tb-s50\"><a><img data-src=\"//i.example/c.jpeg_50x50.jpg\"></a>"
          "</div><div class=\"tb-pic tb-s50\"><img src=\"http://i.example/d.gif\"></div>",
          {"https://i.example/c.jpeg", "http://i.example/d.gif"}},
+        {"setup data when the page draws its thumbnails by script",
+         "<script>g_config.idata = { item: { auctionImages    : [\"//i.example/e.jpg\","
+         "'//i.example/f.png_400x400.jpg', \"none\"] } };</script>",
+         {"https://i.example/e.jpg", "https://i.example/f.png"}},
+        {"the list wins over setup data",
+         "<ul id=\"J_UlThumb\"><img src=\"//i.example/a.jpg_60x60q90.jpg\"></ul>"
+         "{\"auctionImages\":[\"https:\\/\\/i.example\\/z.jpg\"]}",
+         {"https://i.example/a.jpg"}},
         {"neither", "<div class=\"tb-pic tb-s40\"><img src=\"x.jpg\"></div>", {}},
     };
     for (const auto& c : cases)

@@ -55,6 +55,18 @@ TEST(MarkupScanTest, ScriptValuesOfAKey)
     EXPECT_EQ(ScriptAddress("descUrl = '//d/e'", "descUrl"), "");
     EXPECT_EQ(ScriptAddress("descUrl: '//d/<x>', descUrl: '//d/f'", "descUrl"), "//d/f");
 
+    using TList = std::vector<std::string>;
+    EXPECT_EQ(ScriptAddressList("auctionImages : [\"//i/a.jpg\", 'x', 'http://i/b.jpg']",
+                                "auctionImages"),
+              (TList{"//i/a.jpg", "http://i/b.jpg"}));
+    EXPECT_EQ(ScriptAddressList("{\"auctionImages\":[],\"auctionImages\":[\"https:\\/\\/i\\/c.jpg\"]}",
+                                "auctionImages"),
+              (TList{"https://i/c.jpg"}));
+    EXPECT_EQ(ScriptAddressList("auctionImages: '//i/d.jpg', myauctionImages: ['//i/e.jpg']",
+                                "auctionImages"),
+              TList{});
+    EXPECT_EQ(ScriptAddressList("auctionImages: [\"//i/unclosed.jpg", "auctionImages"), TList{});
+
     EXPECT_EQ(ScriptNumber("itemId: \"\", 'itemId' : '42',", "itemId", false), "42");
     EXPECT_EQ(ScriptNumber("\"itemId\":43}", "itemId", false), "43");
     EXPECT_EQ(ScriptNumber("?itemId=44&", "itemId", false), "");
