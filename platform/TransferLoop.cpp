@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -38,6 +39,8 @@ public:
         TWaitingTransfer transfer;
         transfer.easy = easy;
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        // The loop holds the transfer until it ends: nothing may leave this frame before.
+        std::exception_ptr serveError;
         std::unique_lock<std::mutex> lock(mutex_);
         incoming_.push_back(&transfer);
         curl_multi_wakeup(multi_);
@@ -46,12 +49,18 @@ public:
             if (!transfer.serveAsked)
                 break;
             transfer.serveAsked = false;
-            if (serve) {
+            if (serve && !serveError) {
                 lock.unlock();
-                serve();
+                try {
+                    serve();
+                } catch (...) {
+                    serveError = std::current_exception();  // the read time-out ends it
+                }
                 lock.lock();
             }
         }
+        if (serveError)
+            std::rethrow_exception(serveError);
         return transfer.result;
     }
 

@@ -8,8 +8,8 @@
 // clients on every thread share its connections: kept-alive ones between requests, and
 // HTTP/2 ones at once. Blocks the calling thread meanwhile; libcurl calls the handle's
 // callbacks on the loop's own thread. serve, when given, runs on the calling thread each
-// time a callback asks for it with WakeTransferOwner. CURLE_FAILED_INIT when the loop
-// cannot be started.
+// time a callback asks for it with WakeTransferOwner; what it throws is thrown once the
+// transfer has ended. CURLE_FAILED_INIT when the loop cannot be started.
 CURLcode PerformTransfer(CURL* easy, const std::function<void()>& serve = {});
 
 // From a callback of a running transfer: its owner runs its serve function soon.
