@@ -1,8 +1,11 @@
 #include "Dialogs.h"
+#include "HttpTestEnvironment.h"
 #include "NginxServer.h"
 #include "RunProgressBar.h"
 #include "TempFolder.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
+#include "TestTlsNginx.h"
 #include "TestRun.h"
 #include "UrlLabel.h"
 #include "WindowTestKit.h"
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -400,6 +404,37 @@ TEST_F(MainWindowTest, EveryPictureArrivesFromAServerThatTurnsRequestsAway)
     for (int i = 0; i < kPictures; ++i)
         EXPECT_EQ(ReadBytes(folder.toStdString() + "/" + nameOf(i)), pictureOf(i)) << nameOf(i);
     EXPECT_NE(server.AccessLog().find("503 "), std::string::npos);
+    EXPECT_TRUE(ServeUntilTasksEnded());
+}
+
+// An http address that redirects to an https page (nginx with the tests' own CA): the
+// window's run saves its pictures from where the page really is.
+TEST_F(MainWindowTest, CollectsAnHttpsPageReachedThroughARedirect)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    TTempFolder site;
+    WriteBytes(site / "index.html", "<img src=\"img/A.png\"><img\nsrc=\"/b.webp\">");
+    std::filesystem::create_directories(site.Path() + "/img");
+    WriteBytes(site / "img/A.png", "\x89PNG picture A");
+    WriteBytes(site / "b.webp", "RIFF picture b");
+    TTestTlsNginx nginx(site.Path());
+    TTestHttpServer start(std::map<std::string, TScriptedResponse>{
+        {"/old", TScriptedResponse::Redirect(nginx.Url("/index.html"))}});
+    const QString folder = TempPath("secure");
+    Url()->setText(QString::fromStdString(start.Url("/old")));
+    Folder()->setText(folder);
+    QTest::mouseClick(Start(), Qt::LeftButton);
+
+    EXPECT_TRUE(ServeUntil([this] {
+        return LogLines().last().endsWith(QStringLiteral("已保存 2 张图片，失败 0 张"));
+    })) << LogLines().last().toStdString();
+    EXPECT_EQ(ReadBytes(folder.toStdString() + "/A.png"), "\x89PNG picture A");
+    EXPECT_EQ(ReadBytes(folder.toStdString() + "/b.webp"), "RIFF picture b");
+    EXPECT_EQ(ReadBytes(folder.toStdString() + "/piclist.txt"),
+              nginx.Url("/img/A.png") + "=" + folder.toStdString() + "/A.png\r\n" +
+                  nginx.Url("/b.webp") + "=" + folder.toStdString() + "/b.webp\r\n");
     EXPECT_TRUE(ServeUntilTasksEnded());
 }
 
