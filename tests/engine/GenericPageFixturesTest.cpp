@@ -1,3 +1,4 @@
+#include "HttpTestEnvironment.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
@@ -50,7 +51,7 @@ std::vector<std::string> Lines(const std::string& text)
 std::string KeptInside(const std::string& text, const std::string& origin)
 {
     static const std::regex outside(
-        R"((https?:)?//([A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+)(?=[/:"')?]))");
+        R"((https?:)?//([A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+)(?=[/:"')?>,\s]|$))");
     std::string kept;
     auto last = text.cbegin();
     for (std::sregex_iterator match(text.begin(), text.end(), outside), end; match != end;
@@ -129,13 +130,15 @@ TEST(GenericPageFixtures, RealPagesGiveTheirPictures)
         std::string origin;
         TTestHttpServer server(FolderServer(folder, &origin));
         origin = server.Origin();
-        // Should an outside name slip through the rewriting, it still reaches only this server.
-        THttpClient::SetConnectOverrides({"::127.0.0.1:" + std::to_string(server.Port())});
         TTempFolder saveDir;
-        TTestEngine run;
-
-        const bool ended = run.RunToEnd(server.Url(c.page), saveDir.Path());
-        THttpClient::SetConnectOverrides({});
+        bool ended = false;
+        {
+            // Should an outside name slip through the rewriting, it still reaches only this
+            // server.
+            TScopedConnectOverrides onlyHere({"::127.0.0.1:" + std::to_string(server.Port())});
+            TTestEngine run;
+            ended = run.RunToEnd(server.Url(c.page), saveDir.Path());
+        }
         ASSERT_TRUE(ended);
 
         std::map<std::string, std::string> listed;  // address -> saved path

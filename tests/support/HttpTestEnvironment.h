@@ -43,11 +43,13 @@ inline void ClearProxyEnvironment()
         unsetenv(name);
 }
 
-// Connect overrides for one scope; every client created meanwhile gets them.
+// Connect overrides for one scope; every client created meanwhile gets them. The machine's
+// proxy settings are cleared too: through a proxy a request would not go where they say.
 class TScopedConnectOverrides {
 public:
     explicit TScopedConnectOverrides(std::vector<std::string> entries)
     {
+        ClearProxyEnvironment();
         THttpClient::SetConnectOverrides(std::move(entries));
     }
     ~TScopedConnectOverrides() { THttpClient::SetConnectOverrides({}); }
