@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProxyEnvironment.h"
 #include "platform/HttpClient.h"
 
 #include <cstdlib>
@@ -34,14 +35,6 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
-
-// Proxy settings of the machine running the tests must not carry test requests away.
-inline void ClearProxyEnvironment()
-{
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
-        unsetenv(name);
-}
 
 // Connect overrides for one scope; every client created meanwhile gets them. The machine's
 // proxy settings are cleared too: through a proxy a request would not go where they say.

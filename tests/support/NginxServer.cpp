@@ -1,5 +1,7 @@
 #include "NginxServer.h"
 
+#include "ProxyEnvironment.h"
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -86,6 +88,8 @@ bool TNginxServer::Installed()
 
 TNginxServer::TNginxServer(const TConfig& config)
 {
+    // Requests meant for this server must reach it, also when the test runs outside ctest.
+    ClearProxyEnvironment();
     if (!Installed())
         throw std::runtime_error("nginx is not installed (scripts/setup.sh installs it)");
     std::string pattern = std::filesystem::temp_directory_path() / "imgarner-nginx-XXXXXX";

@@ -1,5 +1,7 @@
 #include "TestHttpServer.h"
 
+#include "ProxyEnvironment.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -220,6 +222,8 @@ size_t TScriptedResponse::HeadBytes() const
 TTestHttpServer::TTestHttpServer(THandler handler, const TTestServerOptions& options)
     : handler_(std::move(handler)), options_(options)
 {
+    // Requests meant for this server must reach it, also when the test runs outside ctest.
+    ClearProxyEnvironment();
     if (!options_.certificateFile.empty()) {
         // OpenSSL writes with write(): a client that hangs up must not kill the test program.
         std::signal(SIGPIPE, SIG_IGN);
