@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -54,7 +55,8 @@ public:
                 try {
                     serve();
                 } catch (...) {
-                    serveError = std::current_exception();  // the read time-out ends it
+                    // A transfer left paused now waits for its time cap.
+                    serveError = std::current_exception();
                 }
                 lock.lock();
             }
@@ -72,9 +74,12 @@ public:
         transfer->changed.notify_one();
     }
 
+    // A paused transfer may end (its time cap, a broken connection) before its owner asks.
     void Resume(CURL* easy)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (running_.count(easy) == 0)
+            return;
         resumed_.push_back(easy);
         curl_multi_wakeup(multi_);
     }
@@ -114,11 +119,14 @@ private:
             for (TWaitingTransfer* transfer : incoming_) {
                 if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK)
                     EndLocked(*transfer, CURLE_FAILED_INIT);
+                else
+                    running_.insert(transfer->easy);
             }
             incoming_.clear();
             resumed.swap(resumed_);
         }
-        // Only running transfers ask: one that ended had its requests dropped (End).
+        // Only running transfers are resumed: Resume skips one that has ended, and End drops
+        // what was asked for it before; only this thread ends them.
         for (CURL* easy : resumed)
             curl_easy_pause(easy, CURLPAUSE_CONT);
     }
@@ -127,6 +135,7 @@ private:
     {
         TWaitingTransfer* transfer = TransferOf(easy);
         std::lock_guard<std::mutex> lock(mutex_);
+        running_.erase(easy);
         resumed_.erase(std::remove(resumed_.begin(), resumed_.end(), easy), resumed_.end());
         EndLocked(*transfer, result);
     }
@@ -143,6 +152,7 @@ private:
     std::mutex mutex_;
     std::vector<TWaitingTransfer*> incoming_;
     std::vector<CURL*> resumed_;
+    std::set<CURL*> running_;  // added to the multi handle and not yet ended
 };
 
 // Throws when the multi handle or its thread cannot be made; a later call tries again.

@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <ctime>
 #include <netinet/in.h>
@@ -571,6 +572,31 @@ TEST(HttpClient, ASinkThatRefusesEndsTheTransfer)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Kind(), THttpErrorKind::Other);
     EXPECT_EQ(calls, 2u);
+}
+
+// A sink slower than the network pauses the transfer; the transfer cap then ends it while
+// paused. The client goes at once, and the transfers after it run as usual.
+TEST(HttpClient, APausedTransferThatHitsItsCapEndsCleanly)
+{
+    TTestHttpServer server([](const TRecordedRequest&) {
+        return TScriptedResponse::Ok(std::string(3 * 1024 * 1024, 'p'));
+    });
+    for (int round = 0; round < 3; ++round) {
+        THttpLimits limits;
+        limits.transferTimeoutMs = 300;
+        auto client = std::make_unique<THttpClient>(kReadTimeoutMs, limits);
+        const auto failure = FailureOfGet([&] {
+            client->Get(server.Url("/slow"), [](const char*, size_t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(120));
+                return true;
+            });
+        });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind(), THttpErrorKind::TransferTimeout) << failure->what();
+        client.reset();
+    }
+    THttpClient next(kReadTimeoutMs);
+    EXPECT_EQ(next.Get(server.Url("/after")).size(), size_t{3 * 1024 * 1024});
 }
 
 TEST(HttpClient, ADripFeedEndsAtTheTransferCap)
