@@ -51,9 +51,12 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
         lastClose_ = now;
         return;
     }
-    if (signal == TServerSignal::Busy || signal == TServerSignal::Full) {
+    if (signal == TServerSignal::Busy || signal == TServerSignal::Full
+        || signal == TServerSignal::Refused) {
         HoldAfterBusy(now);
-        Close(0.5, now);
+        // A refusal is judged by the last close; were it one itself, a server that refuses
+        // for good would always have closed "a moment ago".
+        Close(0.5, now, signal != TServerSignal::Refused);
         return;
     }
     if (signal != TServerSignal::Good)
@@ -86,7 +89,7 @@ bool TServerGate::TurnedAwayAtOnce(TClock::duration answerTime) const
     return smoothedMs_ >= 0 && Milliseconds(answerTime) <= kAtOnceShare * smoothedMs_;
 }
 
-void TServerGate::Close(double factor, TClock::time_point now)
+void TServerGate::Close(double factor, TClock::time_point now, bool marksClose)
 {
     // Once per answer time: the answers of one window all tell of the same crowding.
     const double sinceMs = Milliseconds(now - lastClose_);
@@ -94,7 +97,8 @@ void TServerGate::Close(double factor, TClock::time_point now)
         return;
     window_ = std::max(1.0, window_ * factor);
     threshold_ = window_;
-    lastClose_ = now;
+    if (marksClose)
+        lastClose_ = now;
 }
 
 bool TServerGate::ClosedRecently(TClock::time_point now) const

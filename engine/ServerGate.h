@@ -5,8 +5,9 @@
 // How a finished request went, as far as the server's load is concerned.
 enum class TServerSignal {
     Good,     // a whole answer: the server copes
-    Busy,     // 503, 429, refused, reset or a connect time-out from a server that answered
+    Busy,     // 429: the server asks us to come back later
     Full,     // 503: busy, or, when it comes back at once, full with the requests it holds
+    Refused,  // refused, reset or a connect time-out: busy, yet no new sign of a close
     Neutral,  // anything that says nothing of its load (404, a bad path, a dead host)
 };
 
@@ -44,7 +45,7 @@ public:
     bool HasAnswered() const { return answered_; }
 
 private:
-    void Close(double factor, TClock::time_point now);
+    void Close(double factor, TClock::time_point now, bool marksClose = true);
     void HoldAfterBusy(TClock::time_point now);
     bool TurnedAwayAtOnce(TClock::duration answerTime) const;
 

@@ -71,9 +71,8 @@ TTaskStep TDownloadPic::Step(const TGatePlace* place, TGateReport& report)
     case TPhase::Begin:
         return Begin();
     case TPhase::Requesting:
-        // A started picture makes its first attempt as it always did; a cancel ends it
-        // before any further one.
-        if ((failedAttempts_ > 0 || busyAnswers_ > 0) && run_->Cancelled())
+        // A cancel ends a picture before its next attempt, also one that waited its turn.
+        if (run_->Cancelled())
             return FailPicture(kInterrupted);
         return place ? Request(*place, report) : TTaskStep::Request();
     case TPhase::ReportSaved:
@@ -134,13 +133,17 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
         return writeFailure.empty();
     };
 
-    // A client for the attempt alone, from the pool so that a kept-alive connection to the
-    // server serves again: a task that waits holds no connection or descriptor.
     THttpLimits caps;
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
-    // Each attempt has a client of its own; connections to the server are shared by all.
-    Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
+    // Each attempt has a client of its own, so a task that waits holds no descriptor;
+    // connections to the server are shared by all.
+    try {
+        Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
+    } catch (const std::exception& error) {
+        failure_ = error.what();
+        return TAttemptResult::Failed;
+    }
     Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     cookies_ = Http->Cookies();
@@ -173,12 +176,13 @@ TDownloadPic::TAttemptResult TDownloadPic::Attempt(const TGatePlace& place,
         if (!place.HasAnswered())
             return TAttemptResult::Failed;
         const bool busy = place.ClosedRecently();
-        report.signal = TServerSignal::Busy;
+        report.signal = TServerSignal::Refused;
         return busy ? TAttemptResult::Busy : TAttemptResult::Failed;
     }
     case TKind::Stopped:
     case TKind::Failed:
-        report.signal = outcome.answered ? TServerSignal::Good : TServerSignal::Neutral;
+        // A 404, a cut body or a full disk says nothing of the server's load.
+        report.signal = TServerSignal::Neutral;
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Failed;

@@ -144,6 +144,29 @@ TEST(ServerGate, JustClosedOnlyForAServerThatAnswered)
     EXPECT_FALSE(alive.ClosedRecently(now + seconds(5)));
 }
 
+// Refusals close the gate, yet only a 503 or 429 counts as "just closed": a server that
+// refuses for good is not taken for a busy one forever.
+TEST(ServerGate, RefusalsDoNotKeepTheGateJustClosed)
+{
+    auto now = TClock::now();
+    TServerGate gate(16, 100);
+    Answer(gate, TServerSignal::Good, now);
+    for (int i = 0; i < 5; ++i) {
+        now += milliseconds(400);
+        gate.Enter();
+        gate.Leave(TServerSignal::Refused, kAnswer, now);
+    }
+    EXPECT_EQ(gate.Window(), 1);
+    EXPECT_FALSE(gate.ClosedRecently(now));
+
+    Answer(gate, TServerSignal::Busy, now);
+    EXPECT_TRUE(gate.ClosedRecently(now));
+    now += milliseconds(900);
+    gate.Enter();
+    gate.Leave(TServerSignal::Refused, kAnswer, now);
+    EXPECT_FALSE(gate.ClosedRecently(now + milliseconds(200)));
+}
+
 TEST(ServerGate, LetsInUpToItsWindow)
 {
     TServerGate gate(2, 100);

@@ -329,6 +329,31 @@ TEST(DownloadPic, PatienceWithABusyServerRunsOut)
     }
 }
 
+// A server that has answered and then resets every connection is down, not busy for good:
+// each picture makes its three attempts and fails.
+TEST(DownloadPic, AServerThatRefusesForGoodEndsEachPictureAfterThreeAttempts)
+{
+    TScriptedResponse reset = TScriptedResponse::Ok(kBody);
+    reset.cutAfterBytes = 0;
+    reset.resetAtCut = true;
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        return request.target == "/first.png" ? TScriptedResponse::Ok(kBody) : reset;
+    });
+    TTempFolder folder;
+    TTestEngine run;
+    StartDownload(run, server.Url("/first.png"), folder / "first.png");
+    ASSERT_TRUE(run.WaitForTasks());
+    constexpr int kPictures = 4;
+    const auto collection = run.NewRun();
+    for (int i = 0; i < kPictures; ++i)
+        StartDownload(collection, server.Url("/" + std::to_string(i) + ".png"),
+                      folder / (std::to_string(i) + ".png"));
+    ASSERT_TRUE(run.WaitForTasks());
+    EXPECT_EQ(run.Counters().PicFailed.load(), kPictures);
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(server.CountRequests("/" + std::to_string(i) + ".png"), 3) << i;
+}
+
 // Bodies that never end or only drip fail their attempt at the caps; nothing stays behind.
 TEST(DownloadPic, EndlessAndDrippingBodiesFailTheirAttempts)
 {
