@@ -271,9 +271,13 @@ void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
 
 void TReferenceFinder::Source(const std::vector<TAttribute>& attributes)
 {
-    const std::string* srcset = ValueOf(attributes, "srcset");
+    // A lazy source's srcset holds a placeholder until a script moves data-srcset into it.
+    const std::string* srcset = nullptr;
+    for (std::string_view name : kLazySrcsetAttributes)
+        if (!srcset)
+            srcset = ValueOf(attributes, name);
     if (!srcset)
-        srcset = ValueOf(attributes, "data-srcset");
+        srcset = ValueOf(attributes, "srcset");
     if (!srcset)
         return;
     TPictureSource source;
@@ -317,7 +321,7 @@ void TReferenceFinder::OtherAttributes(const std::string& element,
         } else if (name == "style"sv) {
             AddStyle(attribute.value);
         } else if (name.compare(0, 5, "data-") == 0
-                   && !(element == "img" && IsNamedLazyAttribute(name))) {
+                   && !((element == "img" || element == "source") && IsNamedLazyAttribute(name))) {
             const std::string value = Trimmed(attribute.value);
             if (name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0)
                 Add(LargestOf(value));

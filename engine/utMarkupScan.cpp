@@ -203,7 +203,9 @@ std::string TextOf(const std::string& markup)
 
 std::string ScriptAddress(const std::string& text, const std::string& key)
 {
-    for (size_t at = text.find(key); at != npos; at = text.find(key, at + 1)) {
+    // The next key is looked for after the entry just read: a page made of keys costs one pass.
+    for (size_t at = text.find(key), next = 0; at != npos; at = text.find(key, next)) {
+        next = at + 1;
         size_t p = AfterKey(text, at, key, false);
         if (p == npos)
             continue;
@@ -225,13 +227,15 @@ std::string ScriptAddress(const std::string& text, const std::string& key)
                 return value;
             p = end + 1;
         }
+        next = std::max(next, p);
     }
     return std::string();
 }
 
 std::vector<std::string> ScriptAddressList(const std::string& text, const std::string& key)
 {
-    for (size_t at = text.find(key); at != npos; at = text.find(key, at + 1)) {
+    for (size_t at = text.find(key), next = 0; at != npos; at = text.find(key, next)) {
+        next = at + 1;
         size_t p = AfterKey(text, at, key, false);
         if (p == npos || p >= text.size() || text[p] != '[')
             continue;
@@ -255,6 +259,7 @@ std::vector<std::string> ScriptAddressList(const std::string& text, const std::s
         }
         if (!addresses.empty())
             return addresses;
+        next = std::max(next, p);
     }
     return {};
 }

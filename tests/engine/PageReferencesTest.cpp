@@ -63,6 +63,11 @@ TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
          "<source media=\"(min-width: 9px)\" srcset=\"crop.jpg\">"
          "<source srcset=\"x.jpg 900w\"><img src=\"fallback.jpg\"></picture>",
          {"w.webp", "crop.jpg", "fallback.jpg"}},
+        {"picture: a lazy source's data-srcset in place of its placeholder, once",
+         "<picture><source srcset=\"/blank.gif\""
+         " data-srcset=\"/a-400.jpg 400w, /a-800.jpg 800w\">"
+         "<source data-srcset=\"/b-1600.webp 1600w\"><img src=\"/f.jpg\"></picture>",
+         {"/b-1600.webp", "/f.jpg"}},
         {"lazy attributes replace a stand-in src",
          "<img src=\"data:image/gif;base64,R0lGOD\" data-src=\"/real.jpg\">"
          "<img src=\"/img/blank.gif\" data-original=\"/o.jpg\">"
