@@ -29,6 +29,8 @@ void TReadItemThr::ReadGenericPage()
     // A style sheet that cannot be read only loses its pictures; the page goes on.
     const TFetchText fetchSheet = [this](const std::string& url, std::string& body,
                                          std::string& finalUrl) {
+        if (run_->Cancelled())
+            return false;
         try {
             body = Http->Get(url);
             finalUrl = Http->EffectiveUrl();

@@ -16,7 +16,7 @@ void TReadItemThr::ReadItemPage()
     PageUrl = Http->EffectiveUrl();
     const std::string charset = PageCharset(page);
     ItemTitle = PageTextAsUtf8(ItemTitleOf(page, charset), charset);
-    ItemId = ItemIdOf(page, Url);
+    ItemId = ItemIdOf(page, PageUrl);
     Log("宝贝ID:" + PageTextAsUtf8(ItemId, charset) + ", 宝贝名称:" + ItemTitle);
     Log("准备下载图片...");
     CollectMainPictures(page);

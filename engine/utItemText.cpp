@@ -279,7 +279,7 @@ std::string InlineDescription(const std::string& page)
 {
     const std::string description = ElementContent(page, "<div id=\"description\"");
     const std::string lower = LowerCase(description);
-    const bool hasPicture = Contains(lower, "<img") || Contains(description, "background=");
+    const bool hasPicture = Contains(lower, "<img") || Contains(lower, "background=");
     return hasPicture ? description : std::string();
 }
 

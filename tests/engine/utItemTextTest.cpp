@@ -165,6 +165,15 @@ TEST(ItemTextTest, ThumbnailListGivesEachLargePicture)
         EXPECT_EQ(ThumbnailListAddresses(c.page, "https://h/item.htm"), c.addresses) << c.name;
 }
 
+TEST(ItemTextTest, InlineDescriptionCountsOnlyWithAPicture)
+{
+    EXPECT_EQ(InlineDescription("<div id=\"description\"><IMG SRC=a.jpg></div>"),
+              "<IMG SRC=a.jpg>");
+    EXPECT_EQ(InlineDescription("<div id=\"description\"><TD BACKGROUND=b.jpg></div>"),
+              "<TD BACKGROUND=b.jpg>");
+    EXPECT_EQ(InlineDescription("<div id=\"description\">描述加载中</div>"), "");
+}
+
 TEST(ItemTextTest, LargePictureEndsAtTheFirstPictureExtension)
 {
     const struct {
