@@ -39,11 +39,9 @@ TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
     try {
         client.Get(url, watched);
         outcome.kind = TFetchOutcome::TKind::Whole;
-        outcome.answered = true;
         return outcome;
     } catch (const EHttpError& error) {
         outcome.reason = error.what();
-        outcome.answered = error.StatusCode() != 0;
         outcome.status = error.StatusCode();
         if (stopped)
             outcome.kind = TFetchOutcome::TKind::Stopped;

@@ -19,8 +19,7 @@ struct TFetchOutcome {
         Failed,          // any other failure (another status, a read time-out, ...)
     };
     TKind kind = TKind::Failed;
-    bool answered = false;  // a status line came back
-    int status = 0;  // the status of a failed answer
+    int status = 0;  // the status line's code of a failed answer; 0 when none came
     int retryAfterSeconds = -1;
     std::string reason;
 };

@@ -61,6 +61,15 @@ bool IsHttps(const std::string& url)
     return url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
+// The code of a status line ("HTTP/1.1 200 OK"); 0 when there is none.
+int StatusCodeOf(const std::string& statusLine)
+{
+    const size_t blank = statusLine.find(' ');
+    if (blank == std::string::npos)
+        return 0;
+    return std::atoi(statusLine.c_str() + blank + 1);
+}
+
 std::string TrimLineEnd(std::string line)
 {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -434,21 +443,24 @@ void THttpClient::PerformHop(THop& hop)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
+    // Failures after the status line keep its code: the server did answer.
+    const int status = StatusCodeOf(transfer.statusLine);
     if (transfer.sinkError) {
         try {
             std::rethrow_exception(transfer.sinkError);
         } catch (const std::bad_alloc&) {
-            throw EHttpError("Out of memory while reading the response.");
+            throw EHttpError("Out of memory while reading the response.",
+                             THttpErrorKind::Other, status);
         }
     }
     if (transfer.readTimedOut)
-        throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout);
+        throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout, status);
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         throw EHttpError("Response body larger than " + std::to_string(transfer.maxBytes)
                              + " bytes.",
-                         THttpErrorKind::TooLarge);
+                         THttpErrorKind::TooLarge, status);
     if (transfer.sinkRefused)
-        throw EHttpError("Transfer stopped by its receiver.");
+        throw EHttpError("Transfer stopped by its receiver.", THttpErrorKind::Other, status);
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.skipAborted))
         return;
 
@@ -457,11 +469,11 @@ void THttpClient::PerformHop(THop& hop)
         if (transfer.connected || (hop.hasDeadline && TClock::now() >= hop.deadline))
             throw EHttpError("Transfer took longer than "
                                  + std::to_string(limits_.transferTimeoutMs) + " ms: " + message,
-                             THttpErrorKind::TransferTimeout);
+                             THttpErrorKind::TransferTimeout, status);
         throw EHttpError("Connection timed out: " + message, THttpErrorKind::ConnectTimeout);
     }
     const THttpErrorKind kind = KindOf(result);
     if (kind == THttpErrorKind::Tls)
-        throw EHttpError("TLS failure: " + message, kind);
-    throw EHttpError(message, kind);
+        throw EHttpError("TLS failure: " + message, kind, status);
+    throw EHttpError(message, kind, status);
 }

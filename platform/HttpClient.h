@@ -30,7 +30,8 @@ public:
                         int statusCode = 0, int retryAfterSeconds = -1);
 
     THttpErrorKind Kind() const { return kind_; }
-    // The response's status code; 0 when no response was read.
+    // The response's status code, also when the transfer failed after it; 0 when no
+    // response was read.
     int StatusCode() const { return statusCode_; }
     // The final response's Retry-After in seconds, at most 60; -1 when absent or unreadable.
     int RetryAfterSeconds() const { return retryAfterSeconds_; }

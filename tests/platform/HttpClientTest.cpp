@@ -422,11 +422,12 @@ TEST(HttpClient, TellsWhatKindOfFailureEndedTheGet)
          TScriptedResponse::Status(503, "Service Unavailable", "", "Retry-After: soon\r\n"),
          THttpErrorKind::Status, 503, -1, -1},
         {"not found", TScriptedResponse::NotFound(), THttpErrorKind::Status, 404, -1, -1},
+        // A failure after the status line keeps its code: the server answered.
         {"closed mid-body", TScriptedResponse::CutOff(body, 300),
-         THttpErrorKind::ConnectionReset, 0, -1, -1},
-        {"reset mid-body", reset, THttpErrorKind::ConnectionReset, 0, -1, -1},
+         THttpErrorKind::ConnectionReset, 200, -1, -1},
+        {"reset mid-body", reset, THttpErrorKind::ConnectionReset, 200, -1, -1},
         {"closed without a response", silent, THttpErrorKind::ConnectionReset, 0, -1, -1},
-        {"stalled mid-body", stalled, THttpErrorKind::ReadTimeout, 0, -1, -1},
+        {"stalled mid-body", stalled, THttpErrorKind::ReadTimeout, 200, -1, -1},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,10 +436,10 @@ TEST(HttpClient, TellsWhatKindOfFailureEndedTheGet)
         const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->Kind(), c.kind) << failure->what();
+        EXPECT_EQ(failure->StatusCode(), c.status);
         if (c.kind != THttpErrorKind::Status)
             continue;
         EXPECT_EQ(failure->what(), c.response.raw.substr(0, c.response.raw.find("\r\n")));
-        EXPECT_EQ(failure->StatusCode(), c.status);
         EXPECT_GE(failure->RetryAfterSeconds(), c.minRetryAfter);
         EXPECT_LE(failure->RetryAfterSeconds(), c.maxRetryAfter);
     }
