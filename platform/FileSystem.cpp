@@ -90,6 +90,21 @@ TPartFile::~TPartFile()
     Discard();
 }
 
+namespace {
+
+// umask() can only be read by setting it: read once while the program starts, before any
+// thread could create a file under the momentary 0.
+mode_t ReadUmask()
+{
+    const mode_t current = umask(0);
+    umask(current);
+    return current;
+}
+
+const mode_t kProcessUmask = ReadUmask();
+
+}  // namespace
+
 bool TPartFile::Create(const std::string& folder)
 {
     Discard();
@@ -100,7 +115,8 @@ bool TPartFile::Create(const std::string& folder)
         return false;
     // The lock tells a later cleaner that this writer is alive.
     flock(fd, LOCK_EX | LOCK_NB);
-    fchmod(fd, 0644);
+    // mkostemps makes it 0600; a picture gets the mode any new file gets under the umask.
+    fchmod(fd, 0666 & ~kProcessUmask);
     fd_ = fd;
     path_ = pattern;
     return true;
