@@ -4,6 +4,7 @@
 #include "platform/OpenFileLimit.h"
 #include "utMain.h"
 
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <cstdio>
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     PrepareWebEngineEnvironment();
 
     TApplication application(argc, argv);
+    // Ties the window to its desktop entry and icon (the app id under Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral(IMGARNER_APP_ID));
     // Lives until the process ends: running tasks still reach it.
     auto* window = new TFmMain(TSettings::FromBuild());
     const QRect screen = window->screen()->availableGeometry();
