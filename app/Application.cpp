@@ -1,7 +1,7 @@
-#include "Application.h"
+#include "app/Application.h"
 
-#include "Dialogs.h"
-#include "DisplayString.h"
+#include "app/Dialogs.h"
+#include "app/DisplayString.h"
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

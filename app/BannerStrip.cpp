@@ -1,6 +1,6 @@
-#include "BannerStrip.h"
+#include "app/BannerStrip.h"
 
-#include "utBanner.h"
+#include "app/Banner.h"
 
 #include <QWebEngineView>
 

@@ -1,4 +1,4 @@
-#include "BannerStrip.h"
+#include "app/BannerStrip.h"
 
 QWidget* CreateBannerStrip(QWidget*, const TSettings&)
 {

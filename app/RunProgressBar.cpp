@@ -1,4 +1,4 @@
-#include "RunProgressBar.h"
+#include "app/RunProgressBar.h"
 
 #include <algorithm>
 

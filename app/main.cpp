@@ -1,8 +1,8 @@
-#include "Application.h"
-#include "WebEngineEnvironment.h"
+#include "app/Application.h"
+#include "app/WebEngineEnvironment.h"
 #include "engine/Settings.h"
 #include "platform/OpenFileLimit.h"
-#include "utMain.h"
+#include "app/MainWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     // Ties the window to its desktop entry and icon (the app id under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(IMGARNER_APP_ID));
     // Lives until the process ends: running tasks still reach it.
-    auto* window = new TFmMain(TSettings::FromBuild());
+    auto* window = new TMainWindow(TSettings::FromBuild());
     const QRect screen = window->screen()->availableGeometry();
     window->move(screen.center() - window->rect().center());
     window->show();

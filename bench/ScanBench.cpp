@@ -3,14 +3,14 @@
 // the collector used before it parsed pages.
 
 #include "ScanPage.h"
-#include "engine/GenericReferences.h"
-#include "engine/InertMarkup.h"
-#include "engine/NameSet.h"
-#include "engine/PagePictures.h"
-#include "engine/PageReferences.h"
-#include "engine/PictureFileName.h"
-#include "engine/utPictureList.h"
-#include "engine/utTextScan.h"
+#include "engine/page/GenericReferences.h"
+#include "engine/page/InertMarkup.h"
+#include "engine/download/NameSet.h"
+#include "engine/page/PagePictures.h"
+#include "engine/page/PageReferences.h"
+#include "engine/download/PictureFileName.h"
+#include "engine/download/PictureList.h"
+#include "engine/page/TextScan.h"
 #include "platform/FileSystem.h"
 
 #include <benchmark/benchmark.h>

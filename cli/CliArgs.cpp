@@ -1,6 +1,6 @@
-#include "CliArgs.h"
+#include "cli/CliArgs.h"
 
-#include "engine/utTextScan.h"
+#include "engine/page/TextScan.h"
 
 #include <cstring>
 #include <getopt.h>

@@ -1,6 +1,6 @@
-#include "CliInput.h"
+#include "cli/CliInput.h"
 
-#include "engine/utTextScan.h"
+#include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
 
 #include <cctype>

@@ -1,8 +1,8 @@
-#include "CliRun.h"
+#include "cli/CliRun.h"
 
-#include "CliInput.h"
-#include "Interrupt.h"
-#include "engine/utTextScan.h"
+#include "cli/CliInput.h"
+#include "cli/Interrupt.h"
+#include "engine/page/TextScan.h"
 #include "display/DisplayText.h"
 #include "platform/Thread.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CliInput.h"
-#include "engine/CollectionRun.h"
+#include "cli/CliInput.h"
+#include "engine/run/CollectionRun.h"
 #include "platform/QueueHandover.h"
 
 #include <memory>

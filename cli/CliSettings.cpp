@@ -1,4 +1,4 @@
-#include "CliSettings.h"
+#include "cli/CliSettings.h"
 
 TSettings CliSettings()
 {

@@ -1,7 +1,7 @@
-#include "CliArgs.h"
-#include "CliRun.h"
-#include "CliSettings.h"
-#include "Interrupt.h"
+#include "cli/CliArgs.h"
+#include "cli/CliRun.h"
+#include "cli/CliSettings.h"
+#include "cli/Interrupt.h"
 #include "platform/OpenFileLimit.h"
 
 #include <csignal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/DownloadLimits.h"
+#include "engine/download/DownloadLimits.h"
 
 #include <cstdint>
 #include <string>

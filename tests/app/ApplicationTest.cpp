@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "Dialogs.h"
+#include "app/Application.h"
+#include "app/Dialogs.h"
 #include "WindowTestKit.h"
 #include "platform/FileSystem.h"
 

@@ -1,4 +1,4 @@
-#include "DisplayString.h"
+#include "app/DisplayString.h"
 #include "WindowTestKit.h"
 
 #include <gtest/gtest.h>

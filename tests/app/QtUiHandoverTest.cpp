@@ -1,4 +1,4 @@
-#include "QtUiHandover.h"
+#include "app/QtUiHandover.h"
 #include "WindowTestKit.h"
 
 #include <QObject>

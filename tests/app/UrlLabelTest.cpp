@@ -1,4 +1,4 @@
-#include "UrlLabel.h"
+#include "app/UrlLabel.h"
 
 #include <QDesktopServices>
 #include <QObject>

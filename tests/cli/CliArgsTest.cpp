@@ -1,6 +1,6 @@
 // Option parsing, in-process: what each command line asks for.
-#include "CliArgs.h"
-#include "CliInput.h"
+#include "cli/CliArgs.h"
+#include "cli/CliInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The front end in-process: how log texts are printed, and the progress line.
 #include "CliProcess.h"
-#include "CliRun.h"
+#include "cli/CliRun.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"

@@ -1,4 +1,4 @@
-#include "CliSettings.h"
+#include "cli/CliSettings.h"
 #include "TestRun.h"
 
 // The command line the tests run: the tests' short waits, so that runs with failing

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CollectionRun.h"
+#include "engine/run/CollectionRun.h"
 #include "platform/QueueHandover.h"
 #include "platform/Thread.h"
 

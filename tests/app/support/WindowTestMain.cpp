@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "WebEngineEnvironment.h"
+#include "app/Application.h"
+#include "app/WebEngineEnvironment.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>

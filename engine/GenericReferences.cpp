@@ -1,3 +1,0 @@
-#include "engine/GenericReferences.h"
-
-const char* const kPictureTagPattern = "(<img .*?>)|(background=.*?>)";

@@ -1,0 +1,253 @@
+#include "engine/download/DownloadScheduler.h"
+
+#include "platform/AsciiText.h"
+#include "platform/OpenFileLimit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Files the process keeps apart from downloads: the UI, logs, the list file, libraries.
+constexpr long kReservedFiles = 64;
+// A request in flight holds its socket, its part file and the resolver's descriptors, with
+// room to spare for connections kept alive between requests.
+constexpr long kFilesPerRequest = 4;
+// Beyond this many requests at once a 2-core machine gains nothing.
+constexpr long kMostInFlight = 512;
+// A new server starts with this many requests in flight.
+constexpr int kInitialWindow = 16;
+// Threads beyond those in requests: reports and the ends of waits.
+constexpr int kSpareWorkers = 8;
+constexpr auto kIdleWorkerLife = std::chrono::seconds(10);
+
+int InFlightAllowedByOpenFiles()
+{
+    const long allowed = (SoftOpenFileLimit() - kReservedFiles) / kFilesPerRequest;
+    return static_cast<int>(std::clamp(allowed, 4L, kMostInFlight));
+}
+
+}  // namespace
+
+struct TDownloadScheduler::TGateQueue : TGatePlace {
+    TGateQueue(int maxWindow, std::mutex& mutex)
+        : gate(kInitialWindow, maxWindow), mutex_(mutex) {}
+
+    bool ClosedRecently() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return gate.ClosedRecently(TClock::now());
+    }
+    bool HasAnswered() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return gate.HasAnswered();
+    }
+
+    TServerGate gate;
+    std::deque<TScheduledTask*> waiting;
+    TClock::time_point wakeAt{};
+    std::mutex& mutex_;
+};
+
+TDownloadScheduler& TDownloadScheduler::Instance()
+{
+    // Never destroyed: detached workers may still run while the process ends.
+    static TDownloadScheduler* instance = new TDownloadScheduler();
+    return *instance;
+}
+
+TDownloadScheduler::TDownloadScheduler()
+    : maxInFlight_(InFlightAllowedByOpenFiles()), maxWorkers_(maxInFlight_ + kSpareWorkers)
+{
+}
+
+void TDownloadScheduler::Submit(TScheduledTask* task)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ready_.push_back({task, nullptr});
+    try {
+        AddWorkers(true);
+    } catch (...) {
+        ready_.pop_back();
+        throw;
+    }
+    workReady_.notify_one();
+}
+
+int TDownloadScheduler::InFlight()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inFlight_;
+}
+
+void TDownloadScheduler::AddWorkers(bool mustHaveOne)
+{
+    if (!timerRunning_) {
+        std::thread(&TDownloadScheduler::TimerLoop, this).detach();
+        timerRunning_ = true;
+    }
+    while (idleWorkers_ < static_cast<int>(ready_.size()) && workers_ < maxWorkers_) {
+        try {
+            std::thread(&TDownloadScheduler::WorkerLoop, this).detach();
+        } catch (const std::system_error&) {
+            if (mustHaveOne && workers_ == 0)
+                throw;
+            return;  // the threads there are serve the queue in turn
+        }
+        ++workers_;
+        ++idleWorkers_;
+    }
+}
+
+void TDownloadScheduler::WorkerLoop()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (ready_.empty()) {
+            if (!workReady_.wait_for(lock, kIdleWorkerLife, [this] { return !ready_.empty(); }))
+                break;
+        }
+        TJob job = ready_.front();
+        ready_.pop_front();
+        --idleWorkers_;
+        lock.unlock();
+        RunJob(job);
+        lock.lock();
+        ++idleWorkers_;
+    }
+    --idleWorkers_;
+    --workers_;
+}
+
+void TDownloadScheduler::RunJob(TJob job)
+{
+    TGateReport report;
+    TTaskStep step;
+    try {
+        step = job.task->Step(job.gate, report);
+    } catch (...) {
+        step = TTaskStep::End();
+    }
+    if (step.kind == TTaskStep::TKind::End && job.gate == nullptr) {
+        delete job.task;
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (job.gate) {
+        job.gate->gate.Leave(report.signal, report.answerTime, TClock::now());
+        --inFlight_;
+    }
+    if (step.kind == TTaskStep::TKind::End) {
+        Admit();
+        lock.unlock();
+        delete job.task;
+        return;
+    }
+    Enqueue(job.task, step);
+    Admit();
+}
+
+void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
+{
+    if (step.kind == TTaskStep::TKind::Wait) {
+        const auto due = TClock::now() + std::chrono::milliseconds(std::max(0, step.waitMs));
+        const bool first = timers_.empty() || due < timers_.begin()->first;
+        timers_.emplace(due, task);
+        if (first)
+            timerChanged_.notify_one();
+        return;
+    }
+    auto& queue = gates_[task->ServerKey()];
+    if (!queue)
+        queue = std::make_unique<TGateQueue>(maxInFlight_, mutex_);
+    queue->waiting.push_back(task);
+}
+
+void TDownloadScheduler::Admit()
+{
+    const auto now = TClock::now();
+    bool admitted = false;
+    for (auto& [key, queue] : gates_) {
+        while (inFlight_ < maxInFlight_ && !queue->waiting.empty() &&
+               queue->gate.CanEnter(now)) {
+            queue->gate.Enter();
+            ++inFlight_;
+            ready_.push_back({queue->waiting.front(), queue.get()});
+            queue->waiting.pop_front();
+            admitted = true;
+        }
+        // A held gate with nothing in flight has no answer to wake it: the timer does.
+        const auto held = queue->gate.HeldUntil();
+        if (!queue->waiting.empty() && held > now && queue->wakeAt != held) {
+            queue->wakeAt = held;
+            const bool first = timers_.empty() || held < timers_.begin()->first;
+            timers_.emplace(held, nullptr);
+            if (first)
+                timerChanged_.notify_one();
+        }
+    }
+    if (!admitted)
+        return;
+    AddWorkers(false);
+    workReady_.notify_all();
+}
+
+void TDownloadScheduler::TimerLoop()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (timers_.empty()) {
+            timerChanged_.wait(lock);
+            continue;
+        }
+        const auto due = timers_.begin()->first;
+        if (TClock::now() < due) {
+            timerChanged_.wait_until(lock, due);
+            continue;
+        }
+        size_t woken = 0;
+        bool admit = false;
+        while (!timers_.empty() && timers_.begin()->first <= TClock::now()) {
+            if (TScheduledTask* task = timers_.begin()->second) {
+                ready_.push_back({task, nullptr});
+                ++woken;
+            } else {
+                admit = true;
+            }
+            timers_.erase(timers_.begin());
+        }
+        if (admit)
+            Admit();
+        AddWorkers(false);
+        if (woken == 1)
+            workReady_.notify_one();
+        else
+            workReady_.notify_all();
+    }
+}
+
+std::string ServerKeyOf(const std::string& url)
+{
+    const auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos)
+        return url;
+    std::string scheme = url.substr(0, schemeEnd);
+    const size_t hostStart = schemeEnd + 3;
+    const size_t hostEnd = std::min(url.find_first_of("/?#\\", hostStart), url.size());
+    std::string host = url.substr(hostStart, hostEnd - hostStart);
+    const auto at = host.rfind('@');
+    if (at != std::string::npos)
+        host.erase(0, at + 1);
+    scheme = LowerAscii(std::move(scheme));
+    host = LowerAscii(std::move(host));
+    const auto colon = host.rfind(':');
+    const auto bracket = host.rfind(']');
+    const bool hasPort = colon != std::string::npos &&
+                         (bracket == std::string::npos || colon > bracket);
+    if (!hasPort)
+        host += scheme == "https" ? ":443" : ":80";
+    return scheme + "://" + host;
+}

@@ -1,0 +1,33 @@
+#include "engine/item/ItemFolder.h"
+
+#include "platform/FileSystem.h"
+
+std::string SafeItemName(const std::string& itemId, size_t maxBytes)
+{
+    std::string name = itemId.substr(0, maxBytes);
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F)
+            c = '_';
+    }
+    return name;
+}
+
+std::string ItemNameIn(const std::string& saveDir, const std::string& itemId)
+{
+    const size_t limit = MaxFileNameBytes(saveDir);
+    return SafeItemName(itemId, limit > kItemNameExtraBytes ? limit - kItemNameExtraBytes : 1);
+}
+
+std::string MakeItemFolder(const std::string& saveDir, const std::string& itemName,
+                           const std::string& suffix)
+{
+    const std::string folder = saveDir + "Item_" + itemName + suffix + "/";
+    if (!DirectoryExists(folder)) {
+        try {
+            ForceDirectories(folder);
+        } catch (const EFileError&) {
+        }
+    }
+    return folder;
+}

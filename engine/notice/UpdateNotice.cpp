@@ -1,0 +1,37 @@
+#include "engine/notice/UpdateNotice.h"
+
+#include "engine/page/TextScan.h"
+#include "platform/HttpClient.h"
+
+TUpdateNotice::TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog addLog)
+    : TThread(ui),
+      noticeUrl_(settings.MakerSite + kNoticePath),
+      timings_(settings.Timings),
+      addLog_(std::move(addLog))
+{
+}
+
+TUpdateNotice::~TUpdateNotice() = default;
+
+void TUpdateNotice::Execute()
+{
+    SetFreeOnTerminate(true);
+    Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs);
+    std::string reply;
+    try {
+        reply = Http->Get(noticeUrl_);
+    } catch (...) {
+        // A failed check stays silent; the reply stays empty.
+    }
+    if (!IsBlank(reply)) {
+        Info = reply;
+        Synchronize([this] { ShowUpdateInfo(); });
+    }
+    Sleep(timings_.UpdateSleepMs);
+    Http.reset();
+}
+
+void TUpdateNotice::ShowUpdateInfo()
+{
+    addLog_(Info);
+}

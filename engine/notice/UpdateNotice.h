@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/Settings.h"
+#include "platform/Thread.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class THttpClient;
+
+// Asks the maker's server once for a notice text and hands a reply that is not blank to
+// the log. Every failure stays silent. Frees itself when it ends.
+class TUpdateNotice : public TThread {
+public:
+    using TAddLog = std::function<void(const std::string&)>;
+
+    // addLog runs on the UI thread, handed over through ui.
+    TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog addLog);
+    ~TUpdateNotice() override;
+
+    // Behind the maker site address: the product's code name and version.
+    static constexpr const char* kNoticePath =
+        "/update/getsoftinfo.asp?softname=zorvane&ver=100";
+
+protected:
+    void Execute() override;
+
+private:
+    void ShowUpdateInfo();
+
+    std::string Info;
+    std::unique_ptr<THttpClient> Http;
+    const std::string noticeUrl_;
+    const TTimings timings_;
+    const TAddLog addLog_;
+};

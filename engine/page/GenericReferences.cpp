@@ -1,0 +1,3 @@
+#include "engine/page/GenericReferences.h"
+
+const char* const kPictureTagPattern = "(<img .*?>)|(background=.*?>)";

@@ -1,0 +1,173 @@
+#include "engine/page/InertMarkup.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool IsTagBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool IsAttributeNameChar(char c)
+{
+    return IsAlnum(c) || c == '-' || c == '_' || c == ':' || c == '.';
+}
+
+// Elements that name no picture by themselves and change no tokenizer state, by first letter.
+bool IsInertElement(std::string_view name)
+{
+    static const auto kInert = [] {
+        std::array<std::vector<std::string_view>, 26> byLetter;
+        for (const std::string_view inert :
+             {"a",      "abbr",   "article", "aside", "b",      "big",  "blockquote", "br",
+              "center", "cite",   "code",    "dd",    "div",    "dl",   "dt",         "em",
+              "figcaption", "figure", "font", "footer", "h1",   "h2",   "h3",         "h4",
+              "h5",     "h6",     "header",  "hr",    "i",      "label", "li",        "main",
+              "nav",    "ol",     "p",       "section", "small", "span", "strong",    "sub",
+              "sup",    "table",  "tbody",   "td",    "tfoot",  "th",   "thead",      "tr",
+              "tt",     "u",      "ul"})
+            byLetter[static_cast<size_t>(inert[0] - 'a')].push_back(inert);
+        return byLetter;
+    }();
+    char lowered[16];
+    if (name.empty() || name.size() > sizeof lowered)
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        lowered[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+    if (lowered[0] < 'a' || lowered[0] > 'z')
+        return false;
+    const std::string_view folded(lowered, name.size());
+    const auto& candidates = kInert[static_cast<size_t>(lowered[0] - 'a')];
+    return std::find(candidates.begin(), candidates.end(), folded) != candidates.end();
+}
+
+// text equals word (given in small letters), ASCII letter case ignored.
+bool EqualsFolded(std::string_view text, std::string_view word)
+{
+    if (text.size() != word.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// An attribute that may name a picture on any element.
+bool IsPictureAttribute(std::string_view name)
+{
+    return EqualsFolded(name, "background") || EqualsFolded(name, "style")
+           || EqualsFolded(name.substr(0, 5), "data-");
+}
+
+// Where the tag that opens at `open` ends, when it is a whole tag of an inert element with
+// no background, style or data- attribute, its quoted values free of < and >, and no "--"
+// in it (so it cannot end a comment); npos otherwise.
+size_t InertTagEnd(std::string_view page, size_t open)
+{
+    size_t at = open + 1;
+    if (at < page.size() && page[at] == '/')
+        ++at;
+    const size_t nameStart = at;
+    while (at < page.size() && IsAlnum(page[at]))
+        ++at;
+    if (at == nameStart || !IsInertElement(page.substr(nameStart, at - nameStart)))
+        return std::string_view::npos;
+    while (at < page.size()) {
+        const size_t blanksStart = at;
+        while (at < page.size() && IsTagBlank(page[at]))
+            ++at;
+        if (at >= page.size())
+            break;
+        size_t end = std::string_view::npos;
+        if (page[at] == '>')
+            end = at + 1;
+        else if (page[at] == '/' && at + 1 < page.size() && page[at + 1] == '>')
+            end = at + 2;
+        if (end != std::string_view::npos) {
+            const bool dashes = page.substr(open, end - open).find("--") != std::string_view::npos;
+            return dashes ? std::string_view::npos : end;
+        }
+        if (at == blanksStart)
+            return std::string_view::npos;
+        const size_t attributeStart = at;
+        while (at < page.size() && IsAttributeNameChar(page[at]))
+            ++at;
+        const std::string_view attribute = page.substr(attributeStart, at - attributeStart);
+        if (attribute.empty() || IsPictureAttribute(attribute))
+            return std::string_view::npos;
+        while (at < page.size() && IsTagBlank(page[at]))
+            ++at;
+        if (at >= page.size() || page[at] != '=')
+            continue;
+        ++at;
+        while (at < page.size() && IsTagBlank(page[at]))
+            ++at;
+        if (at < page.size() && (page[at] == '"' || page[at] == '\'')) {
+            const size_t close = page.find(page[at], at + 1);
+            if (close == std::string_view::npos)
+                return std::string_view::npos;
+            const std::string_view value = page.substr(at + 1, close - at - 1);
+            if (value.find_first_of("<>") != std::string_view::npos)
+                return std::string_view::npos;
+            at = close + 1;
+        } else {
+            const size_t valueStart = at;
+            while (at < page.size() && !IsTagBlank(page[at])
+                   && std::string_view("\"'<>=`").find(page[at]) == std::string_view::npos)
+                ++at;
+            if (at == valueStart)
+                return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string WithoutInertMarkup(std::string_view page)
+{
+    static const auto kKeeps = [] {
+        std::array<bool, 256> keeps{};
+        for (const unsigned char c : std::string_view("<>\"'=&()*{}"))
+            keeps[c] = true;
+        return keeps;
+    }();
+    const auto keeps = [](char c) { return kKeeps[static_cast<unsigned char>(c)]; };
+    std::string kept;
+    kept.reserve(page.size() / 4);
+    size_t at = 0;
+    while (at < page.size()) {
+        const size_t open = page.find('<', at);
+        if (open == std::string_view::npos) {
+            kept.append(page, at);
+            break;
+        }
+        // The text before the tag, from the last ">" on (which may close a dropped tag).
+        const size_t from = at > 0 ? at - 1 : 0;
+        size_t textStart = open;
+        if (const auto* close = static_cast<const char*>(memrchr(page.data() + from, '>',
+                                                                 open - from)))
+            textStart = static_cast<size_t>(close - page.data()) + 1;
+        const bool plain = std::none_of(page.begin() + textStart, page.begin() + open, keeps);
+        kept.append(page, at, (plain ? std::max(textStart, at) : open) - at);
+        const size_t tagEnd = InertTagEnd(page, open);
+        if (tagEnd != std::string_view::npos) {
+            at = tagEnd;
+            continue;
+        }
+        kept += '<';
+        at = open + 1;
+    }
+    return kept;
+}

@@ -1,0 +1,444 @@
+#include "engine/page/PageReferences.h"
+
+#include "engine/page/InertMarkup.h"
+#include "engine/page/PictureAddressShape.h"
+#include "engine/page/SrcsetCandidates.h"
+#include "engine/page/StyleReferences.h"
+
+// libxml2's HTML parser reads the page: Debian keeps it patched, it takes the broken markup
+// of real pages as browsers do (tags split over lines, ">" in attribute values, unclosed
+// elements), and it streams bytes: fed as Latin-1 with the page's own charset hint ignored,
+// every byte comes back as it stood, without a guess at the page's encoding.
+#include <libxml/HTMLparser.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// libxml2 hands text over as UTF-8 of the Latin-1 reading: turn it back into the page's
+// bytes. A character reference beyond Latin-1 (&#x4E2D;) stays UTF-8, as a browser sends it.
+std::string PageBytes(const xmlChar* text, size_t length)
+{
+    const auto* chars = reinterpret_cast<const char*>(text);
+    const auto ascii = [](char c) { return static_cast<signed char>(c) >= 0; };
+    if (std::all_of(chars, chars + length, ascii))
+        return std::string(chars, length);
+    std::string bytes;
+    bytes.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < length && (text[i + 1] & 0xC0) == 0x80) {
+            bytes += static_cast<char>(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
+            ++i;
+        } else {
+            bytes += static_cast<char>(c);
+        }
+    }
+    return bytes;
+}
+
+std::string PageBytes(const xmlChar* text)
+{
+    return text ? PageBytes(text, std::strlen(reinterpret_cast<const char*>(text)))
+                : std::string();
+}
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+bool HasToken(const std::string& list, const std::string& token)
+{
+    const std::string lowered = Lowered(list);
+    for (size_t at = 0; at < lowered.size();) {
+        const size_t start = lowered.find_first_not_of(" \t\n\r\f", at);
+        if (start == std::string::npos)
+            break;
+        const size_t end = std::min(lowered.find_first_of(" \t\n\r\f", start), lowered.size());
+        if (lowered.compare(start, end - start, token) == 0)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+bool IsDataAddress(const std::string& value)
+{
+    return Lowered(Trimmed(value).substr(0, 5)) == "data:";
+}
+
+struct TAttribute {
+    std::string name;  // the parser gives names in small letters
+    std::string value;
+};
+
+std::string LargestOf(const std::string& srcset)
+{
+    const std::vector<TSrcsetCandidate> candidates = SrcsetCandidates(srcset);
+    const TSrcsetCandidate* largest = LargestCandidate(candidates);
+    return largest ? largest->url : std::string();
+}
+
+// One <source> of a <picture>: either its candidates with widths or its one pick.
+struct TPictureSource {
+    std::vector<TSrcsetCandidate> widthCandidates;
+    std::string pick;
+};
+
+class TReferenceFinder {
+public:
+    TPageReferences found;
+
+    void StartElement(const std::string& name, const std::vector<TAttribute>& attributes);
+    void EndElement(const std::string& name);
+    void Text(const xmlChar* text, int length);
+
+private:
+    void Add(const std::string& value, TReferenceKind kind = TReferenceKind::Picture);
+    void AddStyle(const std::string& css);
+    void AddStyleBlock(const std::string& css);
+    void Image(const std::vector<TAttribute>& attributes);
+    void Source(const std::vector<TAttribute>& attributes);
+    void OtherAttributes(const std::string& element, const std::vector<TAttribute>& attributes);
+    void FlushPicture();
+
+    bool inStyle_ = false;
+    std::string styleText_;
+    int pictureDepth_ = 0;
+    std::vector<TPictureSource> sources_;
+    bool haveBase_ = false;
+};
+
+const std::string* ValueOf(const std::vector<TAttribute>& attributes, std::string_view name)
+{
+    for (const TAttribute& attribute : attributes)
+        if (attribute.name == name)
+            return &attribute.value;
+    return nullptr;
+}
+
+// Attributes a lazy-loading script moves into src or srcset once the picture is in view.
+const std::string_view kLazyAddressAttributes[] = {"data-src",  "data-original", "data-lazy-src",
+                                                   "data-lazy", "data-url",      "data-echo"};
+const std::string_view kLazySrcsetAttributes[] = {"data-srcset", "data-lazy-srcset"};
+
+bool IsNamedLazyAttribute(const std::string& name)
+{
+    const auto is = [&](std::string_view known) { return name == known; };
+    return std::any_of(std::begin(kLazyAddressAttributes), std::end(kLazyAddressAttributes), is)
+           || std::any_of(std::begin(kLazySrcsetAttributes), std::end(kLazySrcsetAttributes),
+                          is);
+}
+
+void TReferenceFinder::Add(const std::string& value, TReferenceKind kind)
+{
+    const std::string trimmed = Trimmed(value);
+    if (!trimmed.empty())
+        found.references.push_back({trimmed, kind});
+}
+
+void TReferenceFinder::AddStyle(const std::string& css)
+{
+    for (const std::string& reference : StylePictureReferences(css))
+        Add(reference);
+}
+
+// A <style> block: the sheets it imports come first, as the cascade takes them.
+void TReferenceFinder::AddStyleBlock(const std::string& css)
+{
+    TStyleReferences style = ScanStyle(css);
+    for (const std::string& sheet : style.imports)
+        Add(sheet, TReferenceKind::Stylesheet);
+    for (const std::string& reference : style.pictures)
+        Add(reference);
+}
+
+void TReferenceFinder::StartElement(const std::string& name,
+                                    const std::vector<TAttribute>& attributes)
+{
+    if (name == "img"sv) {
+        if (pictureDepth_ > 0)
+            FlushPicture();
+        Image(attributes);
+    } else if (name == "picture"sv) {
+        ++pictureDepth_;
+        sources_.clear();
+    } else if (name == "source"sv && pictureDepth_ > 0) {
+        Source(attributes);
+    } else if (name == "style"sv) {
+        inStyle_ = true;
+        styleText_.clear();
+    } else if (name == "base"sv) {
+        const std::string* href = ValueOf(attributes, "href");
+        if (href && !haveBase_) {
+            found.baseHref = Trimmed(*href);
+            haveBase_ = true;
+        }
+    } else if (name == "link"sv) {
+        const std::string* rel = ValueOf(attributes, "rel");
+        const std::string* href = ValueOf(attributes, "href");
+        if (rel && href && HasToken(*rel, "stylesheet"))
+            Add(*href, TReferenceKind::Stylesheet);
+    } else if (name == "input"sv) {
+        const std::string* type = ValueOf(attributes, "type");
+        const std::string* src = ValueOf(attributes, "src");
+        if (type && src && Lowered(Trimmed(*type)) == "image")
+            Add(*src);
+    } else if (name == "video"sv) {
+        if (const std::string* poster = ValueOf(attributes, "poster"))
+            Add(*poster);
+    } else if (name == "image"sv || name == "feimage"sv) {
+        const std::string* href = ValueOf(attributes, "href");
+        if (!href)
+            href = ValueOf(attributes, "xlink:href");
+        if (href)
+            Add(*href);
+    }
+    OtherAttributes(name, attributes);
+}
+
+void TReferenceFinder::EndElement(const std::string& name)
+{
+    if (name == "style"sv && inStyle_) {
+        inStyle_ = false;
+        AddStyleBlock(styleText_);
+        styleText_.clear();
+    } else if (name == "picture"sv && pictureDepth_ > 0) {
+        FlushPicture();
+        --pictureDepth_;
+    }
+}
+
+void TReferenceFinder::Text(const xmlChar* text, int length)
+{
+    if (inStyle_ && length > 0)
+        styleText_ += PageBytes(text, static_cast<size_t>(length));
+}
+
+// src, then the largest srcset candidate, then the lazy attributes; a stand-in src (a data:
+// address, or while a lazy attribute names the real picture, a spacer by its name or its
+// 1x1 size) is left out.
+void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
+{
+    std::string lazy;
+    std::string lazySet;
+    for (const TAttribute& attribute : attributes) {
+        const auto is = [&](std::string_view known) { return attribute.name == known; };
+        if (lazy.empty()
+            && std::any_of(std::begin(kLazyAddressAttributes), std::end(kLazyAddressAttributes),
+                           is))
+            lazy = Trimmed(attribute.value);
+        if (lazySet.empty()
+            && std::any_of(std::begin(kLazySrcsetAttributes), std::end(kLazySrcsetAttributes),
+                           is))
+            lazySet = LargestOf(attribute.value);
+    }
+    const bool hasLazy = !lazy.empty() || !lazySet.empty();
+    const std::string* srcValue = ValueOf(attributes, "src");
+    const std::string src = srcValue ? Trimmed(*srcValue) : std::string();
+    const std::string* width = ValueOf(attributes, "width");
+    const std::string* height = ValueOf(attributes, "height");
+    const bool onePixel = width && height && Trimmed(*width) == "1" && Trimmed(*height) == "1";
+    const bool placeholder =
+        IsDataAddress(src) || (hasLazy && (HasPlaceholderName(src) || onePixel));
+    if (!placeholder)
+        Add(src);
+    if (const std::string* srcset = ValueOf(attributes, "srcset")) {
+        const std::string largest = LargestOf(*srcset);
+        if (largest != src)
+            Add(largest);
+    }
+    Add(lazy);
+    Add(lazySet);
+}
+
+void TReferenceFinder::Source(const std::vector<TAttribute>& attributes)
+{
+    // A lazy source's srcset holds a placeholder until a script moves data-srcset into it.
+    const std::string* srcset = nullptr;
+    for (std::string_view name : kLazySrcsetAttributes)
+        if (!srcset)
+            srcset = ValueOf(attributes, name);
+    if (!srcset)
+        srcset = ValueOf(attributes, "srcset");
+    if (!srcset)
+        return;
+    TPictureSource source;
+    for (TSrcsetCandidate& candidate : SrcsetCandidates(*srcset))
+        if (candidate.width > 0)
+            source.widthCandidates.push_back(std::move(candidate));
+    if (source.widthCandidates.empty())
+        source.pick = LargestOf(*srcset);
+    sources_.push_back(std::move(source));
+}
+
+// The widest candidate over the sources with widths, where the first of them stood, and
+// each other source's own pick where it stood.
+void TReferenceFinder::FlushPicture()
+{
+    const TSrcsetCandidate* widest = nullptr;
+    for (const TPictureSource& source : sources_)
+        for (const TSrcsetCandidate& candidate : source.widthCandidates)
+            if (!widest || candidate.width > widest->width)
+                widest = &candidate;
+    bool widestAdded = false;
+    for (const TPictureSource& source : sources_) {
+        if (source.widthCandidates.empty()) {
+            Add(source.pick);
+        } else if (!widestAdded) {
+            Add(widest->url);
+            widestAdded = true;
+        }
+    }
+    sources_.clear();
+}
+
+// Attributes that name pictures on any element.
+void TReferenceFinder::OtherAttributes(const std::string& element,
+                                       const std::vector<TAttribute>& attributes)
+{
+    for (const TAttribute& attribute : attributes) {
+        const std::string& name = attribute.name;
+        if (name == "background"sv) {
+            Add(attribute.value);
+        } else if (name == "style"sv) {
+            AddStyle(attribute.value);
+        } else if (name.compare(0, 5, "data-") == 0
+                   && !((element == "img" || element == "source") && IsNamedLazyAttribute(name))) {
+            const std::string value = Trimmed(attribute.value);
+            if (name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0)
+                Add(LargestOf(value));
+            else if (Lowered(value).find("url(") != std::string::npos)
+                AddStyle(value);
+            else if (value.find_first_of(" \t\n\r\f") == std::string::npos
+                     && HasPictureExtension(value))
+                Add(value);
+        }
+    }
+}
+
+TReferenceFinder& FinderOf(void* context)
+{
+    auto* parser = static_cast<htmlParserCtxtPtr>(context);
+    return *static_cast<TReferenceFinder*>(parser->_private);
+}
+
+bool Is(const xmlChar* text, const char* word)
+{
+    return std::strcmp(reinterpret_cast<const char*>(text), word) == 0;
+}
+
+// Whether an element can name a picture, asked before anything is copied: most cannot.
+// The parser gives tag and attribute names in small letters.
+bool MayNamePicture(const xmlChar* name, const xmlChar** attributes)
+{
+    static const char* const kElements[] = {"img",   "picture", "source", "style",  "base",
+                                            "link",  "input",   "video",  "image", "feimage"};
+    for (const char* element : kElements)
+        if (Is(name, element))
+            return true;
+    for (const xmlChar** at = attributes; at && at[0]; at += 2) {
+        const auto* attribute = reinterpret_cast<const char*>(at[0]);
+        if (std::strncmp(attribute, "data-", 5) == 0 || Is(at[0], "background")
+            || Is(at[0], "style"))
+            return true;
+    }
+    return false;
+}
+
+void OnStartElement(void* context, const xmlChar* name, const xmlChar** attributes)
+{
+    if (!MayNamePicture(name, attributes))
+        return;
+    std::vector<TAttribute> list;
+    for (const xmlChar** at = attributes; at && at[0]; at += 2)
+        list.push_back({Lowered(PageBytes(at[0])), PageBytes(at[1])});
+    FinderOf(context).StartElement(Lowered(PageBytes(name)), list);
+}
+
+void OnEndElement(void* context, const xmlChar* name)
+{
+    if (Is(name, "style") || Is(name, "picture"))
+        FinderOf(context).EndElement(Lowered(PageBytes(name)));
+}
+
+void OnText(void* context, const xmlChar* text, int length)
+{
+    FinderOf(context).Text(text, length);
+}
+
+void Quiet(void*, const char*, ...) {}
+
+struct TParserFree {
+    void operator()(htmlParserCtxtPtr parser) const { htmlFreeParserCtxt(parser); }
+};
+
+// Fed in slices so that a length always fits libxml2's int.
+constexpr size_t kSliceBytes = 1 << 20;
+
+}  // namespace
+
+
+TPageReferences FindPageReferences(std::string_view page)
+{
+    return FindMarkupReferences(WithoutInertMarkup(page));
+}
+
+TPageReferences FindMarkupReferences(std::string_view page)
+{
+    // libxml2's global set-up is not safe to race; reader tasks may parse at the same time.
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { xmlInitParser(); });
+    // libxml2 ends a value at a NUL byte; a browser reads U+FFFD there, so this does too.
+    std::string withoutNul;
+    if (page.find('\0') != std::string_view::npos) {
+        withoutNul.reserve(page.size());
+        for (const char c : page)
+            withoutNul += c == '\0' ? std::string_view("\xEF\xBF\xBD") : std::string_view(&c, 1);
+        page = withoutNul;
+    }
+    htmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.startElement = OnStartElement;
+    handler.endElement = OnEndElement;
+    handler.characters = OnText;
+    handler.cdataBlock = OnText;
+    handler.warning = Quiet;
+    handler.error = Quiet;
+    handler.fatalError = Quiet;
+
+    TReferenceFinder finder;
+    const std::unique_ptr<htmlParserCtxt, TParserFree> parser(htmlCreatePushParserCtxt(
+        &handler, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1));
+    if (!parser)
+        throw std::bad_alloc();
+    parser->_private = &finder;
+    htmlCtxtUseOptions(parser.get(), HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
+                                         | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC
+                                         | HTML_PARSE_NODEFDTD);
+    size_t at = 0;
+    do {
+        const size_t slice = std::min(kSliceBytes, page.size() - at);
+        const bool last = at + slice == page.size();
+        htmlParseChunk(parser.get(), page.data() + at, static_cast<int>(slice), last ? 1 : 0);
+        at += slice;
+    } while (at < page.size());
+    return finder.found;
+}

@@ -1,0 +1,274 @@
+#include "engine/page/ResolveUrl.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsSchemeChar(char c)
+{
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// Lower-cased scheme of text, empty when it has none.
+std::string SchemeOf(const std::string& text)
+{
+    if (!HasUrlScheme(text))
+        return std::string();
+    std::string scheme = text.substr(0, text.find(':'));
+    for (char& c : scheme)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return scheme;
+}
+
+bool IsHttpScheme(const std::string& scheme)
+{
+    return scheme == "http" || scheme == "https";
+}
+
+bool MustEncode(unsigned char c)
+{
+    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{'
+           || c == '}' || c == '|' || c == '^';
+}
+
+// What a browser makes of an address written in a page before it parses it: blanks at
+// the ends and tabs and line breaks anywhere dropped, backslashes of the path read as "/",
+// the bytes no request line may carry percent-encoded.
+std::string CleanedReference(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    if (std::none_of(text.begin(), text.end(), [](char c) {
+            return MustEncode(static_cast<unsigned char>(c)) || c == '\\';
+        }))
+        return text;
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
+        --last;
+    std::string cleaned;
+    cleaned.reserve(last - first);
+    bool inPath = true;
+    for (size_t i = first; i < last; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (c == '?' || c == '#')
+            inPath = false;
+        if (c == '\\' && inPath) {
+            cleaned += '/';
+        } else if (MustEncode(c)) {
+            cleaned += '%';
+            cleaned += kHex[c >> 4];
+            cleaned += kHex[c & 15];
+        } else {
+            cleaned += static_cast<char>(c);
+        }
+    }
+    return cleaned;
+}
+
+struct TUrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// libcurl's resolution of reference against base; false when either is refused.
+bool CurlResolve(const std::string& base, const std::string& reference, bool keepFragment,
+                 std::string& resolved)
+{
+    const std::unique_ptr<CURLU, TUrlFree> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK
+        || curl_url_set(url.get(), CURLUPART_URL, reference.c_str(), 0) != CURLUE_OK)
+        return false;
+    if (!keepFragment)
+        curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0);
+    char* text = nullptr;
+    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK)
+        return false;
+    resolved = text;
+    curl_free(text);
+    return true;
+}
+
+}  // namespace
+
+bool HasUrlScheme(const std::string& text)
+{
+    if (text.empty() || !IsAsciiLetter(text[0]))
+        return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == ':')
+            return true;
+        if (!IsSchemeChar(text[i]))
+            return false;
+    }
+    return false;
+}
+
+std::string ResolveUrl(const std::string& base, const std::string& reference)
+{
+    const std::string cleanBase = CleanedReference(base);
+    const std::string cleanReference = CleanedReference(reference);
+    const std::string scheme = SchemeOf(cleanReference);
+    if ((!scheme.empty() && !IsHttpScheme(scheme)) || !IsHttpScheme(SchemeOf(cleanBase)))
+        return reference;
+    // libcurl drops the base's last segment and query for a bare "#f"; RFC 3986 keeps both.
+    if (!cleanReference.empty() && cleanReference[0] == '#') {
+        std::string resolved;
+        if (!CurlResolve(cleanBase, cleanBase, false, resolved))
+            return reference;
+        return resolved + cleanReference;
+    }
+    std::string resolved;
+    return CurlResolve(cleanBase, cleanReference, true, resolved) ? resolved : reference;
+}
+
+bool ResolveHttpUrl(const std::string& base, const std::string& reference,
+                    std::string& address)
+{
+    return TUrlResolver(base).Resolve(reference, address);
+}
+
+TUrlResolver::TUrlResolver(const std::string& base)
+{
+    const std::string cleanBase = CleanedReference(base);
+    std::string normalized;
+    if (!IsHttpScheme(SchemeOf(cleanBase))
+        || !CurlResolve(cleanBase, cleanBase, false, normalized))
+        return;
+    const size_t pathStart = normalized.find('/', normalized.find("//") + 2);
+    if (pathStart == std::string::npos)
+        return;
+    base_ = normalized;
+    origin_ = normalized.substr(0, pathStart);
+    const std::string path = normalized.substr(pathStart, normalized.find('?') - pathStart);
+    directory_ = path.substr(0, path.rfind('/') + 1);
+}
+
+bool TUrlResolver::Resolve(const std::string& reference, std::string& address) const
+{
+    if (base_.empty())
+        return false;
+    std::string cleanReference = CleanedReference(reference);
+    cleanReference.erase(std::min(cleanReference.find('#'), cleanReference.size()));
+    const std::string scheme = SchemeOf(cleanReference);
+    if (cleanReference.empty() || (!scheme.empty() && !IsHttpScheme(scheme)))
+        return false;
+    return JoinPlain(cleanReference, address)
+           || CurlResolve(base_, cleanReference, false, address);
+}
+
+namespace {
+
+bool IsPlainByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || std::strchr("-._~!$&'()*+,;=@/", c) != nullptr;
+}
+
+// A path of plain bytes without "." or ".." segments, then maybe a query of plain bytes.
+bool IsPlainPathAndQuery(std::string_view text)
+{
+    const size_t query = text.find('?');
+    const size_t pathEnd = std::min(query, text.size());
+    if (query + 1 == text.size())
+        return false;
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= pathEnd; ++i) {
+        if (i == pathEnd || text[i] == '/') {
+            const std::string_view segment = text.substr(segmentStart, i - segmentStart);
+            if (segment == "." || segment == "..")
+                return false;
+            segmentStart = i + 1;
+        } else if (!IsPlainByte(text[i])) {
+            return false;
+        }
+    }
+    for (size_t i = pathEnd + 1; i < text.size(); ++i)
+        if (!IsPlainByte(text[i]) && text[i] != '?' && text[i] != ':')
+            return false;
+    return true;
+}
+
+// "host/..." or "host:port/..." with a host in small letters, digits, dots and dashes.
+bool IsPlainAuthorityAndPath(std::string_view text)
+{
+    const size_t slash = text.find('/');
+    if (slash == 0 || slash == std::string_view::npos)
+        return false;
+    const std::string_view authority = text.substr(0, slash);
+    const size_t colon = authority.find(':');
+    const std::string_view host = authority.substr(0, colon);
+    const auto hostByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    };
+    if (host.empty() || !std::all_of(host.begin(), host.end(), hostByte) || host[0] == '.'
+        || host[0] == '-')
+        return false;
+    if (colon != std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || port[0] == '0'
+            || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+    }
+    return IsPlainPathAndQuery(text.substr(slash));
+}
+
+}  // namespace
+
+// The join of RFC 3986 for the references of everyday pages, done here because libxml2's
+// parse and libcurl's join of each would cost ten times the page's own scan: a path of plain
+// bytes from the root, from the base's folder (after leading "./" and "../"), from another
+// host ("//host/..."), or a whole http address in small letters; nothing else.
+bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
+{
+    std::string_view rest = reference;
+    if (rest.compare(0, 7, "http://") == 0 || rest.compare(0, 8, "https://") == 0) {
+        if (!IsPlainAuthorityAndPath(rest.substr(rest.find("//") + 2)))
+            return false;
+        address = reference;
+        return true;
+    }
+    if (rest.compare(0, 2, "//") == 0) {
+        if (!IsPlainAuthorityAndPath(rest.substr(2)))
+            return false;
+        address = origin_.substr(0, origin_.find("//")) + reference;
+        return true;
+    }
+    std::string_view directory = directory_;
+    if (rest.empty() || rest[0] != '/') {
+        while (true) {
+            if (rest.compare(0, 2, "./") == 0) {
+                rest.remove_prefix(2);
+            } else if (rest.compare(0, 3, "../") == 0) {
+                rest.remove_prefix(3);
+                if (directory.size() > 1)
+                    directory.remove_suffix(directory.size() - 1
+                                            - directory.rfind('/', directory.size() - 2));
+            } else {
+                break;
+            }
+        }
+        if (rest.empty() || rest[0] == '/' || rest[0] == '?')
+            return false;
+    } else {
+        directory = std::string_view();
+    }
+    if (!IsPlainPathAndQuery(rest))
+        return false;
+    address.clear();
+    address.reserve(origin_.size() + directory.size() + rest.size());
+    address.append(origin_).append(directory).append(rest);
+    return true;
+}

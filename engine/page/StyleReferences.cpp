@@ -1,0 +1,173 @@
+#include "engine/page/StyleReferences.h"
+
+#include "engine/page/PictureAddressShape.h"
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool IsNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// text at `at` begins with word (given in small letters), letter case ignored.
+bool StartsWithFolded(std::string_view text, size_t at, std::string_view word)
+{
+    if (text.size() - at < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        char c = text[at + i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+// Position after the string that opens at `at`; a string ends at its quote or a line break.
+size_t SkipString(std::string_view css, size_t at)
+{
+    const char quote = css[at++];
+    while (at < css.size() && css[at] != quote && css[at] != '\n') {
+        if (css[at] == '\\')
+            ++at;
+        ++at;
+    }
+    return at < css.size() ? at + 1 : css.size();
+}
+
+size_t SkipComment(std::string_view css, size_t at)
+{
+    const size_t end = css.find("*/", at + 2);
+    return end == std::string_view::npos ? css.size() : end + 2;
+}
+
+// Position after the block that the next "{" opens, strings and comments minded.
+size_t SkipBlock(std::string_view css, size_t at)
+{
+    int depth = 0;
+    while (at < css.size()) {
+        const char c = css[at];
+        if (c == '"' || c == '\'') {
+            at = SkipString(css, at);
+            continue;
+        }
+        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            at = SkipComment(css, at);
+            continue;
+        }
+        ++at;
+        if (c == '{')
+            ++depth;
+        else if (c == '}' && --depth <= 0)
+            return at;
+        else if (c == ';' && depth == 0)
+            return at;
+    }
+    return at;
+}
+
+// Reads the string that opens at `at` into value; returns the position after it. A line
+// break inside a string spoils it, as in a browser: value stays empty.
+size_t ReadString(std::string_view css, size_t at, std::string& value)
+{
+    const size_t end = SkipString(css, at);
+    const size_t close = css[end - 1] == css[at] && end - at >= 2 ? end - 1 : end;
+    if (css[end - 1] != '\n')
+        value = std::string(css.substr(at + 1, close - at - 1));
+    return end;
+}
+
+// Reads the value of the url( that ends at `at`; returns the position after its ")".
+size_t ReadUrl(std::string_view css, size_t at, std::string& value)
+{
+    while (at < css.size() && IsBlank(css[at]))
+        ++at;
+    if (at < css.size() && (css[at] == '"' || css[at] == '\'')) {
+        at = ReadString(css, at, value);
+    } else {
+        const size_t close = css.find(')', at);
+        const size_t end = close == std::string_view::npos ? css.size() : close;
+        value = std::string(css.substr(at, end - at));
+    }
+    while (!value.empty() && IsBlank(value.back()))
+        value.pop_back();
+    const size_t close = css.find(')', at);
+    return close == std::string_view::npos ? css.size() : close + 1;
+}
+
+bool IsPictureLike(const std::string& value)
+{
+    return !value.empty() && (HasPictureExtension(value) || HasNoExtension(value));
+}
+
+// Where the name of a function that starts at `at` (small letters) and its "(" end, or 0.
+size_t AfterFunctionName(std::string_view css, size_t at, std::string_view name)
+{
+    if ((at > 0 && IsNameChar(css[at - 1])) || !StartsWithFolded(css, at, name))
+        return 0;
+    return at + name.size();
+}
+
+}  // namespace
+
+TStyleReferences ScanStyle(std::string_view css)
+{
+    TStyleReferences found;
+    // Inside image-set(): the depth of parentheses, 1 for its own; its strings are pictures.
+    int imageSetDepth = 0;
+    size_t at = 0;
+    while (at < css.size()) {
+        const char c = css[at];
+        size_t after = 0;
+        if (c == '"' || c == '\'') {
+            std::string value;
+            at = ReadString(css, at, value);
+            if (imageSetDepth == 1 && IsPictureLike(value))
+                found.pictures.push_back(std::move(value));
+        } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            at = SkipComment(css, at);
+        } else if (c == '@' && StartsWithFolded(css, at + 1, "font-face")) {
+            at = SkipBlock(css, at);
+        } else if (c == '@' && StartsWithFolded(css, at + 1, "import")
+                   && (at + 7 >= css.size() || !IsNameChar(css[at + 7]))) {
+            at += 7;
+            while (at < css.size() && IsBlank(css[at]))
+                ++at;
+            std::string value;
+            if (at < css.size() && (css[at] == '"' || css[at] == '\''))
+                at = ReadString(css, at, value);
+            else if ((after = AfterFunctionName(css, at, "url(")) != 0)
+                at = ReadUrl(css, after, value);
+            if (!value.empty())
+                found.imports.push_back(std::move(value));
+        } else if ((after = AfterFunctionName(css, at, "url(")) != 0) {
+            std::string value;
+            at = ReadUrl(css, after, value);
+            if (IsPictureLike(value))
+                found.pictures.push_back(std::move(value));
+        } else if ((after = AfterFunctionName(css, at, "image-set(")) != 0
+                   || (after = AfterFunctionName(css, at, "-webkit-image-set(")) != 0) {
+            imageSetDepth = imageSetDepth > 0 ? imageSetDepth + 1 : 1;
+            at = after;
+        } else {
+            if (imageSetDepth > 0 && c == '(')
+                ++imageSetDepth;
+            else if (imageSetDepth > 0 && (c == ')' || c == '}' || c == ';'))
+                imageSetDepth = c == ')' ? imageSetDepth - 1 : 0;
+            ++at;
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> StylePictureReferences(std::string_view css)
+{
+    return ScanStyle(css).pictures;
+}

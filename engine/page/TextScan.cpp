@@ -1,0 +1,141 @@
+#include "engine/page/TextScan.h"
+
+#include "platform/AsciiText.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+// Formats a second once per thread: a page of many pictures of one name asks for the
+// stamp again and again within one second.
+struct TFormattedSecond {
+    std::time_t second = -1;
+    std::string text;
+
+    const std::string& Of(const char* pattern)
+    {
+        const std::time_t now = std::time(nullptr);
+        if (now != second) {
+            std::tm local {};
+            localtime_r(&now, &local);
+            char formatted[32];
+            const size_t length = std::strftime(formatted, sizeof formatted, pattern, &local);
+            text.assign(formatted, length);
+            second = now;
+        }
+        return text;
+    }
+};
+
+}  // namespace
+
+std::string Trim(const std::string& text)
+{
+    return std::string(TrimmedView(text));
+}
+
+bool IsBlank(const std::string& text)
+{
+    return TrimmedView(text).empty();
+}
+
+std::string UpperCase(std::string text)
+{
+    return UpperAscii(std::move(text));
+}
+
+std::string LowerCase(std::string text)
+{
+    return LowerAscii(std::move(text));
+}
+
+size_t Pos(const std::string& sub, const std::string& text)
+{
+    if (sub.empty() || text.empty())
+        return 0;
+    const size_t at = text.find(sub);
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+bool Contains(const std::string& text, const std::string& sub)
+{
+    return Pos(sub, text) > 0;
+}
+
+std::string Copy(const std::string& text, long long start, long long count)
+{
+    if (start < 1)
+        start = 1;
+    if (text.empty() || count < 0 || start > static_cast<long long>(text.size()))
+        return std::string();
+    return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
+}
+
+std::string Joined(std::string_view first, std::string_view second)
+{
+    std::string joined;
+    joined.reserve(first.size() + second.size());
+    joined.append(first).append(second);
+    return joined;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return text;
+    std::string result;
+    result.reserve(text.size());
+    size_t at = 0;
+    for (size_t hit = text.find(from); hit != std::string::npos; hit = text.find(from, at)) {
+        result.append(text, at, hit - at);
+        result += to;
+        at = hit + from.size();
+    }
+    result.append(text, at, std::string::npos);
+    return result;
+}
+
+std::string TimeStamp()
+{
+    thread_local TFormattedSecond stamp;
+    return stamp.Of("%Y%m%d%H%M%S");
+}
+
+std::string LogTime()
+{
+    thread_local TFormattedSecond time;
+    return time.Of("%H:%M:%S");
+}
+
+std::string ExtractBetween(const std::string& text, const std::string& startMarker,
+                           const std::string& endMarker)
+{
+    if (startMarker.empty() || endMarker.empty())
+        return std::string();
+    const size_t start = FindIgnoringAsciiCase(text, startMarker);
+    if (start == std::string::npos)
+        return std::string();
+    const size_t from = start + startMarker.size();
+    const size_t end = FindIgnoringAsciiCase(text, endMarker, from);
+    if (end == std::string::npos)
+        return std::string();
+    return text.substr(from, end - from);
+}
+
+std::string UrlFileName(const std::string& address)
+{
+    const size_t slash = address.rfind('/');
+    const size_t first = slash == std::string::npos ? 0 : slash + 1;
+    const size_t last = std::min(address.find_first_of("?#&", first), address.size());
+    return std::string(TrimmedView(std::string_view(address).substr(first, last - first)));
+}
+
+std::string SiteRootOf(const std::string& address)
+{
+    const std::string rest = ReplaceAll(LowerCase(address), "http://", "");
+    const size_t slash = Pos("/", rest);
+    if (slash > 0)
+        return Copy(address, 1, static_cast<long long>(slash) + 7);
+    return address + "/";
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/run/Engine.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// What a front end asks of one run.
+struct TRunRequest {
+    std::string Url;      // trimmed page address
+    std::string SaveDir;  // trimmed folder
+    // A picture whose file is already in the folder is not fetched again.
+    bool NoClobber = false;
+};
+
+// Counters of one run, shared by the UI thread and the run's tasks.
+struct TRunCounters {
+    std::atomic<int32_t> PicTotal{0};
+    std::atomic<int32_t> PicDone{0};
+    std::atomic<int32_t> PicFailed{0};
+    std::atomic<bool> ReadFinished{false};
+};
+
+// One collection run: its reader task and every download task hold it, so each reports to
+// the run that started it, whatever run started after it.
+class TCollectionRun {
+public:
+    TCollectionRun(TEngine& engine, TRunRequest request);
+    TCollectionRun(const TCollectionRun&) = delete;
+    TCollectionRun& operator=(const TCollectionRun&) = delete;
+
+    TEngine& Engine() const { return engine_; }
+    const TSettings& Settings() const { return engine_.Settings; }
+    const TRunRequest& Request() const { return request_; }
+    const TRunCounters& Counters() const { return counters_; }
+
+    // Any thread: start no further picture; pictures not yet fetched end as failed.
+    void Cancel() { cancelled_ = true; }
+    bool Cancelled() const { return cancelled_; }
+
+    // Reader thread.
+    void PictureStarted();
+    void PageNotRead() { pageNotRead_ = true; }
+    void ReadingFinished() { counters_.ReadFinished = true; }
+
+    // UI thread.
+    void ReaderEnded();
+    void PictureSaved();
+    void PictureFailed(const std::string& address, const std::string& reason);
+    // Every picture has ended after the reader did; the closing lines are logged.
+    bool Ended() const { return ended_; }
+    TRunProgress Progress() const;
+    TRunResult Result() const;
+
+private:
+    void EndWhenDone();
+
+    TEngine& engine_;
+    const TRunRequest request_;
+    TRunCounters counters_;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> pageNotRead_{false};
+    bool readerEnded_ = false;  // UI thread only
+    bool ended_ = false;        // UI thread only
+};
+
+// The text that closes every run's log, the same in the window and on the command line.
+std::string ClosingLine(const TRunResult& result);
+
+// True for an address the start checks accept: it names http:// or https://, in any case.
+bool IsPageAddress(const std::string& address);
+
+// Starts the reader task of a new run. Throws std::system_error when it cannot start.
+std::shared_ptr<TCollectionRun> StartCollectionRun(TEngine& engine, TRunRequest request);

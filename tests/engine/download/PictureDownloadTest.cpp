@@ -1,0 +1,471 @@
+#include "engine/download/PictureDownload.h"
+
+#include "platform/FileSystem.h"
+#include "TempFolder.h"
+#include "TestHttpServer.h"
+#include "TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <mutex>
+#include <optional>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono;
+using TAnswers = std::vector<TScriptedResponse>;
+
+const std::string kBody = std::string("\x89PNG\r\n\x1a\n\0\xff", 10) + "picture bytes";
+
+// Answers the n-th request with the n-th answer; the last one repeats.
+TTestHttpServer ServerAnswering(TAnswers answers)
+{
+    auto served = std::make_shared<std::atomic<size_t>>(0);
+    return TTestHttpServer([answers = std::move(answers), served](const TRecordedRequest&) {
+        const size_t n = (*served)++;
+        return answers[std::min(n, answers.size() - 1)];
+    });
+}
+
+void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
+                   const std::string& savePath)
+{
+    auto* task = new TPictureDownload(run);
+    task->SetSavePath(savePath);
+    task->SetUrl(url);
+    task->Start();
+}
+
+void StartDownload(TTestEngine& engine, const std::string& url, const std::string& savePath)
+{
+    StartDownload(engine.NewRun(), url, savePath);
+}
+
+TEST(DownloadPic, AttemptsAndWhatTheyLeave)
+{
+    enum TUrl { Served, Blank, Unreachable };
+    enum TPath { InFolder, BlankPath, MissingFolder };
+    const struct {
+        const char* name;
+        TAnswers answers;
+        TUrl url;
+        TPath path;
+        std::optional<std::string> before;  // file at the path before the task starts
+        int gets;                           // requests the server saw
+        std::optional<std::string> after;   // file at the path afterwards
+        int reports;
+    } cases[] = {
+        {"saved at once", {TScriptedResponse::Ok(kBody)}, Served, InFolder, {}, 1, kBody, 1},
+        {"blank address", {TScriptedResponse::Ok(kBody)}, Blank, InFolder, {}, 0, {}, 0},
+        {"blank path", {TScriptedResponse::Ok(kBody)}, Served, BlankPath, {}, 0, {}, 0},
+        {"not found", {TScriptedResponse::NotFound()}, Served, InFolder, {}, 3, {}, 0},
+        // Each attempt follows ten redirects, then gives up.
+        {"endless redirects", {TScriptedResponse::Redirect("/elsewhere.jpg")}, Served, InFolder,
+         {}, 33, {}, 0},
+        {"redirect to the picture",
+         {TScriptedResponse::Redirect("/elsewhere.jpg"), TScriptedResponse::Ok(kBody)}, Served,
+         InFolder, {}, 2, kBody, 1},
+        {"unreachable", {TScriptedResponse::Ok(kBody)}, Unreachable, InFolder, {}, 0, {}, 0},
+        {"cut off three times", {TScriptedResponse::CutOff(kBody, 5)}, Served, InFolder, {}, 3,
+         {}, 0},
+        {"fails once", {TScriptedResponse::NotFound(), TScriptedResponse::Ok(kBody)}, Served,
+         InFolder, {}, 2, kBody, 1},
+        {"cut off, then whole",
+         {TScriptedResponse::CutOff(std::string(4000, 'x'), 3000),
+          TScriptedResponse::Ok(kBody)},
+         Served, InFolder, {}, 2, kBody, 1},
+        {"fails twice", {TScriptedResponse::NotFound(), TScriptedResponse::CutOff(kBody, 3),
+                         TScriptedResponse::Ok(kBody)},
+         Served, InFolder, {}, 3, kBody, 1},
+        {"empty body", {TScriptedResponse::Ok("")}, Served, InFolder, {}, 1, "", 1},
+        {"replaces a file", {TScriptedResponse::Ok(kBody)}, Served, InFolder,
+         std::string(500, 'o'), 1, kBody, 1},
+        {"missing folder", {TScriptedResponse::Ok(kBody)}, Served, MissingFolder, {}, 3, {},
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        TTestHttpServer server = ServerAnswering(c.answers);
+        const std::string path =
+            c.path == InFolder ? folder / "pic.jpg"
+            : c.path == BlankPath ? " \t\r\n"
+                                  : folder / "missing/pic.jpg";
+        const std::string url = c.url == Served ? server.Url("/pic.jpg")
+                                : c.url == Blank ? "  "
+                                                 : "http://127.0.0.1:1/pic.jpg";
+        if (c.before)
+            WriteBytes(path, *c.before);
+        TTestEngine run;
+        StartDownload(run, url, path);
+        ASSERT_TRUE(run.WaitForTasks());
+
+        EXPECT_EQ(static_cast<int>(server.Requests().size()), c.gets);
+        EXPECT_EQ(run.Counters().PicDone.load(), c.reports);
+        // A picture that is not saved says so once.
+        ASSERT_EQ(run.Window().lines.size(), c.reports == 1 ? 0u : 1u);
+        if (c.reports == 0) {
+            EXPECT_EQ(run.Window().lines[0].rfind(url + " 下载失败：", 0), 0u);
+        }
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1 - c.reports);
+        const std::map<std::string, std::string> expected =
+            c.after ? std::map<std::string, std::string>{{"pic.jpg", *c.after}}
+                    : std::map<std::string, std::string>{};
+        EXPECT_EQ(FolderContents(folder.Path()), expected);
+    }
+}
+
+// Two pauses of 3000 ms and the 1000 ms before the report, with the program's own waits.
+TEST(DownloadPic, RetriesWithTheRealPauses)
+{
+    std::mutex mutex;
+    std::vector<steady_clock::time_point> arrivals;
+    TTestHttpServer server([&](const TRecordedRequest&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        arrivals.push_back(steady_clock::now());
+        return arrivals.size() < 3 ? TScriptedResponse::NotFound() : TScriptedResponse::Ok(kBody);
+    });
+    TTempFolder folder;
+    TTestEngine run(TSettings::FromBuild());
+    const auto start = steady_clock::now();
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.Ui().ServeUntil([&] { return run.Counters().PicDone == 1; },
+                                    seconds(60)));
+    const auto reported = steady_clock::now();
+    ASSERT_TRUE(run.WaitForTasks());
+
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_GE(arrivals[1] - arrivals[0], milliseconds(3000));
+    EXPECT_GE(arrivals[2] - arrivals[1], milliseconds(3000));
+    EXPECT_GE(reported - arrivals[2], milliseconds(1000));
+    EXPECT_GE(reported - start, milliseconds(7000));
+    EXPECT_EQ(ReadBytes(folder / "pic.jpg"), kBody);
+}
+
+// A picture larger than a file may grow: the task's writes are cut short every time.
+bool DownloadBeyondFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+
+    const std::string big(10000, 'b');
+    TTempFolder folder;
+    const std::string probe = folder / "probe";
+    if (WriteExclusiveFile(probe, big) != TWriteResult::WriteFailed ||
+        ReadBytes(probe).size() != 4096)
+        return false;
+    std::remove(probe.c_str());
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/pic.jpg", TScriptedResponse::Ok(big)}});
+    TTestEngine run;
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    return run.WaitForTasks() && run.Counters().PicDone == 0 &&
+           server.CountRequests("/pic.jpg") == 3 && FolderContents(folder.Path()).empty();
+}
+
+// Runs in a child process, which the file size limit must not outlive.
+[[noreturn]] void ExitWithDownloadBeyondFileSizeLimit()
+{
+    const bool ok = DownloadBeyondFileSizeLimit();
+    std::fprintf(stderr, ok ? "nothing left behind\n" : "partial picture or wrong attempts\n");
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(DownloadPic, WriteCutShortLeavesNoPicture)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWithDownloadBeyondFileSizeLimit(), testing::ExitedWithCode(0),
+                "nothing left behind");
+}
+
+const TScriptedResponse kBusy = TScriptedResponse::Status(503, "Service Unavailable", "busy");
+
+// Busy answers send the picture back to wait; they use none of its three attempts.
+// A cookie the server sets on a failed attempt goes back with the next attempt.
+TEST(DownloadPic, KeepsItsCookiesFromAttemptToAttempt)
+{
+    std::mutex mutex;
+    std::vector<std::string> cookies;
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        std::lock_guard<std::mutex> lock(mutex);
+        cookies.push_back(request.Header("Cookie"));
+        return cookies.size() == 1
+                   ? TScriptedResponse::Status(404, "Not Found", "", "Set-Cookie: visit=1\r\n")
+                   : TScriptedResponse::Ok(kBody);
+    });
+    TTempFolder folder;
+    TTestEngine run;
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.WaitForTasks());
+
+    EXPECT_EQ(ReadBytes(folder / "pic.jpg"), kBody);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(cookies, (std::vector<std::string>{"", "visit=1"}));
+}
+
+// Pictures of one server fetched one after another go over one kept-alive connection.
+TEST(DownloadPic, PicturesOfOneServerReuseAConnection)
+{
+    TTestServerOptions keepAlive;
+    keepAlive.keepAlive = true;
+    TTestHttpServer server(
+        [](const TRecordedRequest& request) {
+            return TScriptedResponse::KeepAlive("body of " + request.target);
+        },
+        keepAlive);
+    TTempFolder folder;
+    TTestEngine run;
+    for (const std::string name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        StartDownload(run, server.Url("/" + name), folder / name);
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(ReadBytes(folder / name), "body of /" + name);
+    }
+    EXPECT_EQ(server.AcceptedConnections(), 1);
+}
+
+TEST(DownloadPic, BusyAnswersAreNotAttempts)
+{
+    const struct {
+        const char* name;
+        TAnswers answers;
+        int gets;
+        int reports;
+    } cases[] = {
+        {"503 five times, then whole", {kBusy, kBusy, kBusy, kBusy, kBusy,
+                                        TScriptedResponse::Ok(kBody)}, 6, 1},
+        {"429 between real failures",
+         {TScriptedResponse::NotFound(),
+          TScriptedResponse::Status(429, "Too Many Requests", "slow down"),
+          TScriptedResponse::NotFound(), kBusy, TScriptedResponse::Ok(kBody)},
+         5, 1},
+        {"three real failures among busy answers",
+         {kBusy, TScriptedResponse::NotFound(), kBusy, TScriptedResponse::NotFound(), kBusy,
+          TScriptedResponse::NotFound(), TScriptedResponse::Ok(kBody)},
+         6, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        TTestHttpServer server = ServerAnswering(c.answers);
+        TTestEngine run;
+        StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(static_cast<int>(server.Requests().size()), c.gets);
+        EXPECT_EQ(run.Counters().PicDone.load(), c.reports);
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1 - c.reports);
+        EXPECT_EQ(FolderContents(folder.Path()).size(), static_cast<size_t>(c.reports));
+    }
+}
+
+TEST(DownloadPic, WaitsAsLongAsRetryAfterSays)
+{
+    std::mutex mutex;
+    std::vector<steady_clock::time_point> arrivals;
+    TTestHttpServer server([&](const TRecordedRequest&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        arrivals.push_back(steady_clock::now());
+        return arrivals.size() == 1
+                   ? TScriptedResponse::Status(429, "Too Many Requests", "", "Retry-After: 2\r\n")
+                   : TScriptedResponse::Ok(kBody);
+    });
+    TTempFolder folder;
+    TTestEngine run;
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.WaitForTasks());
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_GE(arrivals[1] - arrivals[0], milliseconds(2000));
+    EXPECT_EQ(run.Counters().PicDone.load(), 1);
+}
+
+// A server that is always busy still ends the run: each picture's patience runs out.
+TEST(DownloadPic, PatienceWithABusyServerRunsOut)
+{
+    const struct {
+        const char* name;
+        int answers;
+        int ms;
+        int expectedGets;  // per picture; 0: only bounded
+    } cases[] = {
+        {"by busy answers", 4, 600000, 4},
+        {"by time", 100000, 300, 0},
+    };
+    constexpr int kPictures = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        TTestHttpServer server = ServerAnswering({kBusy});
+        TSettings settings = FastTestSettings();
+        settings.Download.BusyPatienceAnswers = c.answers;
+        settings.Download.BusyPatienceMs = c.ms;
+        TTestEngine run(settings);
+        const auto collection = run.NewRun();
+        for (int i = 0; i < kPictures; ++i)
+            StartDownload(collection, server.Url("/" + std::to_string(i) + ".jpg"),
+                          folder / (std::to_string(i) + ".jpg"));
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(run.Counters().PicDone.load(), 0);
+        EXPECT_EQ(run.Counters().PicFailed.load(), kPictures);
+        EXPECT_TRUE(FolderContents(folder.Path()).empty());
+        for (int i = 0; i < kPictures; ++i) {
+            const int gets = server.CountRequests("/" + std::to_string(i) + ".jpg");
+            if (c.expectedGets > 0)
+                EXPECT_EQ(gets, c.expectedGets);
+            else
+                EXPECT_GE(gets, 1);
+        }
+    }
+}
+
+// A server that has answered and then resets every connection is down, not busy for good:
+// each picture makes its three attempts and fails.
+TEST(DownloadPic, AServerThatRefusesForGoodEndsEachPictureAfterThreeAttempts)
+{
+    TScriptedResponse reset = TScriptedResponse::Ok(kBody);
+    reset.cutAfterBytes = 0;
+    reset.resetAtCut = true;
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        return request.target == "/first.png" ? TScriptedResponse::Ok(kBody) : reset;
+    });
+    TTempFolder folder;
+    TTestEngine run;
+    StartDownload(run, server.Url("/first.png"), folder / "first.png");
+    ASSERT_TRUE(run.WaitForTasks());
+    constexpr int kPictures = 4;
+    const auto collection = run.NewRun();
+    for (int i = 0; i < kPictures; ++i)
+        StartDownload(collection, server.Url("/" + std::to_string(i) + ".png"),
+                      folder / (std::to_string(i) + ".png"));
+    ASSERT_TRUE(run.WaitForTasks());
+    EXPECT_EQ(run.Counters().PicFailed.load(), kPictures);
+    for (int i = 0; i < kPictures; ++i)
+        EXPECT_EQ(server.CountRequests("/" + std::to_string(i) + ".png"), 3) << i;
+}
+
+// Bodies that never end or only drip fail their attempt at the caps; nothing stays behind.
+TEST(DownloadPic, EndlessAndDrippingBodiesFailTheirAttempts)
+{
+    std::string chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 50; ++i)
+        chunks += "3e8\r\n" + std::string(1000, 'e') + "\r\n";
+    TScriptedResponse endless;
+    endless.raw = chunks;  // no last chunk: the connection just closes
+    TScriptedResponse dripping = TScriptedResponse::Ok(std::string(5000, 'd'));
+    dripping.stallAfterBytes = dripping.raw.size() - 4000;
+    dripping.stallMs = 3000;
+    const struct {
+        const char* name;
+        TScriptedResponse answer;
+    } cases[] = {{"longer than the size cap", endless}, {"slower than the time cap", dripping}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        TTestHttpServer server = ServerAnswering({c.answer});
+        TSettings settings = FastTestSettings();
+        settings.MaxPictureBytes = 20000;
+        settings.Download.AttemptTimeLimitMs = 300;
+        TTestEngine run(settings);
+        StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(server.CountRequests("/pic.jpg"), 3);
+        EXPECT_EQ(run.Counters().PicDone.load(), 0);
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1);
+        EXPECT_TRUE(FolderContents(folder.Path()).empty());
+    }
+}
+
+// A part file a dead run left is removed when the folder is written again; one that a living
+// writer holds stays; neither is ever a picture.
+TEST(DownloadPic, LeftoverPartFilesAreRemoved)
+{
+    TTempFolder folder;
+    WriteBytes(folder / ".imgarner-AbC123.part", "half a picture");
+    TPartFile living;
+    ASSERT_TRUE(living.Create(folder.Path()));
+    ASSERT_TRUE(living.Write("x", 1));
+    TTestHttpServer server = ServerAnswering({TScriptedResponse::Ok(kBody)});
+    TTestEngine run;
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.WaitForTasks());
+    const std::string livingName = living.Path().substr(folder.Path().size() + 1);
+    EXPECT_EQ(FolderContents(folder.Path()),
+              (std::map<std::string, std::string>{{livingName, "x"}, {"pic.jpg", kBody}}));
+}
+
+constexpr const char* kKillFolderVariable = "IMGARNER_TEST_KILL_FOLDER";
+constexpr const char* kKillUrlVariable = "IMGARNER_TEST_KILL_URL";
+
+// Run only in the child that the next test starts and kills while its picture is half written.
+TEST(DownloadPic, ChildKilledMidWrite)
+{
+    const char* folder = std::getenv(kKillFolderVariable);
+    const char* url = std::getenv(kKillUrlVariable);
+    if (!folder || !url)
+        GTEST_SKIP() << "started by KillDuringWriteLeavesNoPicture";
+    TTestEngine run;
+    StartDownload(run, url, std::string(folder) + "/pic.jpg");
+    for (int waited = 0; waited < 10000; waited += 10) {
+        for (const auto& [name, bytes] : FolderContents(folder))
+            if (IsPartFileName(name) && !bytes.empty())
+                raise(SIGKILL);
+        run.Ui().ServeUntil([] { return false; }, milliseconds(10));
+    }
+    FAIL() << "no part file appeared";
+}
+
+TEST(DownloadPic, KillDuringWriteLeavesNoPicture)
+{
+    TTempFolder folder;
+    TScriptedResponse stalling = TScriptedResponse::Ok(std::string(20000, 'k'));
+    stalling.stallAfterBytes = stalling.raw.size() - 15000;
+    stalling.stallMs = 20000;
+    TTestHttpServer server = ServerAnswering({stalling});
+
+    // Everything the child needs is made before fork: other threads may hold the heap.
+    std::vector<std::string> environment = {
+        std::string(kKillFolderVariable) + "=" + folder.Path(),
+        std::string(kKillUrlVariable) + "=" + server.Url("/pic.jpg")};
+    for (char** variable = environ; *variable; ++variable)
+        environment.emplace_back(*variable);
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string name = "utDownloadPicTest";
+    std::string filter = "--gtest_filter=DownloadPic.ChildKilledMidWrite";
+    char* argv[] = {name.data(), filter.data(), nullptr};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execve("/proc/self/exe", argv, envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+    const auto left = FolderContents(folder.Path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(IsPartFileName(left.begin()->first));
+
+    TTestHttpServer whole = ServerAnswering({TScriptedResponse::Ok(kBody)});
+    TTestEngine run;
+    StartDownload(run, whole.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.WaitForTasks());
+    EXPECT_EQ(FolderContents(folder.Path()),
+              (std::map<std::string, std::string>{{"pic.jpg", kBody}}));
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+#include "engine/page/PagePictures.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TScan {
+    std::vector<std::string> addresses;
+    std::vector<std::string> fetched;
+};
+
+TScan Scan(const std::string& page, const std::string& pageUrl,
+           const std::map<std::string, std::string>& sheets = {})
+{
+    TScan scan;
+    const TFetchText fetch = [&](const std::string& url, std::string& body,
+                                 std::string& finalUrl) {
+        scan.fetched.push_back(url);
+        const auto sheet = sheets.find(url);
+        if (sheet == sheets.end())
+            return false;
+        body = sheet->second;
+        finalUrl = url == "http://h/wedding/css/moved.css" ? "http://h/elsewhere/new.css" : url;
+        return true;
+    };
+    ScanPagePictures(page, pageUrl, fetch,
+                     [&](const std::string& address) { scan.addresses.push_back(address); });
+    return scan;
+}
+
+// Page bytes in, addresses out, in the page's order, style sheets' pictures where they stand.
+TEST(PagePictures, AddressesInPageOrder)
+{
+    const std::string page =
+        "<html><head><link rel=stylesheet href=\"css/site.css\">"
+        "<link rel=stylesheet href=\"css/missing.css\"><link rel=stylesheet href=css/site.css>"
+        "<link rel=\"alternate stylesheet\" href=\"css/moved.css\">"
+        "<style>body { background: url(img/Body.PNG) }</style></head><body>"
+        "<img src=\"pics/C.jpg\"><img src=\"data:image/gif;base64,R0lGOD\">"
+        "<img src=\"javascript:void(0)\"><a href=\"big.jpg\"><img src=\"/top.gif#x\"></a>"
+        "<img src=\"//cdn.example/a.webp\"><img src=\"../up.jpg?a=1&amp;b=2\">"
+        "</body></html>";
+    const TScan scan =
+        Scan(page, "http://h/wedding/index.html",
+             {{"http://h/wedding/css/site.css",
+               "@font-face{src:url(../fonts/f.woff2)} .m{background:url(\"../img/bg.jpg\")}"
+               ".d{background:url(data:image/png;base64,iVBOR)}"},
+              {"http://h/wedding/css/moved.css", ".m{background:url(m.gif)}"}});
+    const std::vector<std::string> addresses = {
+        "http://h/wedding/img/bg.jpg", "http://h/elsewhere/m.gif",
+        "http://h/wedding/img/Body.PNG", "http://h/wedding/pics/C.jpg",
+        "http://h/top.gif", "http://cdn.example/a.webp",
+        "http://h/up.jpg?a=1&b=2",
+    };
+    EXPECT_EQ(scan.addresses, addresses);
+    const std::vector<std::string> fetched = {"http://h/wedding/css/site.css",
+                                              "http://h/wedding/css/missing.css",
+                                              "http://h/wedding/css/moved.css"};
+    EXPECT_EQ(scan.fetched, fetched);
+}
+
+// A <style> block's @import names a sheet as a <link> does, its pictures where the block
+// stands; the sheets that fetched sheets import are left alone, as the page does not name them.
+TEST(PagePictures, SheetsThatStyleBlocksImport)
+{
+    const std::string page =
+        "<style>@import \"css/a.css\"; .p{background:url(img/page.png)}</style>"
+        "<link rel=stylesheet href=\"css/b.css\"><img src=last.jpg>";
+    const TScan scan = Scan(
+        page, "http://h/d/index.html",
+        {{"http://h/d/css/a.css", "@import url(deep/c.css); .a{background:url(a.png)}"},
+         {"http://h/d/css/deep/c.css", ".c{background:url(c.png)}"},
+         {"http://h/d/css/b.css", "@import 'a.css'; .b{background:url(b.png)}"}});
+    const std::vector<std::string> addresses = {"http://h/d/css/a.png", "http://h/d/img/page.png",
+                                                "http://h/d/css/b.png", "http://h/d/last.jpg"};
+    EXPECT_EQ(scan.addresses, addresses);
+    const std::vector<std::string> fetched = {"http://h/d/css/a.css", "http://h/d/css/b.css"};
+    EXPECT_EQ(scan.fetched, fetched);
+}
+
+TEST(PagePictures, BaseHrefAgainstThePageAddress)
+{
+    const struct {
+        const char* what;
+        std::string page;
+        std::vector<std::string> addresses;
+    } cases[] = {
+        {"relative base", "<base href=\"/static/\"><img src=a.png>", {"http://h/static/a.png"}},
+        {"base on another host", "<base href=\"http://elsewhere/x/\"><img src=a.png>",
+         {"http://elsewhere/x/a.png"}},
+        {"base after the picture still counts", "<img src=a.png><base href=\"/b/\">",
+         {"http://h/b/a.png"}},
+        {"unusable base is left aside", "<base href=\"javascript:x\"><img src=a.png>",
+         {"http://h/d/a.png"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Scan(c.page, "http://h/d/page.htm").addresses, c.addresses) << c.what;
+}
+
+}  // namespace

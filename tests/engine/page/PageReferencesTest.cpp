@@ -1,0 +1,158 @@
+#include "engine/page/PageReferences.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The copies kept beside the tests.
+std::string FixturesInSource()
+{
+    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures").string();
+}
+
+using namespace std::string_literals;
+
+std::vector<std::string> ValuesOf(const std::string& page)
+{
+    std::vector<std::string> values;
+    for (const TPageReference& reference : FindPageReferences(page).references)
+        values.push_back(reference.kind == TReferenceKind::Stylesheet ? "sheet:" + reference.value
+                                                                       : reference.value);
+    return values;
+}
+
+// Page bytes in, references out in document order.
+TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
+{
+    const struct {
+        const char* what;
+        std::string page;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"capitals kept", "<IMG SRC=\"/Caps/Big.JPG\">", {"/Caps/Big.JPG"}},
+        {"quoting styles", "<img src='single.png' alt=\"x\"><img src=/plain.gif width=10>",
+         {"single.png", "/plain.gif"}},
+        {"blanks around the value", "<img src=\" \t/padded.jpg \">", {"/padded.jpg"}},
+        {"apostrophe and space inside quotes", "<img src=\"it's a.jpg\">", {"it's a.jpg"}},
+        {"blanks around =", "<img src = \"/spaced.jpg\">", {"/spaced.jpg"}},
+        {"tab and line break after the tag name", "<img\tsrc=\"/tab.jpg\"><img\nsrc=\"/nl.jpg\">",
+         {"/tab.jpg", "/nl.jpg"}},
+        {"> inside alt", "<img alt=\"a>b\" src=\"/late.jpg\">", {"/late.jpg"}},
+        {"character references", "<img src=\"/p?a=1&amp;b=2&#38;c=3&#x26;d\">",
+         {"/p?a=1&b=2&c=3&d"}},
+        {"line break inside the value stays for the resolver", "<img src=\"/line\nbreak.jpg\">",
+         {"/line\nbreak.jpg"}},
+        {"no source, empty source", "<img alt=\"none\"><img src=\"\">", {}},
+        {"background on any element, with src too",
+         "<body background=b.jpg><img src=\"/a.jpg\" background=\"/c.jpg\"><td background=d.gif>",
+         {"b.jpg", "/a.jpg", "/c.jpg", "d.gif"}},
+        {"srcset: src and the widest",
+         "<img srcset=\"s.jpg 480w, l.jpg 800w, m.jpg 640w\" src=\"m.jpg\">", {"m.jpg", "l.jpg"}},
+        {"srcset: densest, commas inside an address",
+         "<img srcset=\"/c/w_1,h_1/a.jpg, /c/w_2,h_2/a.jpg 2x\">", {"/c/w_2,h_2/a.jpg"}},
+        {"srcset equal to src gives it once", "<img src=a.jpg srcset=\"a.jpg 1x\">", {"a.jpg"}},
+        {"picture: widest source, sources without widths, then img",
+         "<picture><source srcset=\"n.webp 400w, w.webp 1200w\" type=image/webp>"
+         "<source media=\"(min-width: 9px)\" srcset=\"crop.jpg\">"
+         "<source srcset=\"x.jpg 900w\"><img src=\"fallback.jpg\"></picture>",
+         {"w.webp", "crop.jpg", "fallback.jpg"}},
+        {"picture: a lazy source's data-srcset in place of its placeholder, once",
+         "<picture><source srcset=\"/blank.gif\""
+         " data-srcset=\"/a-400.jpg 400w, /a-800.jpg 800w\">"
+         "<source data-srcset=\"/b-1600.webp 1600w\"><img src=\"/f.jpg\"></picture>",
+         {"/b-1600.webp", "/f.jpg"}},
+        {"lazy attributes replace a stand-in src",
+         "<img src=\"data:image/gif;base64,R0lGOD\" data-src=\"/real.jpg\">"
+         "<img src=\"/img/blank.gif\" data-original=\"/o.jpg\">"
+         "<img src=\"/thumb.jpg\" data-lazy-src=\"/big.jpg\">"
+         "<img data-srcset=\"/s1.jpg 1x, /s2.jpg 2x\" src=\"/img/spacer.gif\">"
+         "<img src=\"/p.gif\" width=1 height=\"1\" data-src=\"/q.jpg\"><img src=/px.gif width=1>",
+         {"/real.jpg", "/o.jpg", "/thumb.jpg", "/big.jpg", "/s2.jpg", "/q.jpg", "/px.gif"}},
+        {"other data- attributes by their shape",
+         "<div data-setbg=\"/bg/hero.JPG\" data-href=\"/page.html\" data-bg=\"url('/b.png')\" "
+         "data-id=\"42\" data-thumb-srcset=\"/t1.png 1x, /t2.png 2x\"></div>",
+         {"/bg/hero.JPG", "/b.png", "/t2.png"}},
+        {"input, poster, SVG image",
+         "<input type=IMAGE src=\"/go.gif\"><input type=text src=\"/no.gif\">"
+         "<video poster=\"/poster.jpg\"><source src=\"/movie.mp4\"></video>"
+         "<svg><image href=\"/a.svg\"/><image xlink:href=\"/b.svg\"/></svg>",
+         {"/go.gif", "/poster.jpg", "/a.svg", "/b.svg"}},
+        {"styles: attribute, block, linked sheets",
+         "<head><link rel=\"Stylesheet\" href=\"/s.css\"><link rel=icon href=\"/f.ico\">"
+         "<style>/* url(no.png) */ h1 { background: url( \"/h.png\" ) }"
+         "@font-face { src: url(/f.woff2); } .x { cursor: url(/c.svg) }</style></head>"
+         "<p style=\"background-image:url(/p.jpg); behavior: url(/x.htc)\">",
+         {"sheet:/s.css", "/h.png", "/c.svg", "/p.jpg"}},
+        {"scripts and comments hold no tags",
+         "<script>var s = '<img src=\"/js.jpg\">';</script><!-- <img src=\"/c.jpg\"> -->"
+         "<img src=\"/after.jpg\">",
+         {"/after.jpg"}},
+        {"bytes above 127 stay the page's, NUL is read as U+FFFD",
+         "<img src=\"/\xE5\x9B\xBE/\xB1\xED.jpg\"><img src=\"/a\0b.jpg\">"s,
+         {"/\xE5\x9B\xBE/\xB1\xED.jpg", "/a\xEF\xBF\xBD" "b.jpg"}},
+        {"a charset hint changes nothing",
+         "<meta charset=\"gbk\"><img src=\"/\xB1\xED.jpg\">", {"/\xB1\xED.jpg"}},
+        {"broken markup", "<p><img src=a.jpg<img src=b.jpg><img src=\"c.jpg",
+         {"a.jpg<img", "c.jpg"}},
+        {"no pictures at all", "no pictures at all", {}},
+        {"empty page", "", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValuesOf(c.page), c.references) << c.what;
+        EXPECT_EQ(FindPageReferences(c.page).references,
+                  FindMarkupReferences(c.page).references) << c.what;
+    }
+}
+
+// Dropping inert text and tags before the parse changes nothing the parser finds.
+TEST(PageReferences, InertMarkupHoldsNoReference)
+{
+    const std::string tricky[] = {
+        "<p>a > b < c</p><img src=x.jpg>",
+        "<!-- x > y <img src=hidden.jpg> --><img src=shown.jpg>",
+        "<style>a > b {} /* > */ c { background: url(s.png) } d > e { }</style>",
+        "<script>if (a > b) s = '<img src=\"js.jpg\">';</script><img src=after.jpg>",
+        "<textarea> > <img src=t.jpg> </textarea><title>> x <</title>",
+        "<div title=\"1 > 2\" style=\"background:url(d.png)\">text</div>",
+        "<!-- <p class=x --><img src=c1.jpg> <!-- <b>--><img src=c2.jpg>",
+        "<p title='a--b'><img src=dash.jpg><td background=td.jpg><a data-bg=a.png href=x>",
+        "<script>x = '<a href=\"y\">'; y = '</p>';</script><img src=s.jpg>",
+        "<style>p</style><div\nclass=\"x\"\n>t</div><span class=a/b>u</span><img src=z.jpg>",
+        "<img alt=\"<b class='x'>bold</b>\" src=alt.jpg><p class=\"a<b\">",
+        "<picture><div><source srcset=\"p.jpg 9w\"></div><img src=pi.jpg></picture>",
+    };
+    for (const std::string& page : tricky)
+        EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)
+            << page;
+    const char* folder = std::getenv("IMGARNER_FIXTURES");
+    const std::string pages = (folder ? std::string(folder) : FixturesInSource()) + "/pages";
+    if (!std::filesystem::is_directory(pages))
+        return;
+    int read = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(pages)) {
+        if (entry.path().extension() != ".html")
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string page{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)
+            << entry.path();
+        ++read;
+    }
+    EXPECT_GT(read, 3);
+}
+
+TEST(PageReferences, FirstBaseHrefCounts)
+{
+    EXPECT_EQ(FindPageReferences("<base href=\" /x/ \"><base href=/y/><img src=a.jpg>").baseHref,
+              "/x/");
+    EXPECT_EQ(FindPageReferences("<base target=_blank><img src=a.jpg>").baseHref, "");
+}
+
+}  // namespace
