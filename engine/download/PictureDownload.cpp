@@ -76,10 +76,10 @@ TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
             return FailPicture(kInterrupted);
         return place ? Request(*place, report) : TTaskStep::Request();
     case TPhase::ReportSaved:
-        run_->Engine().Ui.Run([this] { run_->PictureSaved(); });
+        run_->Engine().Ui.Run([this] { run_->PictureSaved(Url, SavePath); });
         break;
     case TPhase::ReportFailed:
-        run_->Engine().Ui.Run([this] { run_->PictureFailed(Url, failure_); });
+        run_->Engine().Ui.Run([this] { run_->PictureFailed(Url, SavePath, failure_); });
         break;
     }
     return TTaskStep::End();

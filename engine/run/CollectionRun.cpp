@@ -26,17 +26,20 @@ void TCollectionRun::ReaderEnded()
     EndWhenDone();
 }
 
-void TCollectionRun::PictureSaved()
+void TCollectionRun::PictureSaved(const std::string& address, const std::string& path)
 {
     ++counters_.PicDone;
+    engine_.Window.PictureEnded({address, path, true, {}});
     engine_.Window.ProgressChanged(Progress());
     EndWhenDone();
 }
 
-void TCollectionRun::PictureFailed(const std::string& address, const std::string& reason)
+void TCollectionRun::PictureFailed(const std::string& address, const std::string& path,
+                                  const std::string& reason)
 {
     ++counters_.PicFailed;
     engine_.Window.AddLog(address + " 下载失败：" + reason);
+    engine_.Window.PictureEnded({address, path, false, reason});
     engine_.Window.ProgressChanged(Progress());
     EndWhenDone();
 }

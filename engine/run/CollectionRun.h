@@ -47,8 +47,9 @@ public:
 
     // UI thread.
     void ReaderEnded();
-    void PictureSaved();
-    void PictureFailed(const std::string& address, const std::string& reason);
+    void PictureSaved(const std::string& address, const std::string& path);
+    void PictureFailed(const std::string& address, const std::string& path,
+                       const std::string& reason);
     // Every picture has ended after the reader did; the closing lines are logged.
     bool Ended() const { return ended_; }
     TRunProgress Progress() const;

@@ -20,6 +20,14 @@ struct TRunResult {
     bool Interrupted = false;
 };
 
+// One picture of a run that has ended, saved or failed.
+struct TPictureReport {
+    std::string Address;
+    std::string Path;    // the file it was saved to, or was meant for
+    bool Saved = false;
+    std::string Reason;  // why it failed; empty when saved
+};
+
 // What the engine needs of the front end. Everything runs on the UI thread.
 class IRunWindow {
 public:
@@ -30,4 +38,6 @@ public:
     // Every picture of the run has ended; the notice and the closing count are logged.
     virtual void DownloadFinished(const TRunResult& result) = 0;
     virtual void ProgressChanged(const TRunProgress& progress) { (void)progress; }
+    // A picture has ended; called before the progress that counts it.
+    virtual void PictureEnded(const TPictureReport& report) { (void)report; }
 };

@@ -34,8 +34,8 @@ TEST(CollectionRun, NoticeOnceWhenTheReaderAndEveryPictureHaveEnded)
         for (size_t i = 0; i < c.events.size(); ++i) {
             switch (c.events[i]) {
             case E::Start: run->PictureStarted(); break;
-            case E::Save: run->PictureSaved(); break;
-            case E::Fail: run->PictureFailed("http://x/a.jpg", "HTTP/1.1 404 Not Found"); break;
+            case E::Save: run->PictureSaved("http://x/a.jpg", "/f/a.jpg"); break;
+            case E::Fail: run->PictureFailed("http://x/a.jpg", "/f/a.jpg", "HTTP/1.1 404 Not Found"); break;
             case E::ReaderEnds:
                 run->ReadingFinished();
                 run->ReaderEnded();
@@ -67,12 +67,12 @@ TEST(CollectionRun, EachRunCountsItsOwnPictures)
     second->PictureStarted();
     second->PictureStarted();
 
-    first->PictureSaved();
+    first->PictureSaved("http://x/a.jpg", "/f/a.jpg");
     EXPECT_TRUE(first->Ended());
     EXPECT_EQ(second->Progress().Saved, 0);
     second->ReadingFinished();
     second->ReaderEnded();
-    second->PictureFailed("http://x/b.jpg", "Connection refused");
+    second->PictureFailed("http://x/b.jpg", "/f/b.jpg", "Connection refused");
     EXPECT_FALSE(second->Ended());
     EXPECT_EQ(test.Window().lines.back(), "http://x/b.jpg 下载失败：Connection refused");
 }
