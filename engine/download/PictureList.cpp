@@ -2,6 +2,8 @@
 
 #include "platform/FileSystem.h"
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 bool TPictureList::HasAddress(const std::string& address) const
@@ -26,12 +28,7 @@ void TPictureList::SaveList(const std::string& path) const
         text += entry;
         text += "\r\n";
     }
-    switch (WriteExclusiveFile(path, text)) {
-    case TWriteResult::Written:
-        return;
-    case TWriteResult::OpenFailed:
-        throw EFileError("Cannot create file \"" + path + "\"");
-    case TWriteResult::WriteFailed:
-        throw EFileError("Error writing file \"" + path + "\"");
-    }
+    const TWriteResult result = WriteExclusiveFile(path, text);
+    if (result != TWriteResult::Written)
+        throw EFileError(path + ": " + std::strerror(errno));
 }

@@ -79,6 +79,15 @@ std::string CleanedReference(const std::string& text)
     return cleaned;
 }
 
+}  // namespace
+
+std::string CleanedAddress(const std::string& address)
+{
+    return CleanedReference(address);
+}
+
+namespace {
+
 struct TUrlFree {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };

@@ -33,5 +33,10 @@ private:
     std::string directory_;  // the base's path up to and with its last "/"
 };
 
+// An address as a browser cleans it before use (see ResolveUrl): no tab or line break, no
+// control byte, space or byte above 127 left as it is. The one rule every picture address
+// passes before it is requested, logged or listed.
+std::string CleanedAddress(const std::string& address);
+
 // True when text begins with a scheme name followed by ":".
 bool HasUrlScheme(const std::string& text);

@@ -2,9 +2,19 @@
 
 #include "engine/download/PictureDownload.h"
 #include "engine/download/PictureList.h"
+#include "engine/item/ItemCollector.h"
+#include "engine/page/GenericCollector.h"
+#include "engine/page/ResolveUrl.h"
 #include "engine/page/TextScan.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
+
+#include <exception>
+
+bool IsItemPageAddress(const std::string& url, const TSettings& settings)
+{
+    return Contains(url, settings.ItemHost) || Contains(url, settings.MallHost);
+}
 
 TPageReader::TPageReader(std::shared_ptr<TCollectionRun> run)
     : TThread(run->Engine().Ui), run_(std::move(run))
@@ -15,17 +25,17 @@ TPageReader::~TPageReader() = default;
 
 void TPageReader::SetUrl(const std::string& url)
 {
-    Url = url;
+    url_ = url;
 }
 
 void TPageReader::SetSaveDir(const std::string& dir)
 {
-    SaveDir = dir.empty() ? std::string("./") : dir;
-    if (SaveDir.back() != '/')
-        SaveDir += '/';
-    if (!DirectoryExists(SaveDir)) {
+    saveDir_ = dir.empty() ? std::string("./") : dir;
+    if (saveDir_.back() != '/')
+        saveDir_ += '/';
+    if (!DirectoryExists(saveDir_)) {
         try {
-            ForceDirectories(SaveDir);
+            ForceDirectories(saveDir_);
         } catch (const EFileError&) {
         }
     }
@@ -34,37 +44,36 @@ void TPageReader::SetSaveDir(const std::string& dir)
 void TPageReader::Execute()
 {
     SetFreeOnTerminate(true);
-    CreateHttp();
-    const TSettings& settings = Settings();
-    if (Contains(Url, settings.ItemHost) || Contains(Url, settings.MallHost))
-        ReadItemPage();
+    http_ = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
+    try {
+        Collect();
+        run_->ReadingFinished();
+    } catch (const std::exception& error) {
+        run_->PageNotRead();
+        Log(std::string("读取中断：") + error.what());
+    }
+    http_.reset();
+}
+
+void TPageReader::Collect()
+{
+    if (IsItemPageAddress(url_, Settings()))
+        TItemCollector(*this).Collect(url_);
     else
-        ReadGenericPage();
-    run_->ReadingFinished();
-    FreeHttp();
-}
-
-void TPageReader::CreateHttp()
-{
-    Http = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
-}
-
-void TPageReader::FreeHttp()
-{
-    Http.reset();
+        TGenericCollector(*this).Collect(url_);
 }
 
 void TPageReader::Log(const std::string& text)
 {
-    LogText = text;
-    Synchronize([this] { run_->Engine().Window.AddLog(LogText); });
+    Synchronize([this, text] { run_->Engine().Window.AddLog(text); });
 }
 
 bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPrefix,
-                               std::string& body)
+                              std::string& body, std::string& finalUrl)
 {
     try {
-        body = Http->Get(url);
+        body = http_->Get(url);
+        finalUrl = http_->EffectiveUrl();
         return true;
     } catch (const EHttpError& error) {
         run_->PageNotRead();
@@ -73,28 +82,45 @@ bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPr
     }
 }
 
-bool TPageReader::KeepsExistingFile(const std::string& address, const std::string& path,
-                                     const std::string& fileName)
+bool TPageReader::FetchQuietly(const std::string& url, std::string& body,
+                               std::string& finalUrl)
 {
-    if (!run_->Request().NoClobber || !PathExists(path))
+    try {
+        body = http_->Get(url);
+        finalUrl = http_->EffectiveUrl();
+        return true;
+    } catch (const EHttpError&) {
         return false;
-    Log(address + " --> " + fileName + " 已存在，跳过");
-    return true;
+    }
 }
 
-void TPageReader::StartPicture(const std::string& address, const std::string& path,
-                                const std::string& fileName, TPictureList& pictures)
+void TPageReader::ListNotWritten(const std::string& reason)
 {
-    auto* task = new TPictureDownload(run_);
+    run_->PageNotRead();
+    Log("写入列表文件出错：" + reason);
+}
+
+TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std::string& folder,
+                                        const std::string& naturalName,
+                                        TPictureList& pictures, const TNameChooser& chooseName)
+{
+    if (run_->Cancelled())
+        return TPictureStart::Cancelled;
+    // No control byte of a page's address may reach a log line or a list entry.
+    const std::string address = CleanedAddress(rawAddress);
+    if (run_->Request().NoClobber && PathExists(folder + naturalName)) {
+        Log(address + " --> " + naturalName + " 已存在，跳过");
+        return TPictureStart::Kept;
+    }
+    const std::string fileName = chooseName ? chooseName(naturalName) : naturalName;
+    const std::string path = folder + fileName;
+    auto task = std::make_unique<TPictureDownload>(run_);
     task->SetSavePath(path);
     task->SetUrl(address);
-    try {
-        task->Start();
-    } catch (...) {
-        delete task;
-        throw;
-    }
+    task->Start();
+    task.release();  // the scheduler frees it
     Log(address + " --> " + fileName + " 下载中...");
     run_->PictureStarted();
     pictures.AddPicture(address, path);
+    return TPictureStart::Started;
 }

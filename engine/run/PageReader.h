@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/page/CollectorHost.h"
 #include "engine/run/CollectionRun.h"
 #include "platform/Thread.h"
 
@@ -7,11 +8,15 @@
 #include <string>
 
 class THttpClient;
-class TPictureList;
+
+// True when the address names an item page of the marketplace or its mall (a search with
+// regard to case for either host anywhere in it).
+bool IsItemPageAddress(const std::string& url, const TSettings& settings);
 
 // The reader task of one collection run: fetches the page, runs the collector that fits
-// the address, and marks the run's reading finished.
-class TPageReader : public TThread {
+// the address, and marks the run's reading finished. What escapes a collector is logged
+// with its reason and leaves the page not read.
+class TPageReader : public TThread, private ICollectorHost {
 public:
     explicit TPageReader(std::shared_ptr<TCollectionRun> run);
     ~TPageReader() override;
@@ -20,38 +25,29 @@ public:
     // Stores the folder with a trailing "/" and makes it (and its parents) when missing.
     void SetSaveDir(const std::string& dir);
 
-    const std::string& GetSaveDir() const { return SaveDir; }
+    const std::string& GetSaveDir() const { return saveDir_; }
 
 protected:
     void Execute() override;
 
-    // Collectors; each runs on this task's thread.
-    virtual void ReadGenericPage();
-    virtual void ReadItemPage();
-    void CollectMainPictures(const std::string& page);
-    // descUrl is the description's own address, against which relative pictures resolve.
-    void CollectDescPictures(const std::string& description, const std::string& descUrl);
+private:
+    void Collect();
 
-    void CreateHttp();
-    void FreeHttp();
-    // Shows one line in the log; returns once it is on screen.
-    void Log(const std::string& text);
-    // GET through Http; a failure is logged behind errorPrefix and gives false.
-    bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body);
-    // Starts the download of one accepted picture, logs it, counts it and lists it.
-    void StartPicture(const std::string& address, const std::string& path,
-                      const std::string& fileName, TPictureList& pictures);
-    // With NoClobber, a picture whose file is already there: logged and left alone.
-    bool KeepsExistingFile(const std::string& address, const std::string& path,
-                           const std::string& fileName);
-    const TSettings& Settings() const { return run_->Settings(); }
+    const TSettings& Settings() const override { return run_->Settings(); }
+    const std::string& SaveDir() const override { return saveDir_; }
+    bool Cancelled() const override { return run_->Cancelled(); }
+    void Log(const std::string& text) override;
+    bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body,
+                     std::string& finalUrl) override;
+    bool FetchQuietly(const std::string& url, std::string& body,
+                      std::string& finalUrl) override;
+    void ListNotWritten(const std::string& reason) override;
+    TPictureStart StartPicture(const std::string& address, const std::string& folder,
+                               const std::string& fileName, TPictureList& pictures,
+                               const TNameChooser& chooseName) override;
 
     const std::shared_ptr<TCollectionRun> run_;
-    std::string LogText;
-    std::string ItemTitle;
-    std::string ItemId;
-    std::unique_ptr<THttpClient> Http;
-    std::string Url;
-    std::string PageUrl;  // the page's own address once fetched, after its redirects
-    std::string SaveDir;
+    std::unique_ptr<THttpClient> http_;
+    std::string url_;
+    std::string saveDir_;
 };

@@ -261,13 +261,16 @@ TEST_F(ImgarnerCli, FailsWhenThePageIsNotReadInFull)
          {"正在读取链接...", "读取链接出错：HTTP/1.1 404 Not Found", kFinished,
           "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
         {"list not writable", "/empty.html",
-         {"正在读取链接...", "共有 0 张图片正在下载中...", kFinished,
+         {"正在读取链接...", "共有 0 张图片正在下载中...", "{list}", kFinished,
           "网页未能完整读取，已保存 0 张图片，失败 0 张"}},
     };
-    for (const TCase& c : cases) {
+    for (TCase& c : cases) {
         TTempFolder folder;
         std::filesystem::create_directory(folder / "piclist.txt");
         const TCliResult result = RunCli({server.Url(c.target), folder.Path()}, folder.Path());
+        for (std::string& text : c.texts)
+            if (text == "{list}")
+                text = "写入列表文件出错：" + folder.Path() + "/piclist.txt: Is a directory";
 
         EXPECT_EQ(result.status, 3) << c.name;
         EXPECT_EQ(result.err, "网页未能完整读取，已保存 0 张图片，失败 0 张\n") << c.name;

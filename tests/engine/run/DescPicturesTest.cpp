@@ -75,7 +75,7 @@ TEST(DescPicturesTest, EachDistinctPictureIsStartedOnceWithoutGaps)
         EXPECT_EQ(std::count(targets.begin(), targets.end(), skipped), 0) << skipped;
 }
 
-TEST(DescPicturesTest, ClosingLineComesBeforeTheList)
+TEST(DescPicturesTest, AListThatCannotBeWrittenIsReportedWithItsReason)
 {
     TItemSite site;
     ServeDescription(site);
@@ -84,9 +84,12 @@ TEST(DescPicturesTest, ClosingLineComesBeforeTheList)
     std::filesystem::create_directories(run.Save() + "Item_55_描述图片/descpiclist.txt");
     run.Run(site.ItemUrl());
 
-    ASSERT_FALSE(run.Lines().empty());
-    EXPECT_EQ(run.Lines().back(), "共有 7 张描述图片正在下载中...");
-    EXPECT_FALSE(run.Engine().Counters().ReadFinished);
+    const TLines lines = run.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "共有 7 张描述图片正在下载中...");
+    EXPECT_EQ(lines.back(), "写入列表文件出错：" + run.Save()
+                                + "Item_55_描述图片/descpiclist.txt: Is a directory");
+    EXPECT_FALSE(run.Engine().LastRun()->Result().PageRead);
     EXPECT_EQ(run.PicTotal(), 7);
 }
 

@@ -117,7 +117,14 @@ class TItemRun {
 public:
     explicit TItemRun(TSettings settings = FastTestSettings()) : engine_(std::move(settings)) {}
 
-    void Run(const std::string& url) { ASSERT_TRUE(engine_.RunToEnd(url, Save())); }
+    void Run(const std::string& url, bool noClobber = false)
+    {
+        TRunRequest request;
+        request.Url = url;
+        request.SaveDir = Save();
+        request.NoClobber = noClobber;
+        ASSERT_TRUE(engine_.ServeToEnd(engine_.Start(request)));
+    }
 
     const std::string& Temp() const { return temp_.Path(); }
     std::string Save() const { return temp_ / "save/"; }

@@ -64,12 +64,33 @@ TEST(MainPicturesTest, EveryThumbnailIsStartedNumberedAndListed)
     }
 }
 
-TEST(MainPicturesTest, ListWrittenBeforeTheClosingLine)
+TEST(MainPicturesTest, NoClobberKeepsAnExistingFileAndCountsOnlyWhatStarted)
 {
     TItemSite site;
     ServePictures(site);
-    site.Serve(ItemTarget(), kThumbnails + "<script>var d='{O}/desc.htm';</script>");
-    site.Serve("/desc.htm", "");
+    TItemRun run;
+    const std::string folder = run.Save() + "Item_1234_宝贝主图/";
+    std::filesystem::create_directories(folder);
+    WriteBytes(folder + "1234_2.jpg", "kept");
+    run.Run(site.ItemUrl(), true);
+
+    const TLines lines = run.Lines();
+    ASSERT_EQ(lines.size(), 4u + 6u + 2u);
+    EXPECT_EQ(lines[5], site.Origin() + "/p2.jpg --> 1234_2.jpg 已存在，跳过");
+    EXPECT_EQ(lines[6], site.Origin() + "/p3_310x310.png --> 1234_3.jpg 下载中...");
+    EXPECT_EQ(lines[10], "共有 5 张宝贝主图正在下载中...");
+    EXPECT_EQ(run.PicTotal(), 5);
+    EXPECT_EQ(ReadBytes(folder + "1234_2.jpg"), "kept");
+    EXPECT_EQ(ReadBytes(folder + "1234_3.jpg"), "three");
+    EXPECT_EQ(ReadBytes(folder + "mainpiclist.txt").find("p2.jpg"), std::string::npos);
+}
+
+TEST(MainPicturesTest, AListThatCannotBeWrittenIsReportedAndTheDescriptionStillRead)
+{
+    TItemSite site;
+    ServePictures(site);
+    site.Serve(ItemTarget(), "<script>var d='{O}/desc/item.htm';</script>" + kThumbnails);
+    site.Serve("/desc/item.htm", "");
     TSettings settings = FastTestSettings();
     settings.DescPrefix = site.Origin();
     TItemRun run(settings);
@@ -78,13 +99,15 @@ TEST(MainPicturesTest, ListWrittenBeforeTheClosingLine)
     run.Run(site.ItemUrl());
 
     const TLines lines = run.Lines();
-    ASSERT_EQ(lines.size(), 4u + 6u);
-    EXPECT_EQ(lines.back(), site.Origin() + "/p1_310x310.jpg --> 1234_6.jpg 下载中...");
+    ASSERT_GE(lines.size(), 4u + 6u + 2u);
+    EXPECT_EQ(lines[9], site.Origin() + "/p1_310x310.jpg --> 1234_6.jpg 下载中...");
+    EXPECT_EQ(lines[10], "写入列表文件出错：" + run.Save()
+                             + "Item_1234_宝贝主图/mainpiclist.txt: Is a directory");
+    EXPECT_EQ(lines[11], "共有 6 张宝贝主图正在下载中...");
     EXPECT_EQ(run.PicTotal(), 6);
-    EXPECT_FALSE(run.Engine().Counters().ReadFinished);
-    EXPECT_EQ(site.Targets().front(), ItemTarget());
-    for (const std::string& target : site.Targets())
-        EXPECT_NE(target, "/desc.htm");
+    EXPECT_FALSE(run.Engine().LastRun()->Result().PageRead);
+    const TLines targets = site.Targets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), "/desc/item.htm"), 1);
 }
 
 }  // namespace

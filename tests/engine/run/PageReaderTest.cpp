@@ -9,112 +9,33 @@
 
 namespace {
 
-// What a probe reader saw; written on its thread before it ends, read after.
-struct TReaderRecord {
-    std::string collector;
-    int readTimeoutMs = -1;
-    bool destroyed = false;
-};
-
-// A reader whose collectors only report which of them ran, and may fail like a list file
-// that cannot be written.
-class TProbeReader : public TPageReader {
-public:
-    TProbeReader(std::shared_ptr<TCollectionRun> run, TReaderRecord& record, bool fail)
-        : TPageReader(std::move(run)), record_(record), fail_(fail)
-    {
-    }
-    ~TProbeReader() override { record_.destroyed = true; }
-
-protected:
-    void ReadGenericPage() override { Collect("generic"); }
-    void ReadItemPage() override { Collect("item"); }
-
-private:
-    void Collect(const std::string& name)
-    {
-        record_.collector = name;
-        record_.readTimeoutMs = Http ? Http->ReadTimeoutMs() : -1;
-        Log(name);
-        if (fail_)
-            throw EFileError("Cannot create file \"piclist.txt\"");
-    }
-
-    TReaderRecord& record_;
-    bool fail_;
-};
-
 // A fresh folder that is also the working folder while the test runs.
 class ReadItemThrTest : public ::testing::Test {
 protected:
-    // Starts a probe reader as the start button does and serves until it has ended.
-    void RunReader(TTestEngine& test, TReaderRecord& record, const std::string& url, bool fail)
-    {
-        const auto run = test.NewRun();
-        auto* reader = new TProbeReader(run, record, fail);
-        reader->SetUrl(url);
-        reader->SetSaveDir(folder_.Path());
-        reader->SetOnTerminate([run] { run->ReaderEnded(); });
-        reader->Start();
-        ASSERT_TRUE(test.WaitForTasks(std::chrono::seconds(20)));
-    }
-
     TWorkingTempFolder folder_;
 };
 
 }  // namespace
 
-TEST_F(ReadItemThrTest, AddressPicksTheCollectorByACaseSensitiveHostSearch)
+TEST(PageReader, AddressPicksTheCollectorByACaseSensitiveHostSearch)
 {
-    TSettings settings = FastTestSettings();
-    settings.Timings.ReaderReadTimeoutMs = 4321;
-    settings.Timings.PictureReadTimeoutMs = 1234;
+    const TSettings settings = FastTestSettings();
     const std::string item = settings.ItemHost;
     const std::string mall = settings.MallHost;
-    const std::pair<std::string, std::string> cases[] = {
-        {"http://" + item + "/item.htm?id=1", "item"},
-        {"http://127.0.0.1:1/go.htm?to=http://" + item + "/x", "item"},
-        {"http://shop.example/" + item, "item"},
-        {"http://" + UpperCase(item) + "/item.htm?id=1", "generic"},
-        {"http://" + mall + "/item.htm?id=2", "item"},
-        {"http://127.0.0.1:1/?m=" + mall, "item"},
-        {"http://" + UpperCase(mall) + "/item.htm?id=2", "generic"},
-        {"http://shop.example/list.htm", "generic"},
-        {"", "generic"},
+    const std::pair<std::string, bool> cases[] = {
+        {"http://" + item + "/item.htm?id=1", true},
+        {"http://127.0.0.1:1/go.htm?to=http://" + item + "/x", true},
+        {"http://shop.example/" + item, true},
+        {"http://" + UpperCase(item) + "/item.htm?id=1", false},
+        {"http://" + mall + "/item.htm?id=2", true},
+        {"http://127.0.0.1:1/?m=" + mall, true},
+        {"http://" + UpperCase(mall) + "/item.htm?id=2", false},
+        {"http://shop.example/list.htm", false},
+        {"", false},
     };
-    for (const auto& [url, collector] : cases) {
+    for (const auto& [url, isItem] : cases) {
         SCOPED_TRACE(url);
-        TTestEngine test(settings);
-        TReaderRecord record;
-        RunReader(test, record, url, false);
-
-        EXPECT_EQ(record.collector, collector);
-        EXPECT_EQ(record.readTimeoutMs, 4321);
-        EXPECT_EQ(test.Window().lines,
-                  (std::vector<std::string>{collector, TRecordingWindow::kFinishedLine,
-                                            "已保存 0 张图片，失败 0 张"}));
-        EXPECT_TRUE(test.Counters().ReadFinished);
-        EXPECT_TRUE(record.destroyed);
-    }
-}
-
-TEST_F(ReadItemThrTest, FailureInACollectorStillEndsWithOneCompletionNotice)
-{
-    for (const bool item : {false, true}) {
-        TTestEngine test;
-        TReaderRecord record;
-        const std::string url = item ? "http://" + test.Engine().Settings.ItemHost + "/i.htm"
-                                     : "http://shop.example/list.htm";
-        RunReader(test, record, url, true);
-
-        EXPECT_EQ(test.Window().lines,
-                  (std::vector<std::string>{record.collector, TRecordingWindow::kFinishedLine,
-                                            "网页未能完整读取，已保存 0 张图片，失败 0 张"}));
-        EXPECT_EQ(test.Window().finishedCount, 1);
-        EXPECT_EQ(test.Window().readerEndedCount, 1);
-        EXPECT_FALSE(test.Counters().ReadFinished);
-        EXPECT_TRUE(record.destroyed);
-        EXPECT_EQ(TThread::RunningCount(), 0);
+        EXPECT_EQ(IsItemPageAddress(url, settings), isItem);
     }
 }
 

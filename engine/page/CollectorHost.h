@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/Settings.h"
+
+#include <functional>
+#include <string>
+
+class TPictureList;
+
+// Gives the name a picture is saved under, from the name it would have.
+using TNameChooser = std::function<std::string(const std::string& fileName)>;
+
+// What became of one picture a collector handed on.
+enum class TPictureStart { Started, Kept, Cancelled };
+
+// What a collector needs of the reader that runs it.
+class ICollectorHost {
+public:
+    virtual ~ICollectorHost() = default;
+
+    virtual const TSettings& Settings() const = 0;
+    // The folder the run saves into, ending with "/".
+    virtual const std::string& SaveDir() const = 0;
+    virtual bool Cancelled() const = 0;
+    // Shows one line in the log.
+    virtual void Log(const std::string& text) = 0;
+    // GET of what the page needs; a failure is logged behind errorPrefix, the page counts as
+    // not read, and false comes back. finalUrl is the address after redirects.
+    virtual bool FetchLogged(const std::string& url, const std::string& errorPrefix,
+                             std::string& body, std::string& finalUrl) = 0;
+    // GET of what the page can do without; a failure only gives false.
+    virtual bool FetchQuietly(const std::string& url, std::string& body,
+                              std::string& finalUrl) = 0;
+    // A list file that could not be written: logged with its reason, the page not read whole.
+    virtual void ListNotWritten(const std::string& reason) = 0;
+    // Starts the download of one picture into folder, logs, counts and lists it; nothing
+    // when the run is cancelled or, with no-clobber, when folder + fileName is already there
+    // (then logged). chooseName, when given, picks the name it is saved under.
+    virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
+                                       const std::string& fileName, TPictureList& pictures,
+                                       const TNameChooser& chooseName = {}) = 0;
+};

@@ -1,0 +1,53 @@
+#include "engine/page/GenericCollector.h"
+
+#include "engine/download/NameSet.h"
+#include "engine/download/PictureFileName.h"
+#include "engine/download/PictureList.h"
+#include "engine/page/PagePictures.h"
+#include "engine/page/TextScan.h"
+#include "platform/FileSystem.h"
+
+void TGenericCollector::Collect(const std::string& url)
+{
+    host_.Log("正在读取链接...");
+    std::string page;
+    // Relative references count from where the page really came from, after redirects.
+    std::string pageUrl;
+    if (!host_.FetchLogged(url, "读取链接出错：", page, pageUrl))
+        return;
+
+    const std::string& saveDir = host_.SaveDir();
+    TPictureList pictures;
+    // Names already handed to a task (all in saveDir): two tasks must never write one file.
+    TNameSet startedNames;
+    TFreeNameMemo nameMemo;
+    const size_t maxNameBytes = MaxFileNameBytes(saveDir);
+    const TNameTaken taken = [&](const std::string& name) {
+        return startedNames.Contains(name) || PathExists(saveDir + name);
+    };
+    const TNameChooser freeName = [&](const std::string& naturalName) {
+        std::string name = FreeFileName(naturalName, maxNameBytes, taken, TimeStamp, &nameMemo);
+        startedNames.Insert(name);
+        return name;
+    };
+    // A style sheet that cannot be read only loses its pictures; the page goes on.
+    const TFetchText fetchSheet = [this](const std::string& sheetUrl, std::string& body,
+                                         std::string& finalUrl) {
+        return !host_.Cancelled() && host_.FetchQuietly(sheetUrl, body, finalUrl);
+    };
+    int count = 0;
+    ScanPagePictures(page, pageUrl, fetchSheet, [&](const std::string& address) {
+        if (host_.Cancelled() || pictures.HasAddress(address))
+            return;
+        const std::string naturalName = PictureFileName(address, TimeStamp);
+        if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName)
+            == TPictureStart::Started)
+            ++count;
+    });
+    host_.Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
+    try {
+        pictures.SaveList(saveDir + "piclist.txt");
+    } catch (const EFileError& error) {
+        host_.ListNotWritten(error.what());
+    }
+}
