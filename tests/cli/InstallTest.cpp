@@ -254,6 +254,15 @@ TEST(Install, BuildsOneDebianPackagePerProgramThatLintianAccepts)
         }
     }
 
+    // apt resolves every dependency against this system's packages without installing.
+    const TCommandResult apt =
+        Command("apt-get install --simulate --no-install-recommends" + debs);
+    EXPECT_EQ(apt.status, 0) << apt.output;
+    for (const TPackage& package : packages)
+        EXPECT_NE(apt.output.find("Inst " + package.name + " (" + IMGARNER_DEB_VERSION + " "),
+                  std::string::npos)
+            << apt.output;
+
     // Errors, warnings and the informational tags (hardening among them): none at all.
     const TCommandResult lintian = Command("lintian --display-info" + debs);
     EXPECT_EQ(lintian.status, 0) << lintian.output;
