@@ -111,9 +111,7 @@ struct TPackage {
 std::vector<TPackage> ExpectedPackages()
 {
     std::vector<TPackage> packages{
-        {"imgarner-cli",
-         {"usr/bin/imgarner-cli", "usr/share/man/man1/imgarner-cli.1.gz"},
-         false}};
+        {"imgarner-cli", {"usr/bin/imgarner-cli", "usr/share/man/man1/imgarner-cli.1.gz"}, false}};
     if (!kWithApp)
         return packages;
     TPackage window{"imgarner",
@@ -208,8 +206,7 @@ TEST(Install, BuildsOneDebianPackagePerProgramThatLintianAccepts)
             EXPECT_NE(depends.find(library), std::string::npos) << library << depends;
         EXPECT_EQ(depends.find("libqt6") != std::string::npos, package.withQt) << depends;
         const std::string onCli = std::string("imgarner-cli (= ") + IMGARNER_DEB_VERSION + ")";
-        EXPECT_EQ(depends.find(onCli) != std::string::npos, package.name == "imgarner")
-            << depends;
+        EXPECT_EQ(depends.find(onCli) != std::string::npos, package.name == "imgarner") << depends;
 
         const TCommandResult contents = Command("dpkg-deb -c " + Quoted(deb));
         ASSERT_EQ(contents.status, 0) << contents.output;
@@ -236,8 +233,7 @@ TEST(Install, BuildsOneDebianPackagePerProgramThatLintianAccepts)
         ExpectDebianGzip(root / (doc + "changelog.Debian.gz"));
         const TCommandResult changelog =
             Command("gzip -dc " + Quoted(root / (doc + "changelog.Debian.gz")));
-        EXPECT_EQ(changelog.output.rfind(std::string("imgarner (") + IMGARNER_DEB_VERSION + ")",
-                                         0),
+        EXPECT_EQ(changelog.output.rfind(std::string("imgarner (") + IMGARNER_DEB_VERSION + ")", 0),
                   0u)
             << changelog.output;
         const std::string manual = root / ("usr/share/man/man1/" + package.name + ".1.gz");
@@ -255,8 +251,7 @@ TEST(Install, BuildsOneDebianPackagePerProgramThatLintianAccepts)
     }
 
     // apt resolves every dependency against this system's packages without installing.
-    const TCommandResult apt =
-        Command("apt-get install --simulate --no-install-recommends" + debs);
+    const TCommandResult apt = Command("apt-get install --simulate --no-install-recommends" + debs);
     EXPECT_EQ(apt.status, 0) << apt.output;
     for (const TPackage& package : packages)
         EXPECT_NE(apt.output.find("Inst " + package.name + " (" + IMGARNER_DEB_VERSION + " "),
