@@ -88,6 +88,8 @@ void TReadItemThr::StartPicture(const std::string& address, const std::string& p
     auto* task = new TDownloadPic(run_);
     task->SetSavePath(path);
     task->SetUrl(address);
+    // Listed before it starts, so that the task can name the file it finally takes.
+    task->SetListEntry(pictures.AddPicture(address, path));
     try {
         task->Start();
     } catch (...) {
@@ -96,5 +98,4 @@ void TReadItemThr::StartPicture(const std::string& address, const std::string& p
     }
     Log(address + " --> " + fileName + " 下载中...");
     run_->PictureStarted();
-    pictures.AddPicture(address, path);
 }

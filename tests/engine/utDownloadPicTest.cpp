@@ -387,11 +387,13 @@ TEST(DownloadPic, EndlessAndDrippingBodiesFailTheirAttempts)
 }
 
 // A part file a dead run left is removed when the folder is written again; one that a living
-// writer holds stays; neither is ever a picture.
+// writer holds stays; neither is ever a picture. A picture an earlier run saved under a
+// name like a part file's is no leftover.
 TEST(DownloadPic, LeftoverPartFilesAreRemoved)
 {
     TTempFolder folder;
-    WriteBytes(folder / ".imgarner-AbC123.part", "half a picture");
+    WriteBytes(folder / PartFileName(999999999, 1, "AbC123"), "half a picture");
+    WriteBytes(folder / ".imgarner-x.part", "a picture");
     TPartFile living;
     ASSERT_TRUE(living.Create(folder.Path()));
     ASSERT_TRUE(living.Write("x", 1));
@@ -401,7 +403,8 @@ TEST(DownloadPic, LeftoverPartFilesAreRemoved)
     ASSERT_TRUE(run.WaitForTasks());
     const std::string livingName = living.Path().substr(folder.Path().size() + 1);
     EXPECT_EQ(FolderContents(folder.Path()),
-              (std::map<std::string, std::string>{{livingName, "x"}, {"pic.jpg", kBody}}));
+              (std::map<std::string, std::string>{
+                  {livingName, "x"}, {"pic.jpg", kBody}, {".imgarner-x.part", "a picture"}}));
 }
 
 constexpr const char* kKillFolderVariable = "IMGARNER_TEST_KILL_FOLDER";
