@@ -17,6 +17,7 @@ namespace {
 
 const char* const kInterrupted = "已中断";
 const char* const kRunCapReached = "已达到本次运行的写入上限";
+const char* const kNameWasTaken = " 原名已被占用，改存此名";
 
 // Part files a killed run left behind are removed the first time a folder is written to.
 void RemoveLeftoversOnce(const std::string& folder)
@@ -86,7 +87,7 @@ TTaskStep TDownloadPic::Step(const TGatePlace* place, TGateReport& report)
     case TPhase::ReportSaved:
         run_->Engine().Ui.Run([this] {
             if (!savedAs_.empty())
-                run_->Engine().Window.AddLog(Url + " --> " + savedAs_ + " 原名已被占用，改存此名");
+                run_->Engine().Window.AddLog(Url + " --> " + savedAs_ + kNameWasTaken);
             if (!listError_.empty())
                 run_->Engine().Window.AddLog(listError_);
             run_->PictureSaved();

@@ -184,6 +184,10 @@ int CreatePartFileIn(int dir, std::string& name)
         // A picture gets the mode any new file gets under the umask.
         const int fd = openat(dir, name.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // The lock tells a cleaner that sees other process numbers (another machine or
+        // container sharing the folder) that this writer lives.
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -273,8 +277,6 @@ bool TPartFile::Create(const std::string& folder)
         errno = error;
         return false;
     }
-    // The lock tells a cleaner on another machine of a shared folder that this writer lives.
-    flock(fd, LOCK_EX | LOCK_NB);
     fd_ = fd;
     path_ = JoinFolder(folder, name);
     return true;

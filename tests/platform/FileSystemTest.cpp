@@ -206,10 +206,11 @@ TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
         }
         // Refused, the part waits for the next name; the file there is untouched.
         EXPECT_EQ(folder.Tree().size(), 2u);
-        if (c.before == DanglingLink)
+        if (c.before == DanglingLink) {
             EXPECT_TRUE(fs::is_symlink(path));
-        else
+        } else {
             EXPECT_EQ(ReadBytes(path), there);
+        }
         EXPECT_EQ(part.Claim(folder / "next.jpg"), TClaim::Claimed);
         EXPECT_EQ(ReadBytes(folder / "next.jpg"), "mine");
     }
