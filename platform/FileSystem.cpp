@@ -350,13 +350,16 @@ TPartFile::TClaim TPartFile::PlaceOver(const std::string& finalPath, const TFile
     // Swapped in one step, then the file that came out is looked at: the one seen when the
     // name was chosen goes; another writer's is swapped back.
     if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_EXCHANGE) == 0) {
-        if (FileIdAt(path_) == replaceable) {
-            unlink(path_.c_str());
+        const bool seen = FileIdAt(path_) == replaceable;
+        // A folder there cannot be removed: it goes back, and the picture fails.
+        if (seen && unlink(path_.c_str()) == 0)
             return TClaim::Claimed;
-        }
+        const int error = errno;
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_EXCHANGE)
-            == 0)
-            return TClaim::Taken;
+            == 0) {
+            errno = error;
+            return seen ? TClaim::Failed : TClaim::Taken;
+        }
         // Cannot swap back: the picture keeps the name; the other file stays hidden, whole.
         path_.clear();
         return TClaim::Claimed;
@@ -371,6 +374,7 @@ TPartFile::TClaim TPartFile::PlaceOver(const std::string& finalPath, const TFile
         return PlaceNew(finalPath);
     if (!(*there == replaceable))
         return TClaim::Taken;
+    // rename fails on its own where a folder stands.
     return rename(path_.c_str(), finalPath.c_str()) == 0 ? TClaim::Claimed : TClaim::Failed;
 }
 

@@ -161,7 +161,7 @@ TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenClaimed)
 TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
 {
     using TClaim = TPartFile::TClaim;
-    enum TBefore { Nothing, Seen, ReplacedSinceSeen, RemovedSinceSeen, DanglingLink };
+    enum TBefore { Nothing, Seen, ReplacedSinceSeen, RemovedSinceSeen, DanglingLink, Folder };
     const struct {
         const char* name;
         TBefore before;
@@ -174,13 +174,18 @@ TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
         {"replaced since", ReplacedSinceSeen, true, TClaim::Taken},
         {"removed since", RemovedSinceSeen, true, TClaim::Claimed},
         {"dangling link", DanglingLink, false, TClaim::Taken},
+        {"folder seen", Folder, true, TClaim::Failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TTempFolder folder;
         const std::string path = folder / "pic.jpg";
         std::optional<TFileId> seen;
-        if (c.before != Nothing && c.before != DanglingLink) {
+        if (c.before == Folder) {
+            fs::create_directory(path);
+            WriteBytes(path + "/inside.jpg", "inside");
+            seen = FileIdAt(path);
+        } else if (c.before != Nothing && c.before != DanglingLink) {
             WriteBytes(path, "seen");
             seen = FileIdAt(path);
         }
@@ -202,6 +207,10 @@ TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
         if (c.claim == TClaim::Claimed) {
             EXPECT_EQ(folder.Tree(), std::vector<std::string>{"pic.jpg"});
             EXPECT_EQ(ReadBytes(path), "mine");
+            continue;
+        }
+        if (c.claim == TClaim::Failed) {
+            EXPECT_EQ(folder.Tree(), (std::vector<std::string>{"pic.jpg", "pic.jpg/inside.jpg"}));
             continue;
         }
         // Refused, the part waits for the next name; the file there is untouched.
