@@ -28,6 +28,10 @@ struct TSettings {
     std::string DescPrefix;       // description server, scheme and host
     std::string DescShortPrefix;  // the same cut before the host's first dot
     int64_t MaxPictureBytes = 0;  // a larger picture body fails the download
+    // What one page may bring: picture addresses and style sheets beyond these are skipped.
+    int MaxPageReferences = 100000;
+    int MaxStyleSheets = 64;
+    int64_t MaxRunBytes = int64_t(20) << 30;  // a run writes no more; it then ends (0: no cap)
     TTimings Timings;
     TDownloadLimits Download;
 

@@ -1,9 +1,14 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <random>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,10 +76,20 @@ size_t MaxFileNameBytes(const std::string& folder)
     return limit > 0 ? static_cast<size_t>(limit) : 255;
 }
 
+std::optional<TFileId> FileIdAt(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return TFileId{info.st_dev, info.st_ino};
+}
+
 namespace {
 
-constexpr std::string_view kPartPrefix = ".imgarner-";
 constexpr std::string_view kPartSuffix = ".part";
+constexpr size_t kPartTagBytes = 6;
+// Tries at a fresh tag before a folder counts as refusing new files.
+constexpr int kPartNameTries = 100;
 
 std::string JoinFolder(const std::string& folder, const std::string& name)
 {
@@ -83,52 +98,107 @@ std::string JoinFolder(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-}  // namespace
-
-TPartFile::~TPartFile()
+// When the process pid started, in clock ticks after boot; nothing when it is gone.
+std::optional<unsigned long long> ProcessStartTime(long pid)
 {
-    Discard();
-}
-
-namespace {
-
-// umask() can only be read by setting it: read once while the program starts, before any
-// thread could create a file under the momentary 0.
-mode_t ReadUmask()
-{
-    const mode_t current = umask(0);
-    umask(current);
-    return current;
-}
-
-const mode_t kProcessUmask = ReadUmask();
-
-}  // namespace
-
-bool TPartFile::Create(const std::string& folder)
-{
-    Discard();
-    std::string pattern = JoinFolder(folder, std::string(kPartPrefix) + "XXXXXX");
-    pattern += kPartSuffix;
-    const int fd = mkostemps(pattern.data(), static_cast<int>(kPartSuffix.size()), O_CLOEXEC);
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    // The lock tells a later cleaner that this writer is alive.
-    flock(fd, LOCK_EX | LOCK_NB);
-    // mkostemps makes it 0600; a picture gets the mode any new file gets under the umask.
-    fchmod(fd, 0666 & ~kProcessUmask);
-    fd_ = fd;
-    path_ = pattern;
-    return true;
+        return std::nullopt;
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    // The command name in parentheses may hold blanks; the fields after it do not.
+    const size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text.substr(nameEnd + 1));
+    std::string field;
+    // Field 22 is the start time; the name's closing parenthesis ends field 2.
+    for (int number = 3; number <= 22; ++number)
+        if (!(fields >> field))
+            return std::nullopt;
+    return std::strtoull(field.c_str(), nullptr, 10);
 }
 
-bool TPartFile::Write(const char* data, size_t size)
+struct TPartMark {
+    long pid = 0;
+    unsigned long long startTime = 0;
+};
+
+bool AllDigits(std::string_view text)
 {
-    if (fd_ < 0)
-        return false;
+    return !text.empty() && text.size() <= 20 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writer's mark in a part file's name; nothing for any other name.
+std::optional<TPartMark> PartMarkOf(std::string_view name)
+{
+    if (name.size() <= kPartFilePrefix.size() + kPartSuffix.size() ||
+        name.substr(0, kPartFilePrefix.size()) != kPartFilePrefix ||
+        name.substr(name.size() - kPartSuffix.size()) != kPartSuffix)
+        return std::nullopt;
+    std::string_view middle = name.substr(
+        kPartFilePrefix.size(), name.size() - kPartFilePrefix.size() - kPartSuffix.size());
+    const size_t first = middle.find('-');
+    const size_t second = first == std::string_view::npos ? first : middle.find('-', first + 1);
+    if (second == std::string_view::npos || second + 1 == middle.size())
+        return std::nullopt;
+    const std::string_view pid = middle.substr(0, first);
+    const std::string_view start = middle.substr(first + 1, second - first - 1);
+    const std::string_view tag = middle.substr(second + 1);
+    if (!AllDigits(pid) || !AllDigits(start) ||
+        !std::all_of(tag.begin(), tag.end(), [](char c) { return std::isalnum(c) != 0; }))
+        return std::nullopt;
+    return TPartMark{std::strtol(std::string(pid).c_str(), nullptr, 10),
+                     std::strtoull(std::string(start).c_str(), nullptr, 10)};
+}
+
+std::string RandomTag()
+{
+    static constexpr char kLetters[] =
+        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+    std::string tag;
+    for (size_t i = 0; i < kPartTagBytes; ++i)
+        tag += kLetters[pick(random)];
+    return tag;
+}
+
+// Creates a new part file of this process in the folder dir (never through a link); gives
+// its descriptor and name, or -1 with errno set.
+int CreatePartFileIn(int dir, std::string& name)
+{
+    const long pid = static_cast<long>(getpid());
+    const auto startTime = ProcessStartTime(pid);
+    if (!startTime) {
+        errno = ESRCH;
+        return -1;
+    }
+    for (int tries = 0; tries < kPartNameTries; ++tries) {
+        name = PartFileName(pid, *startTime, RandomTag());
+        // A picture gets the mode any new file gets under the umask.
+        const int fd = openat(dir, name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // The lock tells a cleaner that sees other process numbers (another machine or
+        // container sharing the folder) that this writer lives.
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
     size_t written = 0;
     while (written < size) {
-        const ssize_t n = write(fd_, data + written, size - written);
+        const ssize_t n = write(fd, data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -138,59 +208,224 @@ bool TPartFile::Write(const char* data, size_t size)
     return true;
 }
 
-bool TPartFile::Commit(const std::string& finalPath)
+// errno values by which a file system says it cannot do a kind of rename or link at all.
+bool IsUnsupported(int error)
 {
-    if (fd_ < 0)
-        return false;
-    // Renamed while still locked, so no cleaner takes it between the two steps.
-    const bool renamed = rename(path_.c_str(), finalPath.c_str()) == 0;
-    const bool closed = close(fd_) == 0;
-    fd_ = -1;
-    if (renamed && closed) {
-        path_.clear();
-        return true;
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
+           error == EPERM;
+}
+
+}  // namespace
+
+std::string PartFileName(long pid, unsigned long long startTime, std::string_view tag)
+{
+    return std::string(kPartFilePrefix) + std::to_string(pid) + "-" +
+           std::to_string(startTime) + "-" + std::string(tag) + std::string(kPartSuffix);
+}
+
+TWriteResult ReplaceFileWhole(const std::string& path, std::string_view data)
+{
+    const std::string folder = FolderOfPath(path);
+    const std::string name = path.substr(folder.size());
+    if (name.empty())
+        return TWriteResult::OpenFailed;
+    const int dir = open(folder.empty() ? "." : folder.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return TWriteResult::OpenFailed;
+    struct stat info {};
+    std::string hidden;
+    const int fd = fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISDIR(info.st_mode)
+                       ? -1
+                       : CreatePartFileIn(dir, hidden);
+    if (fd < 0) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        close(dir);
+        errno = error;
+        return TWriteResult::OpenFailed;
     }
-    if (renamed)
-        unlink(finalPath.c_str());
-    else
+    const bool written = WriteAll(fd, data.data(), data.size());
+    const bool closed = close(fd) == 0;
+    TWriteResult result = TWriteResult::Written;
+    int error = 0;  // kept for the caller's message across the clean-up below
+    // The rename puts the new file in place of whatever the name is, a link included.
+    if (!written || !closed) {
+        error = errno;
+        result = TWriteResult::WriteFailed;
+    } else if (renameat(dir, hidden.c_str(), dir, name.c_str()) != 0) {
+        error = errno;
+        result = TWriteResult::OpenFailed;
+    }
+    if (result != TWriteResult::Written)
+        unlinkat(dir, hidden.c_str(), 0);
+    close(dir);
+    if (error != 0)
+        errno = error;
+    return result;
+}
+
+TPartFile::~TPartFile()
+{
+    Discard();
+}
+
+bool TPartFile::Create(const std::string& folder)
+{
+    Discard();
+    const int dir = open(folder.empty() ? "." : folder.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    std::string name;
+    const int fd = CreatePartFileIn(dir, name);
+    const int error = errno;
+    close(dir);
+    if (fd < 0) {
+        errno = error;
+        return false;
+    }
+    fd_ = fd;
+    path_ = JoinFolder(folder, name);
+    return true;
+}
+
+bool TPartFile::Write(const char* data, size_t size)
+{
+    return fd_ >= 0 && WriteAll(fd_, data, size);
+}
+
+TPartFile::TClaim TPartFile::Claim(const std::string& finalPath,
+                                   const std::optional<TFileId>& replaceable)
+{
+    if (path_.empty())
+        return TClaim::Failed;
+    // A write error can show only at close: the file is whole before it takes a name.
+    if (fd_ >= 0) {
+        const bool closed = close(fd_) == 0;
+        fd_ = -1;
+        if (!closed) {
+            const int error = errno;
+            Discard();
+            errno = error;
+            return TClaim::Failed;
+        }
+    }
+    const TClaim claim = replaceable ? PlaceOver(finalPath, *replaceable) : PlaceNew(finalPath);
+    if (claim == TClaim::Claimed) {
+        path_.clear();
+    } else if (claim == TClaim::Failed) {
+        const int error = errno;
+        Discard();
+        errno = error;
+    }
+    return claim;
+}
+
+TPartFile::TClaim TPartFile::PlaceNew(const std::string& finalPath)
+{
+    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0)
+        return TClaim::Claimed;
+    if (errno == EEXIST)
+        return TClaim::Taken;
+    if (!IsUnsupported(errno))
+        return TClaim::Failed;
+    // A file system without the no-replace rename may still link a second name.
+    if (link(path_.c_str(), finalPath.c_str()) == 0) {
         unlink(path_.c_str());
-    path_.clear();
-    return false;
+        return TClaim::Claimed;
+    }
+    if (errno == EEXIST)
+        return TClaim::Taken;
+    if (!IsUnsupported(errno))
+        return TClaim::Failed;
+    // Neither: the name is claimed by creating it, then the picture moves over its own claim.
+    const int claim = open(finalPath.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (claim < 0)
+        return errno == EEXIST ? TClaim::Taken : TClaim::Failed;
+    close(claim);
+    if (rename(path_.c_str(), finalPath.c_str()) == 0)
+        return TClaim::Claimed;
+    const int error = errno;
+    unlink(finalPath.c_str());
+    errno = error;
+    return TClaim::Failed;
+}
+
+TPartFile::TClaim TPartFile::PlaceOver(const std::string& finalPath, const TFileId& replaceable)
+{
+    // Swapped in one step, then the file that came out is looked at: the one seen when the
+    // name was chosen goes; another writer's is swapped back.
+    if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_EXCHANGE) == 0) {
+        const bool seen = FileIdAt(path_) == replaceable;
+        // A folder there cannot be removed: it goes back, and the picture fails.
+        if (seen && unlink(path_.c_str()) == 0)
+            return TClaim::Claimed;
+        const int error = errno;
+        if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_EXCHANGE)
+            == 0) {
+            errno = error;
+            return seen ? TClaim::Failed : TClaim::Taken;
+        }
+        // Cannot swap back: the picture keeps the name; the other file stays hidden, whole.
+        path_.clear();
+        return TClaim::Claimed;
+    }
+    if (errno == ENOENT)
+        return PlaceNew(finalPath);
+    if (!IsUnsupported(errno))
+        return TClaim::Failed;
+    // Without the swap, the file is compared just before the rename.
+    const auto there = FileIdAt(finalPath);
+    if (!there)
+        return PlaceNew(finalPath);
+    if (!(*there == replaceable))
+        return TClaim::Taken;
+    // rename fails on its own where a folder stands.
+    return rename(path_.c_str(), finalPath.c_str()) == 0 ? TClaim::Claimed : TClaim::Failed;
 }
 
 void TPartFile::Discard()
 {
-    if (fd_ < 0)
-        return;
-    unlink(path_.c_str());
-    close(fd_);
+    if (!path_.empty())
+        unlink(path_.c_str());
+    if (fd_ >= 0)
+        close(fd_);
     fd_ = -1;
     path_.clear();
 }
 
 bool IsPartFileName(std::string_view name)
 {
-    return name.size() > kPartPrefix.size() + kPartSuffix.size() &&
-           name.substr(0, kPartPrefix.size()) == kPartPrefix &&
-           name.substr(name.size() - kPartSuffix.size()) == kPartSuffix;
+    return PartMarkOf(name).has_value();
 }
 
 int RemoveLeftoverPartFiles(const std::string& folder)
 {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr)
+    const int dirFd = open(folder.empty() ? "." : folder.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return 0;
+    DIR* dir = fdopendir(dirFd);
+    if (dir == nullptr) {
+        close(dirFd);
+        return 0;
+    }
     int removed = 0;
     while (const dirent* entry = readdir(dir)) {
-        if (!IsPartFileName(entry->d_name))
+        const auto mark = PartMarkOf(entry->d_name);
+        if (!mark)
             continue;
-        const std::string path = JoinFolder(folder, entry->d_name);
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const auto started = ProcessStartTime(mark->pid);
+        if (started && *started == mark->startTime)
+            continue;  // its writer still runs
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             continue;
         struct stat info {};
         if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0)
+            flock(fd, LOCK_EX | LOCK_NB) == 0 && unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
         close(fd);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 // A file-system step that failed; the message says which.
 class EFileError : public std::runtime_error {
@@ -29,12 +31,31 @@ enum class TWriteResult { Written, OpenFailed, WriteFailed };
 // write gives WriteFailed with what was written left in place.
 TWriteResult WriteExclusiveFile(const std::string& path, std::string_view data);
 
+// Replaces the file at path by one holding data, written under a hidden name in the same
+// folder and renamed into place when whole: a reader sees the old file or the new one, a
+// symbolic link at path is replaced itself and never followed, and a failed write leaves
+// the old file as it was. A folder at path, or a missing folder, gives OpenFailed.
+TWriteResult ReplaceFileWhole(const std::string& path, std::string_view data);
+
+// Which file a name led to at one moment, to tell it from a file put there later.
+struct TFileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const TFileId& other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+// The file at path itself (a link is not followed); nothing when there is none.
+std::optional<TFileId> FileIdAt(const std::string& path);
+
 // Longest file name (one path component) the folder's file system takes.
 size_t MaxFileNameBytes(const std::string& folder);
 
-// A file that grows in a folder under a name no picture takes, held locked while it lives,
-// and becomes a picture only by Commit: a crash leaves at most this hidden file behind.
-// Dropped uncommitted, it is removed.
+// A file that grows in a folder under a hidden name no picture takes, marked with the
+// process that writes it, and becomes a picture only by Claim: a crash leaves at most this
+// hidden file behind, for a later cleaner to remove once the process is gone. Dropped
+// unclaimed, it is removed.
 class TPartFile {
 public:
     TPartFile() = default;
@@ -47,21 +68,36 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // Appends every byte or gives false.
     bool Write(const char* data, size_t size);
-    // Puts the whole file under finalPath, replacing what is there, in one step.
-    bool Commit(const std::string& finalPath);
+    enum class TClaim { Claimed, Taken, Failed };
+    // Puts the whole file under finalPath in one step, but never in place of a file another
+    // writer put there: a file at finalPath is replaced only when it is `replaceable` (the
+    // one that stood there when the name was chosen). Taken keeps the part for another name;
+    // Failed removes it, errno telling why.
+    TClaim Claim(const std::string& finalPath,
+                 const std::optional<TFileId>& replaceable = std::nullopt);
     // Removes the file now (also done when dropped).
     void Discard();
 
     const std::string& Path() const { return path_; }
 
 private:
+    TClaim PlaceNew(const std::string& finalPath);
+    TClaim PlaceOver(const std::string& finalPath, const TFileId& replaceable);
+
     int fd_ = -1;
-    std::string path_;
+    std::string path_;  // set while the part file is there
 };
 
-// True for a name that TPartFile makes (the name alone, without folder).
+// Every hidden file this program writes begins with this; no picture name may.
+constexpr std::string_view kPartFilePrefix = ".imgarner-";
+// The name of a part file made by process pid started at startTime (its start in clock
+// ticks after boot, as /proc tells it), tag making it unique:
+// ".imgarner-<pid>-<startTime>-<tag>.part".
+std::string PartFileName(long pid, unsigned long long startTime, std::string_view tag);
+// True for a name of that form (the name alone, without folder).
 bool IsPartFileName(std::string_view name);
-// Removes the part files in folder that no living writer holds; gives how many.
+// Removes the part files in folder whose process is gone; a file merely named like one, and
+// any file of a living process, stays. Gives how many went.
 int RemoveLeftoverPartFiles(const std::string& folder);
 // The folder of a path: everything before its last "/", "" when it has none.
 std::string FolderOfPath(const std::string& path);

@@ -7,6 +7,7 @@
 #include "platform/TransferLoop.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,10 @@ using TClock = std::chrono::steady_clock;
 constexpr curl_off_t kMaxReservedBytes = 1024 * 1024;
 // A redirect's or an error's body is skipped; past this much the connection is given up.
 constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
+// A body in a transfer coding libcurl undoes (gzip, deflate) that was never asked for may
+// grow at most this many times over the bytes that arrived.
+constexpr int64_t kMaxDecodedGrowth = 100;
+constexpr const char* kCodedTooLarge = "compressed body too large";
 
 std::mutex connectOverridesMutex;
 std::vector<std::string> connectOverrides;
@@ -51,6 +56,7 @@ struct TTransfer {
     std::chrono::milliseconds readTimeout{0};
     bool readTimedOut = false;
     bool tooLarge = false;
+    bool coded = false;  // the body comes in a transfer coding other than chunked
     bool sinkRefused = false;
     bool skipAborted = false;
     std::exception_ptr sinkError;
@@ -75,6 +81,31 @@ std::string TrimLineEnd(std::string line)
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     return line;
+}
+
+// A Transfer-Encoding value that names more than "chunked" (any case, blanks, commas).
+bool NamesCoding(std::string value)
+{
+    for (char& c : value)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    size_t at = 0;
+    while ((at = value.find("chunked", at)) != std::string::npos)
+        value.replace(at, 7, "");
+    return value.find_first_not_of(" \t,\r\n") != std::string::npos;
+}
+
+// A decoded body may not pass its cap; a coded one, also not kMaxDecodedGrowth times what
+// arrived.
+bool PassesCaps(TTransfer& transfer, size_t bytes)
+{
+    const int64_t total = transfer.delivered + static_cast<int64_t>(bytes);
+    if (transfer.maxBytes > 0 && total > transfer.maxBytes)
+        return true;
+    if (!transfer.coded)
+        return false;
+    curl_off_t arrived = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_SIZE_DOWNLOAD_T, &arrived);
+    return total > kMaxDecodedGrowth * static_cast<int64_t>(arrived);
 }
 
 void ReserveAnnouncedBody(TTransfer& transfer)
@@ -111,8 +142,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
             transfer->skipAborted = transfer->skipped > kMaxSkippedBytes;
             return transfer->skipAborted ? 0 : bytes;
         }
-        if (transfer->maxBytes > 0
-            && transfer->delivered + static_cast<int64_t>(bytes) > transfer->maxBytes) {
+        if (PassesCaps(*transfer, bytes)) {
             transfer->tooLarge = true;
             return 0;
         }
@@ -149,8 +179,11 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
             transfer->statusLine = TrimLineEnd(line);
             transfer->retryAfter.clear();
             transfer->bodyChecked = false;
+            transfer->coded = false;
         } else if (strncasecmp(line.c_str(), "Retry-After:", 12) == 0) {
             transfer->retryAfter = TrimLineEnd(line.substr(12));
+        } else if (strncasecmp(line.c_str(), "Transfer-Encoding:", 18) == 0) {
+            transfer->coded = transfer->coded || NamesCoding(line.substr(18));
         }
     } catch (...) {
         return 0;
@@ -299,6 +332,9 @@ THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // Bodies arrive as sent: no codings asked for, neither content nor transfer ones.
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, nullptr);
+    curl_easy_setopt(c, CURLOPT_TRANSFER_ENCODING, 0L);
     // Redirects are followed here, one request each, so the first keeps its target as written.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
@@ -455,6 +491,8 @@ void THttpClient::PerformHop(THop& hop)
     }
     if (transfer.readTimedOut)
         throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout, status);
+    if ((transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) && transfer.coded)
+        throw EHttpError(kCodedTooLarge, THttpErrorKind::TooLarge, status);
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
         throw EHttpError("Response body larger than " + std::to_string(transfer.maxBytes)
                              + " bytes.",

@@ -1,6 +1,7 @@
 #include "engine/download/PictureDownload.h"
 
 #include "engine/download/PictureFetch.h"
+#include "engine/download/PictureFileName.h"
 #include "engine/page/TextScan.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
@@ -15,6 +16,8 @@
 namespace {
 
 const char* const kInterrupted = "已中断";
+const char* const kRunCapReached = "已达到本次运行的写入上限";
+const char* const kNameWasTaken = " 原名已被占用，改存此名";
 
 // Part files a killed run left behind are removed the first time a folder is written to.
 void RemoveLeftoversOnce(const std::string& folder)
@@ -48,6 +51,12 @@ TPictureDownload::TPictureDownload(std::shared_ptr<TCollectionRun> run) : run_(s
 
 TPictureDownload::~TPictureDownload() = default;
 
+void TPictureDownload::SetSavePath(const std::string& path)
+{
+    SavePath = path;
+    replaceable_ = FileIdAt(path);
+}
+
 void TPictureDownload::SetUrl(const std::string& url)
 {
     Url = url;
@@ -73,10 +82,16 @@ TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
     case TPhase::Requesting:
         // A cancel ends a picture before its next attempt, also one that waited its turn.
         if (run_->Cancelled())
-            return FailPicture(kInterrupted);
+            return FailPicture(run_->WriteCapReached() ? kRunCapReached : kInterrupted);
         return place ? Request(*place, report) : TTaskStep::Request();
     case TPhase::ReportSaved:
-        run_->Engine().Ui.Run([this] { run_->PictureSaved(Url, SavePath); });
+        run_->Engine().Ui.Run([this] {
+            if (!savedAs_.empty())
+                run_->Engine().Window.AddLog(Url + " --> " + savedAs_ + kNameWasTaken);
+            if (!listError_.empty())
+                run_->Engine().Window.AddLog(listError_);
+            run_->PictureSaved(Url, SavedPath());
+        });
         break;
     case TPhase::ReportFailed:
         run_->Engine().Ui.Run([this] { run_->PictureFailed(Url, SavePath, failure_); });
@@ -109,7 +124,7 @@ TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report
     case TAttemptResult::Failed:
         break;
     }
-    if (++failedAttempts_ >= kAttempts)
+    if (++failedAttempts_ >= kAttempts || run_->WriteCapReached())
         return FailPicture(failure_);
     return TTaskStep::Wait(timings.RetryPauseMs);
 }
@@ -126,7 +141,9 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
     const auto sink = [&](const char* data, size_t size) {
         if (!firstByte)
             firstByte = TClock::now() - start;
-        if (!part.IsOpen() && !part.Create(folder))
+        if (!run_->WriteAllowed(static_cast<int64_t>(size)))
+            writeFailure = kRunCapReached;
+        else if (!part.IsOpen() && !part.Create(folder))
             writeFailure = SystemReason("创建文件失败：");
         else if (!part.Write(data, size))
             writeFailure = SystemReason("写入文件失败：");
@@ -160,7 +177,7 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
             failure_ = SystemReason("创建文件失败：");
             return TAttemptResult::Failed;
         }
-        if (!part.Commit(SavePath)) {
+        if (!ClaimName(part)) {
             failure_ = SystemReason("写入文件失败：");
             return TAttemptResult::Failed;
         }
@@ -212,4 +229,47 @@ TTaskStep TPictureDownload::FailPicture(const std::string& reason)
     failure_ = reason;
     phase_ = TPhase::ReportFailed;
     return TTaskStep::Wait(0);
+}
+
+std::string TPictureDownload::SavedPath() const
+{
+    return savedAs_.empty() ? SavePath : FolderOfPath(SavePath) + savedAs_;
+}
+
+// Gives the part file its name: SavePath, or, when another writer has put a file there since
+// the name was chosen, the next free name by the collector's rule, and the list follows.
+bool TPictureDownload::ClaimName(TPartFile& part)
+{
+    using TClaim = TPartFile::TClaim;
+    switch (part.Claim(SavePath, replaceable_)) {
+    case TClaim::Claimed:
+        return true;
+    case TClaim::Failed:
+        return false;
+    case TClaim::Taken:
+        break;
+    }
+    const std::string folder = FolderOfPath(SavePath);
+    bool failed = false;
+    const TNameTaken taken = [&](const std::string& name) {
+        if (failed)
+            return false;
+        switch (part.Claim(folder + name)) {
+        case TClaim::Claimed:
+            return false;
+        case TClaim::Taken:
+            return true;
+        case TClaim::Failed:
+            break;
+        }
+        failed = true;
+        return false;
+    };
+    const std::string name = FreeFileName(SavePath.substr(folder.size()),
+                                          MaxFileNameBytes(folder), taken, TimeStamp);
+    if (failed)
+        return false;
+    savedAs_ = name;
+    listError_ = listEntry_.MovedTo(folder + name);
+    return true;
 }

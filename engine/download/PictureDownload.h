@@ -2,6 +2,8 @@
 
 #include "engine/run/CollectionRun.h"
 #include "engine/download/DownloadScheduler.h"
+#include "engine/download/PictureList.h"
+#include "platform/FileSystem.h"
 #include "platform/Thread.h"
 
 #include <chrono>
@@ -21,8 +23,12 @@ public:
     explicit TPictureDownload(std::shared_ptr<TCollectionRun> run);
     ~TPictureDownload() override;
 
-    void SetSavePath(const std::string& path) { SavePath = path; }
+    // The file that stands at path now may be replaced; any other file later put there is
+    // another writer's and stays: the picture then takes the next free name.
+    void SetSavePath(const std::string& path);
     void SetUrl(const std::string& url);
+    // The list entry that names the picture's file.
+    void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
     // Hands the task to the scheduler, which frees it when it ends. Throws
     // std::system_error when no thread can run it; the caller then still owns it.
     void Start();
@@ -42,6 +48,9 @@ private:
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
+    // Where the picture was saved: SavePath, or the free name it took beside it.
+    std::string SavedPath() const;
+    bool ClaimName(TPartFile& part);
 
     // First member, so the task counts as running until the rest of it is gone.
     std::optional<TRunningMark> running_;
@@ -50,6 +59,10 @@ private:
     std::string Url;
     std::string SavePath;
     std::string serverKey_;
+    std::optional<TFileId> replaceable_;
+    TListedPicture listEntry_;
+    std::string savedAs_;   // the name the picture took when not SavePath's
+    std::string listError_;
     TPhase phase_ = TPhase::Begin;
     int failedAttempts_ = 0;
     int busyAnswers_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/download/PictureFileName.h"
 
 #include "engine/page/TextScan.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 
@@ -80,6 +81,9 @@ std::string PictureFileName(const std::string& address, const TStampSource& stam
     // A NUL would end the name early and a line break would split the list file's entry.
     std::replace_if(name.begin(), name.end(), IsControlByte, '_');
     std::replace(name.begin(), name.end(), '/', '_');
+    // The program's hidden part files begin so, and a cleaner may remove those.
+    if (name.compare(0, kPartFilePrefix.size(), kPartFilePrefix) == 0)
+        name[0] = '_';
     return name;
 }
 

@@ -13,7 +13,8 @@ using TNameTaken = std::function<bool(const std::string& name)>;
 
 // The name a picture at address is saved under before the folder is looked at, with the
 // address's own capitals and extension. It is always one path component: never empty, "."
-// or "..", and never holding "/" or a control byte (0x00 to 0x1F, 0x7F).
+// or "..", never holding "/" or a control byte (0x00 to 0x1F, 0x7F), and never beginning
+// like the program's hidden part files (kPartFilePrefix): such a name's "." becomes "_".
 std::string PictureFileName(const std::string& address, const TStampSource& stamp);
 
 // name itself when it has at most maxBytes bytes; otherwise its beginning and its extension,

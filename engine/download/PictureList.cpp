@@ -6,29 +6,71 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+// Writes the entries to path, replacing the file whole and never through a link.
+void WriteEntries(const std::vector<std::string>& entries, const std::string& path)
+{
+    std::string text;
+    for (const std::string& entry : entries) {
+        text += entry;
+        text += "\r\n";
+    }
+    if (ReplaceFileWhole(path, text) != TWriteResult::Written)
+        throw EFileError(path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+TListedPicture::TListedPicture(std::shared_ptr<TListEntries> list, size_t index,
+                               size_t addressBytes)
+    : list_(std::move(list)), index_(index), addressBytes_(addressBytes)
+{
+}
+
+std::string TListedPicture::MovedTo(const std::string& path) const
+{
+    if (!list_)
+        return {};
+    std::lock_guard<std::mutex> lock(list_->mutex);
+    std::string& entry = list_->entries.at(index_);
+    entry.replace(addressBytes_ + 1, std::string::npos, path);
+    if (list_->savedTo.empty())
+        return {};
+    try {
+        WriteEntries(list_->entries, list_->savedTo);
+    } catch (const EFileError& error) {
+        return error.what();
+    }
+    return {};
+}
+
 bool TPictureList::HasAddress(const std::string& address) const
 {
     // Names end before their first "=", so an address holding one never equals a name.
     return names_.Contains(address);
 }
 
-void TPictureList::AddPicture(const std::string& address, const std::string& path)
+TListedPicture TPictureList::AddPicture(const std::string& address, const std::string& path)
 {
     names_.Insert(std::string_view(address).substr(0, address.find('=')));
     std::string entry;
     entry.reserve(address.size() + 1 + path.size());
     entry.append(address).append(1, '=').append(path);
-    entries_.push_back(std::move(entry));
+    std::lock_guard<std::mutex> lock(list_->mutex);
+    list_->entries.push_back(std::move(entry));
+    return TListedPicture(list_, list_->entries.size() - 1, address.size());
 }
 
 void TPictureList::SaveList(const std::string& path) const
 {
-    std::string text;
-    for (const std::string& entry : entries_) {
-        text += entry;
-        text += "\r\n";
-    }
-    const TWriteResult result = WriteExclusiveFile(path, text);
-    if (result != TWriteResult::Written)
-        throw EFileError(path + ": " + std::strerror(errno));
+    std::lock_guard<std::mutex> lock(list_->mutex);
+    WriteEntries(list_->entries, path);
+    list_->savedTo = path;
+}
+
+std::vector<std::string> TPictureList::Entries() const
+{
+    std::lock_guard<std::mutex> lock(list_->mutex);
+    return list_->entries;
 }

@@ -2,8 +2,34 @@
 
 #include "engine/download/NameSet.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+// The entries of one list and the file they were saved to, shared with the download tasks
+// so that a picture that had to take another name is listed under it.
+struct TListEntries {
+    std::mutex mutex;
+    std::vector<std::string> entries;
+    std::string savedTo;  // empty until the list is saved
+};
+
+// One entry of a list, held by the task that fetches its picture.
+class TListedPicture {
+public:
+    TListedPicture() = default;
+    TListedPicture(std::shared_ptr<TListEntries> list, size_t index, size_t addressBytes);
+
+    // Any thread: the picture was saved at path instead; a list already saved is written
+    // again. Gives the list file's error, empty when none.
+    std::string MovedTo(const std::string& path) const;
+
+private:
+    std::shared_ptr<TListEntries> list_;
+    size_t index_ = 0;
+    size_t addressBytes_ = 0;  // the entry's address, before its "="
+};
 
 // Pictures one collector started, as "address=path" entries in the order added.
 class TPictureList {
@@ -11,15 +37,15 @@ public:
     // True when an entry's name (its text before the first "=") equals address over the
     // whole length, ASCII letter case ignored.
     bool HasAddress(const std::string& address) const;
-    void AddPicture(const std::string& address, const std::string& path);
+    TListedPicture AddPicture(const std::string& address, const std::string& path);
     // Creates or replaces the file: every entry followed by CR LF, in one write.
     // Throws EFileError when the file cannot be made or written whole.
     void SaveList(const std::string& path) const;
 
-    const std::vector<std::string>& Entries() const { return entries_; }
+    std::vector<std::string> Entries() const;
 
 private:
-    std::vector<std::string> entries_;
+    const std::shared_ptr<TListEntries> list_ = std::make_shared<TListEntries>();
     // Every entry's name once, so that a look-up need not walk over every entry.
     TNameSet names_{TNameSet::TCase::IgnoreAscii};
 };

@@ -36,14 +36,23 @@ void TGenericCollector::Collect(const std::string& url)
         return !host_.Cancelled() && host_.FetchQuietly(sheetUrl, body, finalUrl);
     };
     int count = 0;
-    ScanPagePictures(page, pageUrl, fetchSheet, [&](const std::string& address) {
-        if (host_.Cancelled() || pictures.HasAddress(address))
-            return;
-        const std::string naturalName = PictureFileName(address, TimeStamp);
-        if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName)
-            == TPictureStart::Started)
-            ++count;
-    });
+    const TSettings& settings = host_.Settings();
+    const TScanBounds bounds{settings.MaxPageReferences, settings.MaxStyleSheets};
+    const TScanSkipped skipped = ScanPagePictures(
+        page, pageUrl, fetchSheet,
+        [&](const std::string& address) {
+            if (host_.Cancelled() || pictures.HasAddress(address))
+                return;
+            const std::string naturalName = PictureFileName(address, TimeStamp);
+            if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName) ==
+                TPictureStart::Started)
+                ++count;
+        },
+        bounds);
+    if (skipped.Pictures > 0)
+        host_.Log("图片地址过多，跳过其余 " + std::to_string(skipped.Pictures) + " 个");
+    if (skipped.Sheets > 0)
+        host_.Log("样式表过多，跳过其余 " + std::to_string(skipped.Sheets) + " 个");
     host_.Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
     try {
         pictures.SaveList(saveDir + "piclist.txt");

@@ -1,14 +1,25 @@
 #include "engine/page/PagePictures.h"
 
 #include "engine/page/PageReferences.h"
-#include "engine/page/StyleReferences.h"
 #include "engine/page/ResolveUrl.h"
+#include "engine/page/StyleReferences.h"
 
 #include <set>
 
-void ScanPagePictures(std::string_view page, const std::string& pageUrl,
-                      const TFetchText& fetch, const TOnPictureAddress& onAddress)
+TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
+                              const TFetchText& fetch, const TOnPictureAddress& onAddress,
+                              const TScanBounds& bounds)
 {
+    TScanSkipped skipped;
+    int pictures = 0;
+    const auto handOn = [&](const std::string& picture) {
+        if (pictures >= bounds.MaxPictures) {
+            ++skipped.Pictures;
+            return;
+        }
+        ++pictures;
+        onAddress(picture);
+    };
     const TPageReferences found = FindPageReferences(page);
     std::string baseHref;
     const bool hasBase =
@@ -20,18 +31,26 @@ void ScanPagePictures(std::string_view page, const std::string& pageUrl,
         if (!resolver.Resolve(reference.value, address))
             continue;
         if (reference.kind == TReferenceKind::Picture) {
-            onAddress(address);
+            handOn(address);
             continue;
         }
         // One level: the sheets the page names, not those they import in turn.
         std::string sheet;
         std::string sheetUrl;
-        if (!fetchedSheets.insert(address).second || !fetch(address, sheet, sheetUrl))
+        if (fetchedSheets.count(address) != 0)
+            continue;
+        if (static_cast<int>(fetchedSheets.size()) >= bounds.MaxSheets) {
+            ++skipped.Sheets;
+            continue;
+        }
+        fetchedSheets.insert(address);
+        if (!fetch(address, sheet, sheetUrl))
             continue;
         const TUrlResolver sheetResolver(sheetUrl);
         std::string picture;
         for (const std::string& value : StylePictureReferences(sheet))
             if (sheetResolver.Resolve(value, picture))
-                onAddress(picture);
+                handOn(picture);
     }
+    return skipped;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@ using TFetchText =
 // One picture's address, in the order the page names it; repeats are the caller's to skip.
 using TOnPictureAddress = std::function<void(const std::string& address)>;
 
+// How much of a page a scan takes, and what it left.
+struct TScanBounds {
+    int MaxPictures = std::numeric_limits<int>::max();  // addresses handed on, repeats too
+    int MaxSheets = std::numeric_limits<int>::max();    // style sheets fetched
+};
+struct TScanSkipped {
+    int Pictures = 0;
+    int Sheets = 0;
+};
+
 // The generic collector's scan of one page that arrived from pageUrl (its address after
 // redirects): every picture reference the page names, resolved against its <base href> or
 // its own address, and the pictures of the style sheets it links or its <style> blocks
@@ -19,6 +30,8 @@ using TOnPictureAddress = std::function<void(const std::string& address)>;
 // and resolved against its own final address, where the page names it. Only
 // http and https addresses come out (never data:, javascript:, about: or mailto:), without
 // fragment, with the page's capitals. A sheet that cannot be fetched is skipped without a
-// word. onAddress runs after the page is parsed, outside the parser, and may throw.
-void ScanPagePictures(std::string_view page, const std::string& pageUrl,
-                      const TFetchText& fetch, const TOnPictureAddress& onAddress);
+// word. onAddress runs after the page is parsed, outside the parser, and may throw. Beyond
+// bounds, addresses and sheets are skipped and counted.
+TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
+                              const TFetchText& fetch, const TOnPictureAddress& onAddress,
+                              const TScanBounds& bounds = {});

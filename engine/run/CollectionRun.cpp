@@ -19,6 +19,15 @@ void TCollectionRun::PictureStarted()
     ++counters_.PicTotal;
 }
 
+bool TCollectionRun::WriteAllowed(int64_t bytes)
+{
+    const int64_t cap = Settings().MaxRunBytes;
+    if (cap <= 0 || bytesWritten_.fetch_add(bytes) + bytes <= cap)
+        return true;
+    writeCapReached_ = true;
+    return false;
+}
+
 void TCollectionRun::ReaderEnded()
 {
     readerEnded_ = true;

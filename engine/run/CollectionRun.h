@@ -38,7 +38,11 @@ public:
 
     // Any thread: start no further picture; pictures not yet fetched end as failed.
     void Cancel() { cancelled_ = true; }
-    bool Cancelled() const { return cancelled_; }
+    bool Cancelled() const { return cancelled_ || writeCapReached_; }
+    // Any thread: counts bytes about to be written to the folder; false once they pass the
+    // run's cap, which stops the run as Cancel does, without counting it interrupted.
+    bool WriteAllowed(int64_t bytes);
+    bool WriteCapReached() const { return writeCapReached_; }
 
     // Reader thread.
     void PictureStarted();
@@ -62,6 +66,8 @@ private:
     const TRunRequest request_;
     TRunCounters counters_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<int64_t> bytesWritten_{0};
+    std::atomic<bool> writeCapReached_{false};
     std::atomic<bool> pageNotRead_{false};
     bool readerEnded_ = false;  // UI thread only
     bool ended_ = false;        // UI thread only

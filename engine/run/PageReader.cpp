@@ -117,10 +117,11 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     auto task = std::make_unique<TPictureDownload>(run_);
     task->SetSavePath(path);
     task->SetUrl(address);
+    // Listed before it starts, so that the task can name the file it finally takes.
+    task->SetListEntry(pictures.AddPicture(address, path));
     task->Start();
     task.release();  // the scheduler frees it
     Log(address + " --> " + fileName + " 下载中...");
     run_->PictureStarted();
-    pictures.AddPicture(address, path);
     return TPictureStart::Started;
 }

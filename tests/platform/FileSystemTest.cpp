@@ -138,7 +138,7 @@ TEST_F(FileSystemTest, WriteExclusiveFileLeavesAFileHeldByAnotherWriterAlone)
     EXPECT_EQ(ReadBytes(path), "next");
 }
 
-TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenCommitted)
+TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenClaimed)
 {
     WriteBytes("pic.jpg", "older picture");
     {
@@ -147,12 +147,82 @@ TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenCommitted)
         EXPECT_TRUE(IsPartFileName(fs::path(part.Path()).filename().string()));
         ASSERT_TRUE(part.Write("new ", 4));
         ASSERT_TRUE(part.Write("picture", 7));
-        // Until the commit the old picture stays whole and the new one is hidden.
+        // Until the claim the old picture stays whole and the new one is hidden.
         EXPECT_EQ(ReadBytes("pic.jpg"), "older picture");
-        ASSERT_TRUE(part.Commit(folder_ / "pic.jpg"));
+        ASSERT_EQ(part.Claim(folder_ / "pic.jpg", FileIdAt("pic.jpg")),
+                  TPartFile::TClaim::Claimed);
     }
     EXPECT_EQ(folder_.Tree(), std::vector<std::string>{"pic.jpg"});
     EXPECT_EQ(ReadBytes("pic.jpg"), "new picture");
+}
+
+// A name is taken only when it is free, or when it still holds the very file that stood
+// there when it was chosen; another writer's file, or a link, is never replaced.
+TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
+{
+    using TClaim = TPartFile::TClaim;
+    enum TBefore { Nothing, Seen, ReplacedSinceSeen, RemovedSinceSeen, DanglingLink, Folder };
+    const struct {
+        const char* name;
+        TBefore before;
+        bool withSeen;
+        TClaim claim;
+    } cases[] = {
+        {"free name", Nothing, false, TClaim::Claimed},
+        {"another's file", Seen, false, TClaim::Taken},
+        {"the file seen", Seen, true, TClaim::Claimed},
+        {"replaced since", ReplacedSinceSeen, true, TClaim::Taken},
+        {"removed since", RemovedSinceSeen, true, TClaim::Claimed},
+        {"dangling link", DanglingLink, false, TClaim::Taken},
+        {"folder seen", Folder, true, TClaim::Failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        const std::string path = folder / "pic.jpg";
+        std::optional<TFileId> seen;
+        if (c.before == Folder) {
+            fs::create_directory(path);
+            WriteBytes(path + "/inside.jpg", "inside");
+            seen = FileIdAt(path);
+        } else if (c.before != Nothing && c.before != DanglingLink) {
+            WriteBytes(path, "seen");
+            seen = FileIdAt(path);
+        }
+        if (c.before == ReplacedSinceSeen) {
+            WriteBytes(folder / "other", "another writer's");
+            fs::rename(folder / "other", path);
+        }
+        if (c.before == RemovedSinceSeen)
+            fs::remove(path);
+        if (c.before == DanglingLink)
+            fs::create_symlink(folder / "nowhere", path);
+        const std::string there =
+            c.before == Seen || c.before == ReplacedSinceSeen ? ReadBytes(path) : "";
+
+        TPartFile part;
+        ASSERT_TRUE(part.Create(folder.Path()));
+        ASSERT_TRUE(part.Write("mine", 4));
+        EXPECT_EQ(part.Claim(path, c.withSeen ? seen : std::nullopt), c.claim);
+        if (c.claim == TClaim::Claimed) {
+            EXPECT_EQ(folder.Tree(), std::vector<std::string>{"pic.jpg"});
+            EXPECT_EQ(ReadBytes(path), "mine");
+            continue;
+        }
+        if (c.claim == TClaim::Failed) {
+            EXPECT_EQ(folder.Tree(), (std::vector<std::string>{"pic.jpg", "pic.jpg/inside.jpg"}));
+            continue;
+        }
+        // Refused, the part waits for the next name; the file there is untouched.
+        EXPECT_EQ(folder.Tree().size(), 2u);
+        if (c.before == DanglingLink) {
+            EXPECT_TRUE(fs::is_symlink(path));
+        } else {
+            EXPECT_EQ(ReadBytes(path), there);
+        }
+        EXPECT_EQ(part.Claim(folder / "next.jpg"), TClaim::Claimed);
+        EXPECT_EQ(ReadBytes(folder / "next.jpg"), "mine");
+    }
 }
 
 TEST_F(FileSystemTest, PartFileDroppedOrFailingLeavesNothing)
@@ -165,7 +235,7 @@ TEST_F(FileSystemTest, PartFileDroppedOrFailingLeavesNothing)
     {
         TPartFile part;
         ASSERT_TRUE(part.Create(folder_.Path()));
-        EXPECT_FALSE(part.Commit(folder_ / "missing/pic.jpg"));
+        EXPECT_EQ(part.Claim(folder_ / "missing/pic.jpg"), TPartFile::TClaim::Failed);
     }
     TPartFile nowhere;
     EXPECT_FALSE(nowhere.Create(folder_ / "missing"));
@@ -173,9 +243,17 @@ TEST_F(FileSystemTest, PartFileDroppedOrFailingLeavesNothing)
     EXPECT_TRUE(folder_.Tree().empty());
 }
 
-TEST_F(FileSystemTest, LeftoverPartFilesGoUnlessAWriterHoldsThem)
+// Only a part file whose process is gone is a leftover: one of a living process stays, and
+// so does every file merely named like one, a picture of an earlier run among them.
+TEST_F(FileSystemTest, LeftoverPartFilesGoOnlyWhenTheirProcessIsGone)
 {
-    WriteBytes(".imgarner-dead01.part", "left by a killed run");
+    const std::string deadPid = PartFileName(999999999, 1, "AbC123");
+    // pid 1 lives, but it did not start at tick 1: that pid was used by another process.
+    const std::string pidUsedAgain = PartFileName(1, 1, "AbC123");
+    WriteBytes(deadPid, "left by a killed run");
+    WriteBytes(pidUsedAgain, "left by a killed run");
+    WriteBytes(".imgarner-dead01.part", "a picture an earlier run saved");
+    WriteBytes(".imgarner-x.part", "a picture an earlier run saved");
     WriteBytes(".imgarner-.part", "too short for a part name");
     WriteBytes("imgarner-x.part", "a picture's own name");
     WriteBytes(".imgarner-x.jpg", "another picture");
@@ -183,11 +261,43 @@ TEST_F(FileSystemTest, LeftoverPartFilesGoUnlessAWriterHoldsThem)
     ASSERT_TRUE(living.Create(folder_.Path()));
     const std::string livingName = fs::path(living.Path()).filename().string();
 
-    EXPECT_EQ(RemoveLeftoverPartFiles(folder_.Path()), 1);
-    std::vector<std::string> expected = {".imgarner-.part", ".imgarner-x.jpg", livingName,
+    EXPECT_EQ(RemoveLeftoverPartFiles(folder_.Path()), 2);
+    std::vector<std::string> expected = {".imgarner-.part", ".imgarner-dead01.part",
+                                         ".imgarner-x.jpg", ".imgarner-x.part", livingName,
                                          "imgarner-x.part"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(folder_.Tree(), expected);
+}
+
+// The list files are replaced whole, never written through a link: a link at the list's
+// name, leading out of the folder or nowhere, is itself replaced and its target untouched.
+TEST_F(FileSystemTest, ReplaceFileWholeNeverFollowsALink)
+{
+    TTempFolder outside;
+    WriteBytes(outside / "precious.txt", "not the program's");
+    const struct {
+        const char* name;
+        std::string linkTarget;  // empty: a plain file is there
+    } cases[] = {
+        {"plain file", ""},
+        {"link to a file outside", outside / "precious.txt"},
+        {"dangling link", outside / "created-outside.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTempFolder folder;
+        const std::string path = folder / "piclist.txt";
+        if (c.linkTarget.empty())
+            WriteBytes(path, std::string(500, 'E'));
+        else
+            fs::create_symlink(c.linkTarget, path);
+        EXPECT_EQ(ReplaceFileWhole(path, "a=b\r\n"), TWriteResult::Written);
+        EXPECT_FALSE(fs::is_symlink(path));
+        EXPECT_EQ(ReadBytes(path), "a=b\r\n");
+        EXPECT_EQ(folder.Tree(), std::vector<std::string>{"piclist.txt"});
+    }
+    EXPECT_EQ(outside.Tree(), std::vector<std::string>{"precious.txt"});
+    EXPECT_EQ(ReadBytes(outside / "precious.txt"), "not the program's");
 }
 
 TEST(FolderOfPath, KeepsEverythingUpToTheLastSlash)

@@ -1,3 +1,4 @@
+#include "Gzip.h"
 #include "HttpTestEnvironment.h"
 #include "TestHttpServer.h"
 #include "platform/HttpClient.h"
@@ -542,6 +543,76 @@ TEST(HttpClient, ABodyOverItsCapFailsAsTooLarge)
         ASSERT_TRUE(held);
         EXPECT_EQ(streaming->Kind(), THttpErrorKind::TooLarge) << streaming->what();
         EXPECT_EQ(held->Kind(), THttpErrorKind::TooLarge) << held->what();
+    }
+}
+
+// Codings are never asked for, but libcurl undoes a gzip transfer coding a server sends
+// anyway: a small answer must not grow into a huge body on the disk or in memory.
+TEST(HttpClient, AnUnaskedTransferCodingMayNotAmplify)
+{
+    const std::string zeros(64 * 1024 * 1024, '\0');
+    const std::string bomb = Gzipped(zeros);
+    std::string honest;
+    for (int i = 0; honest.size() < 200000; ++i)
+        honest += std::to_string(i * 7919 % 100003) + " ";
+    const auto codedAnswer = [](const std::string& codings, const std::string& body) {
+        TScriptedResponse response;
+        response.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: " + codings + "\r\n\r\n";
+        if (codings.find("chunked") == std::string::npos)
+            return response.raw += body, response;
+        for (size_t at = 0; at < body.size(); at += 8000) {
+            const std::string piece = body.substr(at, 8000);
+            char line[16];
+            std::snprintf(line, sizeof line, "%zx\r\n", piece.size());
+            response.raw += line + piece + "\r\n";
+        }
+        response.raw += "0\r\n\r\n";
+        return response;
+    };
+    struct TCase {
+        const char* name;
+        TScriptedResponse answer;
+        int64_t cap;
+        std::string body;  // empty: the body is too large
+    };
+    const TCase cases[] = {
+        {"bomb under a large cap", codedAnswer("gzip", bomb), int64_t(1) << 40, ""},
+        {"bomb over the cap", codedAnswer("gzip", bomb), 1000000, ""},
+        {"chunked bomb", codedAnswer("gzip, chunked", bomb), int64_t(1) << 40, ""},
+        {"honest gzip", codedAnswer("gzip", Gzipped(honest)), int64_t(1) << 40, honest},
+        {"plain chunked zeros", codedAnswer("chunked", std::string(300000, '\0')), 1000000,
+         std::string(300000, '\0')},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestHttpServer server([&](const TRecordedRequest&) { return c.answer; });
+        THttpLimits limits;
+        limits.maxStreamedBytes = c.cap;
+        limits.maxHeldBytes = c.cap;
+        THttpClient client(kReadTimeoutMs, limits);
+        std::string streamed;
+        const auto streaming = FailureOfGet([&] {
+            client.Get(server.Url("/p"), [&](const char* data, size_t size) {
+                streamed.append(data, size);
+                return true;
+            });
+        });
+        std::string held;
+        const auto holding = FailureOfGet([&] { client.Get(server.Url("/p"), held); });
+        if (!c.body.empty()) {
+            EXPECT_FALSE(streaming);
+            EXPECT_FALSE(holding);
+            EXPECT_EQ(streamed, c.body);
+            EXPECT_EQ(held, c.body);
+            continue;
+        }
+        for (const auto& failure : {streaming, holding}) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->Kind(), THttpErrorKind::TooLarge);
+            EXPECT_STREQ(failure->what(), "compressed body too large");
+        }
+        EXPECT_LE(streamed.size(), 100 * bomb.size());
+        EXPECT_LE(held.size(), 100 * bomb.size());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/download/PictureDownload.h"
 
 #include "platform/FileSystem.h"
+#include "Gzip.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
@@ -386,12 +387,65 @@ TEST(DownloadPic, EndlessAndDrippingBodiesFailTheirAttempts)
     }
 }
 
+// A picture a server sends in a gzip transfer coding it was never asked for may not grow
+// past a hundred times the bytes that arrived: it fails, and leaves no file.
+TEST(DownloadPic, AnUnaskedGzipBombFailsWithoutAFile)
+{
+    TScriptedResponse bomb;
+    bomb.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" +
+               Gzipped(std::string(64 << 20, '\0'));
+    TTestHttpServer server = ServerAnswering({bomb});
+    TTempFolder folder;
+    TTestEngine run;
+    StartDownload(run, server.Url("/pic.jpg"), folder / "pic.jpg");
+    ASSERT_TRUE(run.WaitForTasks());
+    EXPECT_EQ(run.Counters().PicFailed.load(), 1);
+    EXPECT_EQ(run.Window().lines, std::vector<std::string>{
+                                      server.Url("/pic.jpg") +
+                                      " 下载失败：compressed body too large"});
+    EXPECT_TRUE(FolderContents(folder.Path()).empty());
+}
+
+// A run writes no more than its cap: the pictures that would pass it fail, none starts
+// after it, the run ends without counting as interrupted, and only whole pictures stay.
+TEST(DownloadPic, ARunStopsAtItsWriteCap)
+{
+    constexpr int kPictures = 6;
+    const std::string body(10000, 'w');
+    TTestHttpServer server = ServerAnswering({TScriptedResponse::Ok(body)});
+    TTempFolder folder;
+    TSettings settings = FastTestSettings();
+    settings.MaxRunBytes = 25000;
+    TTestEngine run(settings);
+    const auto collection = run.NewRun();
+    for (int i = 0; i < kPictures; ++i)
+        StartDownload(collection, server.Url("/" + std::to_string(i) + ".jpg"),
+                      folder / (std::to_string(i) + ".jpg"));
+    ASSERT_TRUE(run.WaitForTasks());
+    StartDownload(collection, server.Url("/late.jpg"), folder / "late.jpg");
+    ASSERT_TRUE(run.WaitForTasks());
+
+    const int saved = run.Counters().PicDone;
+    EXPECT_LE(saved, 2);
+    EXPECT_EQ(run.Counters().PicFailed.load(), kPictures + 1 - saved);
+    for (const std::string& line : run.Window().lines)
+        EXPECT_NE(line.find(" 下载失败：已达到本次运行的写入上限"), std::string::npos) << line;
+    EXPECT_EQ(server.CountRequests("/late.jpg"), 0);
+    const auto files = FolderContents(folder.Path());
+    EXPECT_EQ(files.size(), static_cast<size_t>(saved));
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(bytes, body) << name;
+    EXPECT_FALSE(collection->Result().Interrupted);
+}
+
 // A part file a dead run left is removed when the folder is written again; one that a living
-// writer holds stays; neither is ever a picture.
+// writer holds stays; neither is ever a picture. A picture an earlier run saved under a
+// name like a part file's is no leftover.
 TEST(DownloadPic, LeftoverPartFilesAreRemoved)
 {
     TTempFolder folder;
-    WriteBytes(folder / ".imgarner-AbC123.part", "half a picture");
+    WriteBytes(folder / PartFileName(999999999, 1, "AbC123"), "half a picture");
+    WriteBytes(folder / ".imgarner-x.part", "a picture");
     TPartFile living;
     ASSERT_TRUE(living.Create(folder.Path()));
     ASSERT_TRUE(living.Write("x", 1));
@@ -401,7 +455,8 @@ TEST(DownloadPic, LeftoverPartFilesAreRemoved)
     ASSERT_TRUE(run.WaitForTasks());
     const std::string livingName = living.Path().substr(folder.Path().size() + 1);
     EXPECT_EQ(FolderContents(folder.Path()),
-              (std::map<std::string, std::string>{{livingName, "x"}, {"pic.jpg", kBody}}));
+              (std::map<std::string, std::string>{
+                  {livingName, "x"}, {"pic.jpg", kBody}, {".imgarner-x.part", "a picture"}}));
 }
 
 constexpr const char* kKillFolderVariable = "IMGARNER_TEST_KILL_FOLDER";

@@ -42,6 +42,10 @@ TEST(PictureFileName, FileNameOfAnAddress)
         {"http://h/a.jxl", "a.jxl"},
         {"http://h/IMG_1.HEIC", "IMG_1.HEIC"},
         {"http://h/style.css", "style.css.gif"},
+        // Named like the program's hidden part files, which a later run may clean away.
+        {"http://h/.imgarner-1-2-AbC123.part.jpg", "_imgarner-1-2-AbC123.part.jpg"},
+        {"http://h/.imgarner-x.part", "_imgarner-x.part.gif"},
+        {"http://h/.imgarner.jpg", ".imgarner.jpg"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PictureFileName(c.address, FixedStamp), c.name) << c.address;

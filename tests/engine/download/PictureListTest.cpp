@@ -77,4 +77,46 @@ TEST(PictureList, ListFileThatCannotBeMadeFails)
     EXPECT_FALSE(PathExists(folder / "missing"));
 }
 
+// Every list file is replaced whole in its folder: a link at its name, leading out of the
+// folder or nowhere, is replaced itself, and what it leads to stays as it was. So it is
+// when the list is written again because a picture had to take another name.
+TEST(PictureList, ListFilesNeverFollowALink)
+{
+    for (const std::string name : {"piclist.txt", "mainpiclist.txt", "descpiclist.txt"}) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(name + (dangling ? ", dangling" : ", to a file"));
+            TTempFolder folder;
+            TTempFolder outside;
+            const std::string target = outside / "target.txt";
+            if (!dangling)
+                WriteBytes(target, "outside");
+            const std::string listFile = folder / name;
+            std::filesystem::create_symlink(target, listFile);
+            TPictureList list;
+            const TListedPicture entry = list.AddPicture("http://h/a.jpg", folder / "a.jpg");
+            list.AddPicture("http://h/c.jpg", folder / "c.jpg");
+
+            list.SaveList(listFile);
+            EXPECT_FALSE(std::filesystem::is_symlink(listFile));
+            EXPECT_EQ(ReadBytes(listFile), "http://h/a.jpg=" + (folder / "a.jpg") +
+                                               "\r\nhttp://h/c.jpg=" + (folder / "c.jpg") +
+                                               "\r\n");
+            std::filesystem::remove(listFile);
+            std::filesystem::create_symlink(target, listFile);
+            EXPECT_EQ(entry.MovedTo(folder / "b.jpg"), "");
+            EXPECT_FALSE(std::filesystem::is_symlink(listFile));
+            EXPECT_EQ(ReadBytes(listFile), "http://h/a.jpg=" + (folder / "b.jpg") +
+                                               "\r\nhttp://h/c.jpg=" + (folder / "c.jpg") +
+                                               "\r\n");
+            EXPECT_EQ(folder.Tree(), std::vector<std::string>{name});
+            EXPECT_EQ(outside.Tree(),
+                      dangling ? std::vector<std::string>{}
+                               : std::vector<std::string>{"target.txt"});
+            if (!dangling) {
+                EXPECT_EQ(ReadBytes(target), "outside");
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -102,3 +102,29 @@ TEST(PagePictures, BaseHrefAgainstThePageAddress)
 }
 
 }  // namespace
+
+// A hostile page may name a million pictures and endless sheets: the scan hands on its
+// bounds' worth and counts the rest.
+TEST(PagePictures, BoundsOnWhatAPageMayBring)
+{
+    std::string page;
+    for (int i = 0; i < 1000000; ++i)
+        page += "<img src=/p" + std::to_string(i) + ".jpg>";
+    for (int i = 0; i < 5; ++i)
+        page += "<link rel=stylesheet href=/s" + std::to_string(i) + ".css>";
+    int handedOn = 0;
+    std::vector<std::string> fetched;
+    const TFetchText fetch = [&](const std::string& url, std::string& body, std::string& finalUrl) {
+        fetched.push_back(url);
+        body = "a{background:url(x.png)}";
+        finalUrl = url;
+        return true;
+    };
+    const TScanSkipped skipped = ScanPagePictures(
+        page, "http://h/", fetch, [&](const std::string&) { ++handedOn; }, {100000, 2});
+
+    EXPECT_EQ(handedOn, 100000);
+    EXPECT_EQ(skipped.Pictures, 1000000 - 100000 + 2);
+    EXPECT_EQ(fetched, (std::vector<std::string>{"http://h/s0.css", "http://h/s1.css"}));
+    EXPECT_EQ(skipped.Sheets, 3);
+}
