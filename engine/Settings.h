@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/download/DownloadLimits.h"
+#include "engine/download/PictureFilter.h"
+#include "engine/download/RequestPacing.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +32,8 @@ struct TSettings {
     int64_t MaxPictureBytes = 0;  // a larger picture body fails the download
     TTimings Timings;
     TDownloadLimits Download;
+    TRequestOptions Requests;
+    TPictureRules Keep;
 
     static TSettings FromBuild();
 

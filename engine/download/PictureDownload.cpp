@@ -74,9 +74,24 @@ TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
         // A cancel ends a picture before its next attempt, also one that waited its turn.
         if (run_->Cancelled())
             return FailPicture(kInterrupted);
-        return place ? Request(*place, report) : TTaskStep::Request();
+        if (place)
+            return Request(*place, report);
+        if (!paced_) {
+            paced_ = true;
+            const TRequestOptions& options = run_->Settings().Requests;
+            if (const int ms = run_->Engine().Shared->Pacing.ReserveMs(serverKey_,
+                                                                       options.WaitMs))
+                return TTaskStep::Wait(ms);
+        }
+        return TTaskStep::Request();
     case TPhase::ReportSaved:
-        run_->Engine().Ui.Run([this] { run_->PictureSaved(Url, SavePath); });
+        run_->Engine().Ui.Run([this] { run_->PictureSaved(Url, SavePath, facts_); });
+        break;
+    case TPhase::ReportSkipped:
+        run_->Engine().Ui.Run([this] {
+            const std::string& file = verdict_.File.empty() ? SavePath : verdict_.File;
+            run_->PictureSkipped(Url, file, verdict_.Reason, facts_);
+        });
         break;
     case TPhase::ReportFailed:
         run_->Engine().Ui.Run([this] { run_->PictureFailed(Url, SavePath, failure_); });
@@ -100,16 +115,20 @@ TTaskStep TPictureDownload::Begin()
 TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report)
 {
     const TTimings& timings = run_->Settings().Timings;
+    paced_ = false;
     switch (Attempt(place, report)) {
     case TAttemptResult::Saved:
         phase_ = TPhase::ReportSaved;
+        return TTaskStep::Wait(timings.ReportDelayMs);
+    case TAttemptResult::Skipped:
+        phase_ = TPhase::ReportSkipped;
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Busy:
         return WaitAfterBusy();
     case TAttemptResult::Failed:
         break;
     }
-    if (++failedAttempts_ >= kAttempts)
+    if (++failedAttempts_ >= std::max(1, run_->Settings().Requests.Attempts))
         return FailPicture(failure_);
     return TTaskStep::Wait(timings.RetryPauseMs);
 }
@@ -126,6 +145,9 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
     const auto sink = [&](const char* data, size_t size) {
         if (!firstByte)
             firstByte = TClock::now() - start;
+        run_->Engine().Shared->Rate.Take(static_cast<int64_t>(size),
+                                         settings.Requests.BytesPerSecond);
+        run_->AddBytes(static_cast<int64_t>(size));
         if (!part.IsOpen() && !part.Create(folder))
             writeFailure = SystemReason("创建文件失败：");
         else if (!part.Write(data, size))
@@ -144,6 +166,7 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
         failure_ = error.what();
         return TAttemptResult::Failed;
     }
+    Http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
     Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     cookies_ = Http->Cookies();
@@ -160,11 +183,7 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
             failure_ = SystemReason("创建文件失败：");
             return TAttemptResult::Failed;
         }
-        if (!part.Commit(SavePath)) {
-            failure_ = SystemReason("写入文件失败：");
-            return TAttemptResult::Failed;
-        }
-        return TAttemptResult::Saved;
+        return KeepOrSkip(part);
     case TKind::BusyStatus:
         report.signal = outcome.status == 503 ? TServerSignal::Full : TServerSignal::Busy;
         if (outcome.retryAfterSeconds >= 0)
@@ -186,6 +205,25 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Failed;
+}
+
+TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPartFile& part)
+{
+    const TPictureRules& rules = run_->Settings().Keep;
+    if (rules.Active()) {
+        facts_ = ReadPictureFacts(part.Path());
+        verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, SavePath,
+                                existingPath_);
+        if (!verdict_.Keep) {
+            part.Discard();
+            return TAttemptResult::Skipped;
+        }
+    }
+    if (!part.Commit(SavePath)) {
+        failure_ = SystemReason("写入文件失败：");
+        return TAttemptResult::Failed;
+    }
+    return TAttemptResult::Saved;
 }
 
 TTaskStep TPictureDownload::WaitAfterBusy()

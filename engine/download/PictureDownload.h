@@ -11,6 +11,7 @@
 #include <vector>
 
 class THttpClient;
+class TPartFile;
 
 // Fetches one picture into a hidden part file and renames it into place when whole, with up
 // to three attempts; a busy server's answers send it back to wait its turn instead. Runs in
@@ -22,6 +23,8 @@ public:
     ~TPictureDownload() override;
 
     void SetSavePath(const std::string& path) { SavePath = path; }
+    // The file under the picture's own name when SavePath had to take another one.
+    void SetExistingPath(const std::string& path) { existingPath_ = path; }
     void SetUrl(const std::string& url);
     // Hands the task to the scheduler, which frees it when it ends. Throws
     // std::system_error when no thread can run it; the caller then still owns it.
@@ -32,14 +35,14 @@ public:
 
 private:
     using TClock = std::chrono::steady_clock;
-    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed };
-    enum class TAttemptResult { Saved, Busy, Failed };
-
-    static constexpr int kAttempts = 3;
+    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed, ReportSkipped };
+    enum class TAttemptResult { Saved, Skipped, Busy, Failed };
 
     TTaskStep Begin();
     TTaskStep Request(const TGatePlace& place, TGateReport& report);
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
+    // The whole body is in part: kept and put in place, or turned away by the rules.
+    TAttemptResult KeepOrSkip(TPartFile& part);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
 
@@ -55,6 +58,10 @@ private:
     int busyAnswers_ = 0;
     int retryAfterMs_ = -1;
     std::string failure_;
+    std::string existingPath_;
+    bool paced_ = false;  // this attempt has had its turn after the user's wait
+    TPictureFacts facts_;
+    TPictureVerdict verdict_;
     std::vector<std::string> cookies_;  // carried from one attempt's client to the next
     TClock::time_point firstBusy_{};
 };

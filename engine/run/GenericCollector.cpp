@@ -48,7 +48,12 @@ void TPageReader::ReadGenericPage()
         ++count;
         const std::string fileName =
             FreeFileName(naturalName, maxNameBytes, taken, TimeStamp, &nameMemo);
-        StartPicture(address, Joined(SaveDir, fileName), fileName, pictures);
+        // A file under the picture's own name from before this run may hold the same bytes.
+        const std::string existing =
+            fileName != naturalName && !startedNames.Contains(naturalName)
+                ? SaveDir + naturalName
+                : std::string();
+        StartPicture(address, Joined(SaveDir, fileName), fileName, pictures, existing);
         startedNames.Insert(fileName);
     });
     Log("共有 " + std::to_string(count) + " 张图片正在下载中...");

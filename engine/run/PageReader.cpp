@@ -6,6 +6,9 @@
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
+#include <chrono>
+#include <thread>
+
 TPageReader::TPageReader(std::shared_ptr<TCollectionRun> run)
     : TThread(run->Engine().Ui), run_(std::move(run))
 {
@@ -47,6 +50,7 @@ void TPageReader::Execute()
 void TPageReader::CreateHttp()
 {
     Http = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
+    Http->SetExtras({Settings().Requests.Headers, Settings().Requests.CookieFile});
 }
 
 void TPageReader::FreeHttp()
@@ -63,6 +67,10 @@ void TPageReader::Log(const std::string& text)
 bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPrefix,
                                std::string& body)
 {
+    const int waitMs =
+        run_->Engine().Shared->Pacing.ReserveMs(ServerKeyOf(url), Settings().Requests.WaitMs);
+    if (waitMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
     try {
         body = Http->Get(url);
         return true;
@@ -83,10 +91,12 @@ bool TPageReader::KeepsExistingFile(const std::string& address, const std::strin
 }
 
 void TPageReader::StartPicture(const std::string& address, const std::string& path,
-                                const std::string& fileName, TPictureList& pictures)
+                                const std::string& fileName, TPictureList& pictures,
+                                const std::string& existingPath)
 {
     auto* task = new TPictureDownload(run_);
     task->SetSavePath(path);
+    task->SetExistingPath(existingPath);
     task->SetUrl(address);
     try {
         task->Start();
@@ -95,6 +105,6 @@ void TPageReader::StartPicture(const std::string& address, const std::string& pa
         throw;
     }
     Log(address + " --> " + fileName + " 下载中...");
-    run_->PictureStarted();
+    run_->PictureStarted(address);
     pictures.AddPicture(address, path);
 }

@@ -39,8 +39,10 @@ protected:
     // GET through Http; a failure is logged behind errorPrefix and gives false.
     bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body);
     // Starts the download of one accepted picture, logs it, counts it and lists it.
+    // existingPath: a file already under the picture's own name, when path is another.
     void StartPicture(const std::string& address, const std::string& path,
-                      const std::string& fileName, TPictureList& pictures);
+                      const std::string& fileName, TPictureList& pictures,
+                      const std::string& existingPath = {});
     // With NoClobber, a picture whose file is already there: logged and left alone.
     bool KeepsExistingFile(const std::string& address, const std::string& path,
                            const std::string& fileName);

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
 {
-    const std::string usage = "Usage: imgarner-cli [OPTION]... URL [FOLDER]\n"
+    const std::string usage = "Usage: imgarner-cli [OPTION]... URL... [FOLDER]\n"
                               "Try 'imgarner-cli --help' for more information.\n";
     struct TCase {
         const char* name;
@@ -142,7 +142,7 @@ TEST_F(ImgarnerCli, HelpAndVersionStartNothing)
              {"--help"}, {"-h"}, {"{origin}/page.html", "-h"}}) {
         const TCliResult result = Run(args);
         EXPECT_EQ(result.status, 0) << args[0];
-        EXPECT_EQ(result.out.rfind("Usage: imgarner-cli [OPTION]... URL [FOLDER]\n", 0), 0u)
+        EXPECT_EQ(result.out.rfind("Usage: imgarner-cli [OPTION]... URL... [FOLDER]\n", 0), 0u)
             << args[0];
         for (const char* status : {"\n    0  ", "\n    1  ", "\n    2  ", "\n    3  ", "\n  130  "})
             EXPECT_NE(result.out.find(status), std::string::npos) << args[0] << status;
