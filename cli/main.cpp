@@ -58,6 +58,7 @@ TSettings SettingsFor(const TCliArgs& args)
     settings.Requests = args.Requests;
     settings.Keep = args.Keep;
     settings.Keep.WantFacts = !args.ReportFile.empty();
+    settings.ReadableNames = true;
     return settings;
 }
 

@@ -34,6 +34,7 @@ struct TSettings {
     TDownloadLimits Download;
     TRequestOptions Requests;
     TPictureRules Keep;
+    bool ReadableNames = false;  // percent-encoded UTF-8 in picture names decoded
 
     static TSettings FromBuild();
 
