@@ -74,16 +74,7 @@ TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
         // A cancel ends a picture before its next attempt, also one that waited its turn.
         if (run_->Cancelled())
             return FailPicture(kInterrupted);
-        if (place)
-            return Request(*place, report);
-        if (!paced_) {
-            paced_ = true;
-            const TRequestOptions& options = run_->Settings().Requests;
-            if (const int ms = run_->Engine().Shared->Pacing.ReserveMs(serverKey_,
-                                                                       options.WaitMs))
-                return TTaskStep::Wait(ms);
-        }
-        return TTaskStep::Request();
+        return place ? Request(*place, report) : AskForPlace();
     case TPhase::ReportSaved:
         run_->Engine().Ui.Run([this] { run_->PictureSaved(Url, SavePath, facts_); });
         break;
@@ -109,6 +100,18 @@ TTaskStep TPictureDownload::Begin()
     }
     RemoveLeftoversOnce(FolderOfPath(SavePath));
     phase_ = TPhase::Requesting;
+    return AskForPlace();
+}
+
+TTaskStep TPictureDownload::AskForPlace()
+{
+    // The user's wait between requests to one server comes before the gate's turn.
+    if (!paced_) {
+        paced_ = true;
+        const int waitMs = run_->Settings().Requests.WaitMs;
+        if (const int ms = run_->Engine().Shared->Pacing.ReserveMs(serverKey_, waitMs))
+            return TTaskStep::Wait(ms);
+    }
     return TTaskStep::Request();
 }
 

@@ -39,6 +39,7 @@ private:
     enum class TAttemptResult { Saved, Skipped, Busy, Failed };
 
     TTaskStep Begin();
+    TTaskStep AskForPlace();
     TTaskStep Request(const TGatePlace& place, TGateReport& report);
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
     // The whole body is in part: kept and put in place, or turned away by the rules.
