@@ -249,13 +249,13 @@ std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool
     }
 }
 
-// URL... [FOLDER]: the first is always an address, a later one is the folder only when it
-// is the last and does not look like an address.
+// URL... [FOLDER]: the first is always an address (unless a list gives the addresses); a
+// later one is the folder only when it is the last and does not look like an address.
 std::string TakePositionals(const std::vector<std::string>& positional, TCliArgs& parsed)
 {
     for (size_t i = 0; i < positional.size(); ++i) {
         const std::string& argument = positional[i];
-        if (i == 0 || LooksLikeAddress(argument)) {
+        if ((i == 0 && parsed.InputFile.empty()) || LooksLikeAddress(argument)) {
             parsed.Urls.push_back(argument);
         } else if (i + 1 < positional.size()) {
             return "too many arguments";

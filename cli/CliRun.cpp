@@ -211,7 +211,8 @@ void TCliRun::PlanPages(const TCliJob& job, const std::string& absoluteFolder)
 bool TCliRun::StartReader(const TPage& page, bool noClobber)
 {
     try {
-        runs_.push_back(StartCollectionRun(engine_, TRunRequest{page.Url, page.Folder, noClobber}));
+        TRunRequest request{page.Url, page.Folder, noClobber};
+        runs_.push_back(StartCollectionRun(engine_, std::move(request)));
     } catch (const std::exception& error) {
         err_ << error.what() << '.' << std::endl;
         return false;

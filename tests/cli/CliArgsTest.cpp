@@ -83,6 +83,7 @@ TEST(CliArgs, TakesEveryAddressAsAnAddress)
         {{"http://a/", "ftp://b/"}, {"http://a/", "ftp://b/"}, "-", ""},
         {{"-i", "list.txt"}, {}, "-", ""},
         {{"-i", "-", "http://a/", "out"}, {"http://a/"}, "out", ""},
+        {{"-i", "-", "out"}, {}, "out", ""},
         {{"http://a/", "out", "http://b/"}, {}, "-", "too many arguments"},
         {{"-o", "http://b/", "http://a/"}, {}, "-", "'http://b/' is an address, not a folder"},
         {{"-o", "out", "http://a/", "http://b/"}, {"http://a/", "http://b/"}, "out", ""},

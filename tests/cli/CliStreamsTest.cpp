@@ -129,4 +129,26 @@ TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
         << screen;
 }
 
+// The progress names the picture that keeps the run waiting, with its seconds so far.
+TEST(CliStreams, ProgressNamesTheSlowestPicture)
+{
+    TScriptedResponse slow = TScriptedResponse::Ok(Picture(2));
+    slow.stallAfterBytes = slow.HeadBytes() + 10;
+    slow.stallMs = 2600;
+    TTestHttpServer server({
+        {"/page.html", TScriptedResponse::Ok("<img src=\"/p1.jpg\"><img src=\"/slow.jpg\">")},
+        {"/p1.jpg", TScriptedResponse::Ok(Picture(1))},
+        {"/slow.jpg", slow},
+    });
+    TTempFolder temp;
+
+    const TCliResult result =
+        TCliChild({server.Url("/page.html"), "out"}, temp.Path(), true).Wait();
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(std::regex_search(result.out, std::regex("\r已保存 1，失败 0，跳过 0，共 2  "
+                                                         "[^\r]*  最慢：slow.jpg 2s\033\\[K")))
+        << result.out;
+}
+
 }  // namespace

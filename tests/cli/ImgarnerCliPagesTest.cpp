@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -71,6 +72,22 @@ TEST(ImgarnerCliPages, ListOfPagesGoesIntoAFolderForEachPage)
     EXPECT_EQ(ReadBytes(temp / ("out/" + site + "_two_page.html_id_2/b.jpg")), Picture("b"));
     EXPECT_TRUE(std::filesystem::is_directory(temp / ("out/" + site + "_gone.html")));
     EXPECT_NE(result.out.find("读取链接出错：HTTP/1.1 404 Not Found"), std::string::npos);
+}
+
+TEST(ImgarnerCliPages, ReadsTheListFromStandardInput)
+{
+    TTestHttpServer server({
+        {"/one.html", TScriptedResponse::Ok("<img src=\"a.jpg\">")},
+        {"/a.jpg", TScriptedResponse::Ok(Picture("a"))},
+    });
+    TTempFolder temp;
+    const std::string site = "127.0.0.1_" + std::to_string(server.Port());
+
+    const std::string command = "printf '# one page\\n%s\\n' '" + server.Url("/one.html") +
+                                "' | '" + CliPath() + "' -q -i - '" + temp.Path() + "/out'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+
+    EXPECT_EQ(ReadBytes(temp / ("out/" + site + "_one.html/a.jpg")), Picture("a"));
 }
 
 // `imgarner-cli URL1 URL2` once wrote into a folder named "http:"; an address is never a
