@@ -24,7 +24,8 @@ std::string PictureFileName(const std::string& address, const TStampSource& stam
 std::string DecodedUtf8Name(const std::string& name);
 
 // name itself when it has at most maxBytes bytes; otherwise its beginning and its extension,
-// maxBytes in all, never cut inside a UTF-8 character. An extension longer than half of maxBytes is cut like the rest.
+// maxBytes in all, never cut inside a UTF-8 character. An extension longer than half of
+// maxBytes is cut like the rest.
 std::string FitFileName(const std::string& name, size_t maxBytes);
 
 // The first of fileName, stamp + "_" + fileName, stamp + "_" + stamp + "_" + fileName, ...

@@ -42,7 +42,8 @@ void TPageReader::ReadGenericPage()
     ScanPagePictures(page, pageUrl, fetchSheet, [&](const std::string& address) {
         if (run_->Cancelled() || pictures.HasAddress(address))
             return;
-        const std::string naturalName = PictureFileName(address, TimeStamp, Settings().ReadableNames);
+        const std::string naturalName =
+            PictureFileName(address, TimeStamp, Settings().ReadableNames);
         if (KeepsExistingFile(address, SaveDir + naturalName, naturalName))
             return;
         ++count;

@@ -105,8 +105,9 @@ TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
 
     EXPECT_EQ(result.status, 1);
     const std::string& screen = result.out;
-    EXPECT_TRUE(std::regex_search(screen, std::regex("\r已保存 [0-9]，失败 [01]，跳过 0，共 "
-                                                     "[0-3]  [0-9.]+ [KM]?B  [0-9.]+ [KM]?B/s\033\\[K")))
+    EXPECT_TRUE(std::regex_search(
+        screen, std::regex("\r已保存 [0-9]，失败 [01]，跳过 0，共 "
+                           "[0-3]  [0-9.]+ [KM]?B  [0-9.]+ [KM]?B/s\033\\[K")))
         << screen;
     // Wiped before the closing lines, which are the last words on the screen; the log
     // shows the count, so it comes once.
