@@ -47,6 +47,16 @@ bool AddListedAddresses(const TCliArgs& args, std::vector<std::string>& urls)
     return true;
 }
 
+// libcurl passes over a cookie file it cannot read; the user hears of it before anything
+// starts.
+bool CookieFileReadable(const std::string& path)
+{
+    if (path.empty() || std::ifstream(path, std::ios::binary))
+        return true;
+    std::cerr << "imgarner-cli: " << path << ": " << std::strerror(errno) << std::endl;
+    return false;
+}
+
 // The build's settings with what the command line asks.
 TSettings SettingsFor(const TCliArgs& args)
 {
@@ -66,7 +76,7 @@ int Collect(const TCliArgs& args)
 {
     TCliJob job;
     job.Urls = args.Urls;
-    if (!AddListedAddresses(args, job.Urls))
+    if (!AddListedAddresses(args, job.Urls) || !CookieFileReadable(args.Requests.CookieFile))
         return kExitRefused;
     job.Folder = args.HasFolder ? args.Folder : DefaultFolder(CurrentFolder());
     job.PageFolders = args.PageFolders();
