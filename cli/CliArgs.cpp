@@ -1,23 +1,63 @@
 #include "cli/CliArgs.h"
 
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <getopt.h>
 
 namespace {
 
-constexpr const char* kShortOptions = ":hVqo:";
-constexpr int kNoClobberOption = 1000;
+constexpr const char* kShortOptions = ":hVqo:i:T:t:w:";
+constexpr const char* kOptionsWithoutValue = "hVq";
+// The most a time given in seconds may say: more than a day is a typing slip.
+constexpr double kMaxSeconds = 86400;
+constexpr int kMaxTries = 100;
+
+enum TLongOnly {
+    kNoClobberOption = 1000,
+    kHeaderOption,
+    kLoadCookiesOption,
+    kLimitRateOption,
+    kMinSizeOption,
+    kMinBytesOption,
+    kTypeOption,
+    kKeepTinyOption,
+    kReportOption,
+};
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"quiet", no_argument, nullptr, 'q'},
     {"output-dir", required_argument, nullptr, 'o'},
+    {"input-file", required_argument, nullptr, 'i'},
+    {"timeout", required_argument, nullptr, 'T'},
+    {"tries", required_argument, nullptr, 't'},
+    {"wait", required_argument, nullptr, 'w'},
     {"no-clobber", no_argument, nullptr, kNoClobberOption},
+    {"header", required_argument, nullptr, kHeaderOption},
+    {"load-cookies", required_argument, nullptr, kLoadCookiesOption},
+    {"limit-rate", required_argument, nullptr, kLimitRateOption},
+    {"min-size", required_argument, nullptr, kMinSizeOption},
+    {"min-bytes", required_argument, nullptr, kMinBytesOption},
+    {"type", required_argument, nullptr, kTypeOption},
+    {"keep-tiny", no_argument, nullptr, kKeepTinyOption},
+    {"report", required_argument, nullptr, kReportOption},
     {nullptr, 0, nullptr, 0},
 };
+
+bool IsAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsAsciiAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 TCliArgs Refused(const std::string& error)
 {
@@ -26,7 +66,233 @@ TCliArgs Refused(const std::string& error)
     return refused;
 }
 
+// Seconds as a whole or decimal number, into milliseconds; false when it is none.
+bool ReadSeconds(const std::string& text, int& ms)
+{
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
+        seconds > kMaxSeconds || !IsAsciiDigit(text[0]))
+        return false;
+    ms = static_cast<int>(std::lround(seconds * 1000));
+    return true;
+}
+
+// A number of bytes with an optional k (1024) or M (1024 * 1024) behind it.
+bool ReadBytes(const std::string& text, int64_t& bytes)
+{
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (text.empty() || !IsAsciiDigit(text[0]) || !std::isfinite(number))
+        return false;
+    const std::string unit = end;
+    double factor = 1;
+    if (unit == "k" || unit == "K")
+        factor = 1024;
+    else if (unit == "m" || unit == "M")
+        factor = 1024 * 1024;
+    else if (!unit.empty())
+        return false;
+    const double value = number * factor;
+    if (value > 1e15)
+        return false;
+    bytes = static_cast<int64_t>(std::llround(value));
+    return true;
+}
+
+bool ReadWhole(const std::string& text, int low, int high, int& value)
+{
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiDigit(c); }))
+        return false;
+    value = std::stoi(text);
+    return value >= low && value <= high;
+}
+
+// "WxH", each a whole number of pixels.
+bool ReadSize(const std::string& text, TPictureRules& keep)
+{
+    const size_t x = text.find_first_of("xX");
+    return x != std::string::npos && ReadWhole(text.substr(0, x), 0, 1 << 20, keep.MinWidth) &&
+           ReadWhole(text.substr(x + 1), 0, 1 << 20, keep.MinHeight);
+}
+
+// "jpg,png,...": each a format the sniffer names; "jpeg" and "tiff" as their short names.
+std::string ReadFormats(const std::string& text, std::vector<std::string>& formats)
+{
+    const std::vector<std::string>& known = KnownPictureFormats();
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        std::string format = LowerAscii(Trim(text.substr(at, comma - at)));
+        if (format == "jpeg")
+            format = "jpg";
+        if (format == "tiff")
+            format = "tif";
+        if (std::find(known.begin(), known.end(), format) == known.end())
+            return "unknown type '" + format + "'";
+        formats.push_back(format);
+        if (comma == std::string::npos)
+            return {};
+        at = comma + 1;
+    }
+}
+
+// "Name: value": a name of visible characters without ':' and no line break anywhere.
+bool IsHeaderLine(const std::string& text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos || colon == 0 ||
+        text.find_first_of("\r\n") != std::string::npos)
+        return false;
+    return std::all_of(text.begin(), text.begin() + colon, [](char c) {
+        return c > ' ' && c < 0x7F;
+    });
+}
+
+std::string BadValue(const char* option, const std::string& value)
+{
+    return "bad value '" + value + "' for option '" + option + "'";
+}
+
+// Reads one option's value into parsed; returns why it is refused, or an empty text.
+std::string TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
+{
+    switch (seen) {
+    case 'T':
+        return ReadSeconds(value, parsed.TimeoutMs) && parsed.TimeoutMs > 0
+                   ? ""
+                   : BadValue("--timeout", value);
+    case 't':
+        return ReadWhole(value, 1, kMaxTries, parsed.Requests.Attempts)
+                   ? ""
+                   : BadValue("--tries", value);
+    case 'w':
+        return ReadSeconds(value, parsed.Requests.WaitMs) ? "" : BadValue("--wait", value);
+    case kHeaderOption:
+        if (!IsHeaderLine(value))
+            return BadValue("--header", value);
+        parsed.Requests.Headers.push_back(value);
+        return {};
+    case kLoadCookiesOption:
+        parsed.Requests.CookieFile = value;
+        return value.empty() ? BadValue("--load-cookies", value) : "";
+    case kLimitRateOption:
+        return ReadBytes(value, parsed.Requests.BytesPerSecond)
+                   ? ""
+                   : BadValue("--limit-rate", value);
+    case kMinSizeOption:
+        return ReadSize(value, parsed.Keep) ? "" : BadValue("--min-size", value);
+    case kMinBytesOption:
+        return ReadBytes(value, parsed.Keep.MinBytes) ? "" : BadValue("--min-bytes", value);
+    case kTypeOption:
+        return ReadFormats(value, parsed.Keep.Formats);
+    case kReportOption:
+        parsed.ReportFile = value;
+        return value.empty() ? BadValue("--report", value) : "";
+    }
+    return "unknown option";
+}
+
+// The message for what getopt_long could not read.
+std::string OptionRefusal(int seen, char** argv)
+{
+    const std::string whole = argv[optind - 1];
+    if (seen == ':')
+        return "option '" + whole + "' needs a value";
+    // A long option (always a whole argument) leaves optopt 0 when unknown and sets it to
+    // its value when given a value it does not take.
+    if (optopt == 0)
+        return "unknown option '" + whole + "'";
+    if (optopt >= 256 || std::strchr(kOptionsWithoutValue, optopt) != nullptr)
+        return "option '" + whole + "' takes no value";
+    return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+}
+
+// Reads one option into parsed; returns why it is refused, or an empty text.
+std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool& version)
+{
+    switch (seen) {
+    case 'h':
+        help = true;
+        return {};
+    case 'V':
+        version = true;
+        return {};
+    case 'q':
+        parsed.Quiet = true;
+        return {};
+    case 'o':
+        if (parsed.HasFolder)
+            return "the folder is given twice";
+        if (LooksLikeAddress(optarg))
+            return "'" + std::string(optarg) + "' is an address, not a folder";
+        parsed.Folder = optarg;
+        parsed.HasFolder = true;
+        return {};
+    case 'i':
+        if (!parsed.InputFile.empty())
+            return "the list of addresses is given twice";
+        parsed.InputFile = optarg;
+        return parsed.InputFile.empty() ? BadValue("--input-file", "") : "";
+    case kNoClobberOption:
+        parsed.NoClobber = true;
+        return {};
+    case kKeepTinyOption:
+        parsed.Keep.SkipTiny = false;
+        return {};
+    case ':':
+    case '?':
+        return OptionRefusal(seen, argv);
+    default:
+        return TakeSetting(seen, optarg, parsed);
+    }
+}
+
+// URL... [FOLDER]: the first is always an address (unless a list gives the addresses); a
+// later one is the folder only when it is the last and does not look like an address.
+std::string TakePositionals(const std::vector<std::string>& positional, TCliArgs& parsed)
+{
+    for (size_t i = 0; i < positional.size(); ++i) {
+        const std::string& argument = positional[i];
+        if ((i == 0 && parsed.InputFile.empty()) || LooksLikeAddress(argument)) {
+            parsed.Urls.push_back(argument);
+        } else if (i + 1 < positional.size()) {
+            return "too many arguments";
+        } else if (parsed.HasFolder) {
+            return "the folder is given twice";
+        } else {
+            parsed.Folder = argument;
+            parsed.HasFolder = true;
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+bool LooksLikeAddress(const std::string& text)
+{
+    const std::string trimmed = Trim(text);
+    const size_t mark = trimmed.find("://");
+    return mark != std::string::npos && mark > 0 &&
+           std::all_of(trimmed.begin(), trimmed.begin() + mark,
+                       [](char c) { return IsAsciiAlpha(c); });
+}
+
+std::vector<std::string> AddressesOfList(const std::string& text)
+{
+    std::vector<std::string> addresses;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = Trim(text.substr(at, end - at));
+        if (!line.empty() && line[0] != '#')
+            addresses.push_back(line);
+        at = end + 1;
+    }
+    return addresses;
+}
 
 TCliArgs ParseCliArgs(const std::vector<std::string>& args)
 {
@@ -39,69 +305,29 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
     const int argc = static_cast<int>(texts.size());
 
     TCliArgs parsed;
+    parsed.Keep.SkipTiny = true;
+    parsed.Keep.SkipRepeats = true;
     bool help = false;
     bool version = false;
     // optind 0 makes getopt_long start afresh, so the parser can be called more than once.
     optind = 0;
     opterr = 0;
-    for (;;) {
-        const int seen = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
-        if (seen == -1)
-            break;
-        switch (seen) {
-        case 'h':
-            help = true;
-            break;
-        case 'V':
-            version = true;
-            break;
-        case 'q':
-            parsed.Quiet = true;
-            break;
-        case 'o':
-            if (parsed.HasFolder)
-                return Refused("the folder is given twice");
-            parsed.Folder = optarg;
-            parsed.HasFolder = true;
-            break;
-        case kNoClobberOption:
-            parsed.NoClobber = true;
-            break;
-        case ':':
-            return Refused("option '" + std::string(argv[optind - 1]) + "' needs a value");
-        default: {
-            // A long option (always a whole argument) leaves optopt 0 when unknown and sets
-            // it to its value when given a value it does not take.
-            const std::string whole = argv[optind - 1];
-            if (optopt == 0)
-                return Refused("unknown option '" + whole + "'");
-            if (optopt >= 256 || std::strchr("hVq", optopt) != nullptr)
-                return Refused("option '" + whole + "' takes no value");
-            return Refused("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
-        }
-        }
+    for (int seen; (seen = getopt_long(argc, argv.data(), kShortOptions, kLongOptions,
+                                       nullptr)) != -1;) {
+        const std::string error = TakeOption(seen, argv.data(), parsed, help, version);
+        if (!error.empty())
+            return Refused(error);
     }
-    if (help) {
-        parsed.Action = TCliArgs::TAction::Help;
-        return parsed;
-    }
-    if (version) {
-        parsed.Action = TCliArgs::TAction::Version;
+    if (help || version) {
+        parsed.Action = help ? TCliArgs::TAction::Help : TCliArgs::TAction::Version;
         return parsed;
     }
     const std::vector<std::string> positional(argv.begin() + optind, argv.end() - 1);
-    if (positional.empty())
+    if (positional.empty() && parsed.InputFile.empty())
         return Refused("no address");
-    if (positional.size() > 2)
-        return Refused("too many arguments");
-    if (positional.size() == 2 && parsed.HasFolder)
-        return Refused("the folder is given twice");
+    if (const std::string error = TakePositionals(positional, parsed); !error.empty())
+        return Refused(error);
     parsed.Action = TCliArgs::TAction::Collect;
-    parsed.Url = positional[0];
-    if (positional.size() == 2) {
-        parsed.Folder = positional[1];
-        parsed.HasFolder = true;
-    }
     return parsed;
 }
 
@@ -112,30 +338,51 @@ std::string VersionText()
 
 std::string UsageText()
 {
-    return "Usage: imgarner-cli [OPTION]... URL [FOLDER]\n"
+    return "Usage: imgarner-cli [OPTION]... URL... [FOLDER]\n"
            "Try 'imgarner-cli --help' for more information.\n";
 }
 
 std::string HelpText()
 {
-    return "Usage: imgarner-cli [OPTION]... URL [FOLDER]\n"
+    return "Usage: imgarner-cli [OPTION]... URL... [FOLDER]\n"
            "\n"
            "Collects the pictures of the web page at URL into FOLDER: every picture the page\n"
            "references is downloaded, and FOLDER/piclist.txt lists what was started. Item\n"
-           "pages of the marketplace and its mall get two item folders inside FOLDER.\n"
+           "pages of the marketplace and its mall get two item folders inside FOLDER. With\n"
+           "several pages (several URLs or -i), each page gets a folder of its own in FOLDER,\n"
+           "named after its host and path.\n"
            "\n"
            "Arguments:\n"
-           "  URL     the page address, starting with http:// or https://\n"
+           "  URL     a page address, starting with http:// or https://\n"
            "  FOLDER  where the pictures go, made with its parents when missing; a relative\n"
            "          folder is taken from the current folder. Default: a new folder named\n"
-           "          after the time in the current folder, e.g. ./20240131235959\n"
+           "          after the time in the current folder, e.g. ./20240131235959. An\n"
+           "          argument that looks like an address (scheme://...) is never FOLDER.\n"
            "\n"
            "Options:\n"
-           "  -o, --output-dir=DIR  put the pictures into DIR (in place of FOLDER)\n"
-           "      --no-clobber      do not fetch a picture whose file already exists\n"
-           "  -q, --quiet           print no log and no progress, only messages and the count\n"
-           "  -h, --help            show this text and exit\n"
-           "  -V, --version         show the version and exit\n"
+           "  -o, --output-dir=DIR    put the pictures into DIR (in place of FOLDER)\n"
+           "  -i, --input-file=FILE   read addresses from FILE, one a line ('#' starts a\n"
+           "                          comment; '-' reads standard input)\n"
+           "      --no-clobber        do not fetch a picture whose file already exists\n"
+           "  -T, --timeout=SECONDS   give up a connection or a read after SECONDS\n"
+           "  -t, --tries=N           try a picture N times (default 3)\n"
+           "  -w, --wait=SECONDS      wait SECONDS between two requests to one server\n"
+           "      --limit-rate=RATE   at most RATE bytes a second in all (k and M suffixes)\n"
+           "      --header=LINE       send LINE ('NAME: VALUE') with every request; repeatable\n"
+           "      --load-cookies=FILE  send the cookies of FILE (Netscape cookies.txt)\n"
+           "      --min-size=WxH      skip pictures narrower than W or lower than H pixels\n"
+           "      --min-bytes=N       skip pictures smaller than N bytes (k and M suffixes)\n"
+           "      --type=LIST         keep only these formats: jpg,png,gif,webp,avif,...\n"
+           "      --keep-tiny         keep 1x1 and 2x2 pictures (tracking pixels) too\n"
+           "      --report=FILE       write one JSON line per picture and a summary to FILE\n"
+           "                          ('-' for standard output, which then holds no log)\n"
+           "  -q, --quiet             print no log and no progress, only messages, failed\n"
+           "                          pictures and the count\n"
+           "  -h, --help              show this text and exit\n"
+           "  -V, --version           show the version and exit\n"
+           "\n"
+           "Pictures of the same bytes are saved once; a picture whose file is already there\n"
+           "with the same bytes is left as it is. Each skipped picture is logged with why.\n"
            "\n"
            "The log goes to standard output, one time-stamped line per step; when standard\n"
            "output closes, the log stops and the collection goes on. Messages, the progress\n"
@@ -143,10 +390,10 @@ std::string HelpText()
            "further picture, lets the running ones end, writes the lists and prints the count.\n"
            "\n"
            "Exit status:\n"
-           "    0  every picture that was started has been saved\n"
+           "    0  every picture that was started has been saved or skipped\n"
            "    1  a picture could not be saved\n"
            "    2  bad arguments, a bad URL, or FOLDER could not be made; nothing was started\n"
-           "    3  the page or the item description could not be read\n"
+           "    3  a page or an item description could not be read\n"
            "  130  interrupted by Ctrl-C (SIGINT); 143 by SIGTERM\n";
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/download/PictureFilter.h"
+#include "engine/download/RequestPacing.h"
+
 #include <string>
 #include <vector>
 
@@ -8,18 +11,33 @@ struct TCliArgs {
     enum class TAction { Collect, Help, Version, Usage };
 
     TAction Action = TAction::Usage;
-    std::string Url;
+    std::vector<std::string> Urls;
+    std::string InputFile;  // -i: one address a line; "-" for standard input
     std::string Folder;
     bool HasFolder = false;
     bool Quiet = false;
     bool NoClobber = false;
+    std::string ReportFile;  // --report: JSON Lines; "-" for standard output
+    int TimeoutMs = 0;       // -T; 0 keeps the built-in read time-outs
+    TRequestOptions Requests;
+    TPictureRules Keep;
     // Why the arguments were refused (Action Usage); empty for a wrong argument count.
     std::string Error;
+
+    // The pages go into folders of their own inside the folder.
+    bool PageFolders() const { return Urls.size() > 1 || !InputFile.empty(); }
 };
 
 // Arguments without the program's name, read by getopt_long: options anywhere before "--",
-// then URL [FOLDER]; -o/--output-dir DIR stands for FOLDER.
+// then URL... [FOLDER]; an argument that looks like an address is never the folder, and
+// -o/--output-dir DIR stands for FOLDER.
 TCliArgs ParseCliArgs(const std::vector<std::string>& args);
+
+// True for a text that starts like an address: a scheme of letters, then "://".
+bool LooksLikeAddress(const std::string& text);
+
+// The addresses of a list: one a line, blank lines and lines starting with "#" left out.
+std::vector<std::string> AddressesOfList(const std::string& text);
 
 // "imgarner-cli VERSION"
 std::string VersionText();

@@ -74,3 +74,27 @@ std::string MakeFolder(const std::string& folder)
         return Reason(folder, ENOTDIR);
     return {};
 }
+
+std::string PageFolderName(const std::string& url)
+{
+    const size_t mark = url.find("://");
+    std::string rest = mark == std::string::npos ? url : url.substr(mark + 3);
+    rest = rest.substr(0, rest.find('#'));
+    std::string name;
+    for (const char c : rest) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '%';
+        if (kept)
+            name += c;
+        else if (name.empty() || name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    if (name.size() > kPageFolderBytes)
+        name.resize(kPageFolderBytes);
+    // A name of dots alone would step out of the folder or stay in it.
+    if (name.find_first_not_of('.') == std::string::npos)
+        name = "page" + name;
+    return name;
+}

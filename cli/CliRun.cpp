@@ -6,8 +6,12 @@
 #include "display/DisplayText.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <set>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <exception>
 #include <filesystem>
 
@@ -39,6 +43,13 @@ std::string Visible(const std::string& line)
         }
     }
     return shown;
+}
+
+// The width of the terminal on standard error; 0 when unknown.
+int TerminalWidth()
+{
+    winsize size{};
+    return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 std::string CurrentFolder()
@@ -75,12 +86,25 @@ TCliRun::~TCliRun()
 
 int TCliRun::Run(const std::string& url, const std::string& folder, bool noClobber)
 {
-    const TCheckedUrl checked = CheckUrl(url);
-    const std::string absoluteFolder = AbsoluteFolder(folder, CurrentFolder());
-    if (!AcceptInput(checked, folder, absoluteFolder) ||
-        !StartReader(checked.Url, absoluteFolder, noClobber))
+    TCliJob job;
+    job.Urls = {url};
+    job.Folder = folder;
+    job.NoClobber = noClobber;
+    return Run(job);
+}
+
+int TCliRun::Run(const TCliJob& job)
+{
+    const std::string absoluteFolder = AbsoluteFolder(job.Folder, CurrentFolder());
+    if (!AcceptUrls(job.Urls) || !AcceptFolder(job.Folder, absoluteFolder) ||
+        !OpenReport(job.ReportFile, job.ReportStream))
         return kExitRefused;
-    ServeUntilAllEnded();
+    PlanPages(job, absoluteFolder);
+    const TPage first = waiting_.front();
+    waiting_.pop_front();
+    if (!StartReader(first, job.NoClobber))
+        return kExitRefused;
+    ServeUntilAllEnded(job.NoClobber);
     return Finish();
 }
 
@@ -113,19 +137,38 @@ void TCliRun::AddLog(const std::string& text)
     UpdateProgress();
 }
 
-void TCliRun::DownloadFinished(const TRunResult& result)
+void TCliRun::PictureEnded(const TPictureReport& report)
 {
-    ClearProgress();
-    err_ << ClosingLine(result) << std::endl;
+    if (report_)
+        report_->Picture(report);
+    if (quiet_ && !report.Saved && !report.Skipped) {
+        ClearProgress();
+        err_ << Visible(DisplayText(report.Address + " 下载失败：" + report.Reason)) << std::endl;
+    }
 }
 
-bool TCliRun::AcceptInput(const TCheckedUrl& url, const std::string& folder,
-                          const std::string& absoluteFolder)
+bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
 {
-    if (!url.Error.empty()) {
-        err_ << kBadUrl << ": " << url.Error << std::endl;
+    if (urls.empty()) {
+        err_ << kBadUrl << ": no address" << std::endl;
         return false;
     }
+    for (const std::string& url : urls) {
+        const TCheckedUrl checked = CheckUrl(url);
+        if (!checked.Error.empty()) {
+            err_ << kBadUrl << ": " << checked.Error;
+            if (urls.size() > 1)
+                err_ << ": " << Visible(url);
+            err_ << std::endl;
+            return false;
+        }
+        checkedUrls_.push_back({Trim(checked.Url), {}});
+    }
+    return true;
+}
+
+bool TCliRun::AcceptFolder(const std::string& folder, const std::string& absoluteFolder)
+{
     const std::string error = IsBlank(folder) ? "no folder" : MakeFolder(absoluteFolder);
     if (error.empty())
         return true;
@@ -133,10 +176,43 @@ bool TCliRun::AcceptInput(const TCheckedUrl& url, const std::string& folder,
     return false;
 }
 
-bool TCliRun::StartReader(const std::string& url, const std::string& folder, bool noClobber)
+bool TCliRun::OpenReport(const std::string& path, std::ostream* stream)
+{
+    if (path.empty())
+        return true;
+    report_ = std::make_unique<TCliReport>(path, stream ? *stream : out_);
+    if (report_->Error().empty())
+        return true;
+    err_ << "imgarner-cli: cannot write the report: " << report_->Error() << std::endl;
+    return false;
+}
+
+// Each page its own folder, named after it and made unique; item pages keep to the folder,
+// where their item folders name them.
+void TCliRun::PlanPages(const TCliJob& job, const std::string& absoluteFolder)
+{
+    const TSettings& settings = engine_.Settings;
+    std::set<std::string> names;
+    for (TPage page : checkedUrls_) {
+        const bool item = Contains(page.Url, settings.ItemHost) ||
+                          Contains(page.Url, settings.MallHost);
+        page.Folder = absoluteFolder;
+        if (job.PageFolders && !item) {
+            const std::string base = PageFolderName(page.Url);
+            std::string name = base;
+            for (int number = 2; !names.insert(name).second; ++number)
+                name = base + "_" + std::to_string(number);
+            page.Folder = absoluteFolder + "/" + name;
+        }
+        waiting_.push_back(page);
+    }
+}
+
+bool TCliRun::StartReader(const TPage& page, bool noClobber)
 {
     try {
-        run_ = StartCollectionRun(engine_, TRunRequest{Trim(url), Trim(folder), noClobber});
+        TRunRequest request{page.Url, page.Folder, noClobber};
+        runs_.push_back(StartCollectionRun(engine_, std::move(request)));
     } catch (const std::exception& error) {
         err_ << error.what() << '.' << std::endl;
         return false;
@@ -144,9 +220,30 @@ bool TCliRun::StartReader(const std::string& url, const std::string& folder, boo
     return true;
 }
 
-void TCliRun::ServeUntilAllEnded()
+void TCliRun::StartPagesUpTo(size_t running, bool noClobber)
 {
-    while (!run_->Ended()) {
+    while (!waiting_.empty() && !cancelled_ && running < kPagesAtOnce) {
+        const TPage page = waiting_.front();
+        waiting_.pop_front();
+        if (!StartReader(page, noClobber))
+            return;
+        ++running;
+    }
+}
+
+bool TCliRun::AllEnded() const
+{
+    return std::all_of(runs_.begin(), runs_.end(), [](const auto& run) { return run->Ended(); });
+}
+
+void TCliRun::ServeUntilAllEnded(bool noClobber)
+{
+    for (;;) {
+        const size_t running = static_cast<size_t>(std::count_if(
+            runs_.begin(), runs_.end(), [](const auto& run) { return !run->Ended(); }));
+        StartPagesUpTo(running, noClobber);
+        if (AllEnded() && (waiting_.empty() || cancelled_))
+            break;
         CancelOnInterrupt();
         ui_.ServeFor(kServeSlice);
         UpdateProgress();
@@ -155,28 +252,81 @@ void TCliRun::ServeUntilAllEnded()
 
 void TCliRun::CancelOnInterrupt()
 {
-    if (InterruptSignal() == 0 || run_->Cancelled())
+    if (InterruptSignal() == 0 || cancelled_)
         return;
-    run_->Cancel();
+    cancelled_ = true;
+    for (const auto& run : runs_)
+        run->Cancel();
     ClearProgress();
     err_ << kStopping << std::endl;
 }
 
+TRunResult TCliRun::Combined() const
+{
+    TRunResult combined;
+    combined.PageRead = true;
+    for (const auto& run : runs_) {
+        const TRunResult result = run->Result();
+        TRunProgress& sum = combined.Pictures;
+        sum.Started += result.Pictures.Started;
+        sum.Saved += result.Pictures.Saved;
+        sum.Failed += result.Pictures.Failed;
+        sum.Skipped += result.Pictures.Skipped;
+        sum.Bytes += result.Pictures.Bytes;
+        combined.PageRead = combined.PageRead && result.PageRead;
+        combined.Interrupted = combined.Interrupted || result.Interrupted;
+    }
+    // Pages never started for an interrupt were not read.
+    combined.PageRead = combined.PageRead && waiting_.empty();
+    return combined;
+}
+
 int TCliRun::Finish()
 {
-    return ExitStatus(run_->Result(), InterruptSignal());
+    const TRunResult result = Combined();
+    const int status = ExitStatus(result, InterruptSignal());
+    ClearProgress();
+    const bool shownInLog = runs_.size() == 1 && logOnTerminal_ && !quiet_ && !logStopped_;
+    if (!shownInLog)
+        err_ << ClosingLine(result) << std::endl;
+    if (report_) {
+        const auto read = std::count_if(runs_.begin(), runs_.end(),
+                                        [](const auto& run) { return run->Result().PageRead; });
+        report_->Summary(result, static_cast<int>(checkedUrls_.size()), static_cast<int>(read),
+                         status);
+    }
+    return status;
 }
 
 void TCliRun::UpdateProgress()
 {
-    if (!showProgress_ || !run_ || run_->Ended() || run_->Progress().Started == 0)
+    if (!showProgress_ || runs_.empty() || AllEnded())
         return;
-    const TRunProgress now = run_->Progress();
-    const std::string progress =
-        "已保存 " + std::to_string(now.Saved) + "/" + std::to_string(now.Started);
+    const auto now = TProgressLine::TClock::now();
+    if (now - progressDrawn_ < TProgressLine::kRedrawEvery)
+        return;
+    TRunProgress sum;
+    std::vector<std::pair<std::string, double>> slowest;
+    for (const auto& run : runs_) {
+        const TRunProgress progress = run->Progress();
+        sum.Started += progress.Started;
+        sum.Saved += progress.Saved;
+        sum.Failed += progress.Failed;
+        sum.Skipped += progress.Skipped;
+        sum.Bytes += progress.Bytes;
+        if (!run->Ended())
+            for (const auto& picture : run->SlowestPictures(kPagesAtOnce))
+                slowest.push_back(picture);
+    }
+    if (sum.Started == 0)
+        return;
+    std::sort(slowest.begin(), slowest.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
+    const std::string progress = progressLine_.Compose(sum, slowest, now, TerminalWidth());
+    progressDrawn_ = now;
     if (progress == progressShown_)
         return;
-    err_ << '\r' << progress << "\033[K" << std::flush;
+    err_ << '\r' << Visible(progress) << "\033[K" << std::flush;
     progressShown_ = progress;
 }
 

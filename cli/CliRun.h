@@ -1,12 +1,16 @@
 #pragma once
 
 #include "cli/CliInput.h"
+#include "cli/CliProgress.h"
+#include "cli/CliReport.h"
 #include "engine/run/CollectionRun.h"
 #include "platform/QueueHandover.h"
 
+#include <deque>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Exit statuses of the command line.
 constexpr int kExitAllSaved = 0;
@@ -20,6 +24,19 @@ constexpr int kExitTerminated = 143;
 // The exit status of an ended run; signal is the one that asked it to stop, or 0.
 int ExitStatus(const TRunResult& result, int signal);
 
+// What one command line collects.
+struct TCliJob {
+    std::vector<std::string> Urls;
+    std::string Folder;
+    bool PageFolders = false;  // each page into a folder of its own inside Folder
+    bool NoClobber = false;
+    std::string ReportFile;    // JSON Lines; "-" for ReportStream; empty for none
+    std::ostream* ReportStream = nullptr;  // none: the log's stream
+};
+
+// How many pages are read at once.
+constexpr size_t kPagesAtOnce = 3;
+
 // One collection run from the command line. The thread that creates it plays the UI
 // thread: it checks the input as the start button does, starts the reader task, prints
 // the log and serves the hand-over until every task has ended.
@@ -31,32 +48,56 @@ public:
     TCliRun& operator=(const TCliRun&) = delete;
 
     // Returns the exit status. A SIGINT or SIGTERM noted by CatchInterrupts stops the run.
+    int Run(const TCliJob& job);
     int Run(const std::string& url, const std::string& folder, bool noClobber = false);
+
+    // Quiet: failed pictures are still named on err. The log on a terminal already shows
+    // the closing count of a single page, so err does not repeat it.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+    void SetLogOnTerminal(bool onTerminal) { logOnTerminal_ = onTerminal; }
 
     void AddLog(const std::string& text) override;
     void ReaderEnded() override {}
-    void DownloadFinished(const TRunResult& result) override;
+    void DownloadFinished(const TRunResult&) override {}
     void ProgressChanged(const TRunProgress&) override { UpdateProgress(); }
+    void PictureEnded(const TPictureReport& report) override;
 
     static constexpr const char* kStopping =
         "imgarner-cli: stopping: no further picture is started, the ones under way end first";
 
 private:
-    bool AcceptInput(const TCheckedUrl& url, const std::string& folder,
-                     const std::string& absoluteFolder);
-    bool StartReader(const std::string& url, const std::string& folder, bool noClobber);
-    void ServeUntilAllEnded();
+    struct TPage {
+        std::string Url;
+        std::string Folder;
+    };
+    bool AcceptUrls(const std::vector<std::string>& urls);
+    bool AcceptFolder(const std::string& folder, const std::string& absoluteFolder);
+    void PlanPages(const TCliJob& job, const std::string& absoluteFolder);
+    bool OpenReport(const std::string& path, std::ostream* stream);
+    bool StartReader(const TPage& page, bool noClobber);
+    void StartPagesUpTo(size_t running, bool noClobber);
+    bool AllEnded() const;
+    void ServeUntilAllEnded(bool noClobber);
     void CancelOnInterrupt();
+    TRunResult Combined() const;
     int Finish();
     void UpdateProgress();
     void ClearProgress();
 
     TQueueHandover ui_;
     TEngine engine_;
-    std::shared_ptr<TCollectionRun> run_;
+    std::vector<TPage> checkedUrls_;
+    std::deque<TPage> waiting_;
+    std::vector<std::shared_ptr<TCollectionRun>> runs_;
+    bool cancelled_ = false;
+    std::unique_ptr<TCliReport> report_;
     std::ostream& out_;
     std::ostream& err_;
     bool showProgress_;
+    bool quiet_ = false;
+    bool logOnTerminal_ = false;
     bool logStopped_ = false;
     std::string progressShown_;
+    TProgressLine progressLine_;
+    TProgressLine::TClock::time_point progressDrawn_{};
 };

@@ -4,7 +4,11 @@
 #include "cli/Interrupt.h"
 #include "platform/OpenFileLimit.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
@@ -21,15 +25,73 @@ std::string CurrentFolder()
     return error ? std::string() : folder.string();
 }
 
+// The addresses of -i FILE ("-": standard input) after those on the command line; false
+// with a message when the file cannot be read.
+bool AddListedAddresses(const TCliArgs& args, std::vector<std::string>& urls)
+{
+    if (args.InputFile.empty())
+        return true;
+    std::ifstream file;
+    if (args.InputFile != "-") {
+        file.open(args.InputFile, std::ios::binary);
+        if (!file) {
+            std::cerr << "imgarner-cli: " << args.InputFile << ": " << std::strerror(errno)
+                      << std::endl;
+            return false;
+        }
+    }
+    std::istream& in = args.InputFile == "-" ? std::cin : file;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& url : AddressesOfList(text))
+        urls.push_back(url);
+    return true;
+}
+
+// libcurl passes over a cookie file it cannot read; the user hears of it before anything
+// starts.
+bool CookieFileReadable(const std::string& path)
+{
+    if (path.empty() || std::ifstream(path, std::ios::binary))
+        return true;
+    std::cerr << "imgarner-cli: " << path << ": " << std::strerror(errno) << std::endl;
+    return false;
+}
+
+// The build's settings with what the command line asks.
+TSettings SettingsFor(const TCliArgs& args)
+{
+    TSettings settings = CliSettings();
+    if (args.TimeoutMs > 0) {
+        settings.Timings.ReaderReadTimeoutMs = args.TimeoutMs;
+        settings.Timings.PictureReadTimeoutMs = args.TimeoutMs;
+    }
+    settings.Requests = args.Requests;
+    settings.Keep = args.Keep;
+    settings.Keep.WantFacts = !args.ReportFile.empty();
+    settings.ReadableNames = true;
+    return settings;
+}
+
 int Collect(const TCliArgs& args)
 {
-    const std::string folder = args.HasFolder ? args.Folder : DefaultFolder(CurrentFolder());
+    TCliJob job;
+    job.Urls = args.Urls;
+    if (!AddListedAddresses(args, job.Urls) || !CookieFileReadable(args.Requests.CookieFile))
+        return kExitRefused;
+    job.Folder = args.HasFolder ? args.Folder : DefaultFolder(CurrentFolder());
+    job.PageFolders = args.PageFolders();
+    job.NoClobber = args.NoClobber;
+    job.ReportFile = args.ReportFile;
+    job.ReportStream = &std::cout;
     // A stream without a buffer takes every write and shows nothing.
     std::ostream noLog(nullptr);
-    std::ostream& log = args.Quiet ? noLog : std::cout;
+    const bool reportOnOut = args.ReportFile == "-";
+    std::ostream& log = args.Quiet || reportOnOut ? noLog : std::cout;
     const bool showProgress = !args.Quiet && isatty(STDERR_FILENO) == 1;
-    TCliRun run(CliSettings(), log, std::cerr, showProgress);
-    return run.Run(args.Url, folder, args.NoClobber);
+    TCliRun run(SettingsFor(args), log, std::cerr, showProgress);
+    run.SetQuiet(args.Quiet);
+    run.SetLogOnTerminal(!reportOnOut && isatty(STDOUT_FILENO) == 1);
+    return run.Run(job);
 }
 
 }  // namespace

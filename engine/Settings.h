@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/download/DownloadLimits.h"
+#include "engine/download/PictureFilter.h"
+#include "engine/download/RequestPacing.h"
 
 #include <cstdint>
 #include <string>
@@ -34,6 +36,9 @@ struct TSettings {
     int64_t MaxRunBytes = int64_t(20) << 30;  // a run writes no more; it then ends (0: no cap)
     TTimings Timings;
     TDownloadLimits Download;
+    TRequestOptions Requests;
+    TPictureRules Keep;
+    bool ReadableNames = false;  // percent-encoded UTF-8 in picture names decoded
 
     static TSettings FromBuild();
 

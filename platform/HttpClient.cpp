@@ -251,6 +251,16 @@ bool IsFollowedRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Whether one of lines has the header name of line (the text before its ':').
+bool NamesSameHeader(const std::vector<std::string>& lines, const std::string& line)
+{
+    const size_t nameEnd = line.find(':');
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& other) {
+        return other.size() > nameEnd && other[nameEnd] == ':' &&
+               strncasecmp(other.c_str(), line.c_str(), nameEnd) == 0;
+    });
+}
+
 bool HasEnv(const char* name)
 {
     const char* value = std::getenv(name);
@@ -300,6 +310,14 @@ void THttpClient::AddCookies(const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
         curl_easy_setopt(curl_, CURLOPT_COOKIELIST, line.c_str());
+}
+
+void THttpClient::SetExtras(const THttpExtras& extras)
+{
+    extraHeaders_ = extras.headers;
+    // Each file named adds to the store, which starts empty.
+    if (!extras.cookieFile.empty())
+        curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, extras.cookieFile.c_str());
 }
 
 void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
@@ -441,8 +459,11 @@ void THttpClient::PerformHop(THop& hop)
     }
 
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, kAcceptHeader);
-    headers = curl_slist_append(headers, kContentTypeHeader);
+    for (const char* own : {kAcceptHeader, kContentTypeHeader})
+        if (!NamesSameHeader(extraHeaders_, own))
+            headers = curl_slist_append(headers, own);
+    for (const std::string& line : extraHeaders_)
+        headers = curl_slist_append(headers, line.c_str());
     char errorText[CURL_ERROR_SIZE] = {0};
 
     CURL* c = curl_;

@@ -51,6 +51,13 @@ struct THttpLimits {
     int64_t maxHeldBytes = kMaxHeldBytes;  // a body held in memory
 };
 
+// What the user adds to every request: header lines ("Name: value", sent after the
+// client's own, replacing one of the same name) and a Netscape cookie file read at the start.
+struct THttpExtras {
+    std::vector<std::string> headers;
+    std::string cookieFile;
+};
+
 // HTTP client for one task: fixed request headers, http and https, redirects followed (at
 // most 10), every final status outside 2xx a failure, an in-memory cookie store that lives
 // as long as the client, connections shared with the other clients of the process (kept
@@ -83,6 +90,9 @@ public:
 
     int ReadTimeoutMs() const { return readTimeoutMs_; }
 
+    // For every request from now on.
+    void SetExtras(const THttpExtras& extras);
+
     // The cookies the client holds, one Netscape cookie-file line each, so that a task
     // that makes a new client for each attempt keeps its cookies.
     std::vector<std::string> Cookies() const;
@@ -102,5 +112,6 @@ private:
     struct curl_slist* connectTo_ = nullptr;
     int readTimeoutMs_;
     THttpLimits limits_;
+    std::vector<std::string> extraHeaders_;
     std::string effectiveUrl_;
 };

@@ -83,14 +83,20 @@ TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
         // A cancel ends a picture before its next attempt, also one that waited its turn.
         if (run_->Cancelled())
             return FailPicture(run_->WriteCapReached() ? kRunCapReached : kInterrupted);
-        return place ? Request(*place, report) : TTaskStep::Request();
+        return place ? Request(*place, report) : AskForPlace();
     case TPhase::ReportSaved:
         run_->Engine().Ui.Run([this] {
             if (!savedAs_.empty())
                 run_->Engine().Window.AddLog(Url + " --> " + savedAs_ + kNameWasTaken);
             if (!listError_.empty())
                 run_->Engine().Window.AddLog(listError_);
-            run_->PictureSaved(Url, SavedPath());
+            run_->PictureSaved(Url, SavedPath(), facts_);
+        });
+        break;
+    case TPhase::ReportSkipped:
+        run_->Engine().Ui.Run([this] {
+            const std::string& file = verdict_.File.empty() ? SavePath : verdict_.File;
+            run_->PictureSkipped(Url, file, verdict_.Reason, facts_);
         });
         break;
     case TPhase::ReportFailed:
@@ -109,22 +115,39 @@ TTaskStep TPictureDownload::Begin()
     }
     RemoveLeftoversOnce(FolderOfPath(SavePath));
     phase_ = TPhase::Requesting;
+    return AskForPlace();
+}
+
+TTaskStep TPictureDownload::AskForPlace()
+{
+    // The user's wait between requests to one server comes before the gate's turn.
+    if (!paced_) {
+        paced_ = true;
+        const int waitMs = run_->Settings().Requests.WaitMs;
+        if (const int ms = run_->Engine().Shared->Pacing.ReserveMs(serverKey_, waitMs))
+            return TTaskStep::Wait(ms);
+    }
     return TTaskStep::Request();
 }
 
 TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report)
 {
     const TTimings& timings = run_->Settings().Timings;
+    paced_ = false;
     switch (Attempt(place, report)) {
     case TAttemptResult::Saved:
         phase_ = TPhase::ReportSaved;
+        return TTaskStep::Wait(timings.ReportDelayMs);
+    case TAttemptResult::Skipped:
+        phase_ = TPhase::ReportSkipped;
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Busy:
         return WaitAfterBusy();
     case TAttemptResult::Failed:
         break;
     }
-    if (++failedAttempts_ >= kAttempts || run_->WriteCapReached())
+    if (++failedAttempts_ >= std::max(1, run_->Settings().Requests.Attempts)
+        || run_->WriteCapReached())
         return FailPicture(failure_);
     return TTaskStep::Wait(timings.RetryPauseMs);
 }
@@ -141,6 +164,9 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
     const auto sink = [&](const char* data, size_t size) {
         if (!firstByte)
             firstByte = TClock::now() - start;
+        run_->Engine().Shared->Rate.Take(static_cast<int64_t>(size),
+                                         settings.Requests.BytesPerSecond);
+        run_->AddBytes(static_cast<int64_t>(size));
         if (!run_->WriteAllowed(static_cast<int64_t>(size)))
             writeFailure = kRunCapReached;
         else if (!part.IsOpen() && !part.Create(folder))
@@ -161,6 +187,7 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
         failure_ = error.what();
         return TAttemptResult::Failed;
     }
+    Http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
     Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     cookies_ = Http->Cookies();
@@ -177,11 +204,7 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
             failure_ = SystemReason("创建文件失败：");
             return TAttemptResult::Failed;
         }
-        if (!ClaimName(part)) {
-            failure_ = SystemReason("写入文件失败：");
-            return TAttemptResult::Failed;
-        }
-        return TAttemptResult::Saved;
+        return KeepOrSkip(part);
     case TKind::BusyStatus:
         report.signal = outcome.status == 503 ? TServerSignal::Full : TServerSignal::Busy;
         if (outcome.retryAfterSeconds >= 0)
@@ -203,6 +226,25 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Failed;
+}
+
+TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPartFile& part)
+{
+    const TPictureRules& rules = run_->Settings().Keep;
+    if (rules.Active()) {
+        facts_ = ReadPictureFacts(part.Path());
+        verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, SavePath,
+                                existingPath_);
+        if (!verdict_.Keep) {
+            part.Discard();
+            return TAttemptResult::Skipped;
+        }
+    }
+    if (!ClaimName(part)) {
+        failure_ = SystemReason("写入文件失败：");
+        return TAttemptResult::Failed;
+    }
+    return TAttemptResult::Saved;
 }
 
 TTaskStep TPictureDownload::WaitAfterBusy()

@@ -13,6 +13,7 @@
 #include <vector>
 
 class THttpClient;
+class TPartFile;
 
 // Fetches one picture into a hidden part file and renames it into place when whole, with up
 // to three attempts; a busy server's answers send it back to wait its turn instead. Runs in
@@ -26,6 +27,8 @@ public:
     // The file that stands at path now may be replaced; any other file later put there is
     // another writer's and stays: the picture then takes the next free name.
     void SetSavePath(const std::string& path);
+    // The file under the picture's own name when SavePath had to take another one.
+    void SetExistingPath(const std::string& path) { existingPath_ = path; }
     void SetUrl(const std::string& url);
     // The list entry that names the picture's file.
     void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
@@ -38,14 +41,15 @@ public:
 
 private:
     using TClock = std::chrono::steady_clock;
-    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed };
-    enum class TAttemptResult { Saved, Busy, Failed };
-
-    static constexpr int kAttempts = 3;
+    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed, ReportSkipped };
+    enum class TAttemptResult { Saved, Skipped, Busy, Failed };
 
     TTaskStep Begin();
+    TTaskStep AskForPlace();
     TTaskStep Request(const TGatePlace& place, TGateReport& report);
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
+    // The whole body is in part: kept and put in place, or turned away by the rules.
+    TAttemptResult KeepOrSkip(TPartFile& part);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
     // Where the picture was saved: SavePath, or the free name it took beside it.
@@ -68,6 +72,10 @@ private:
     int busyAnswers_ = 0;
     int retryAfterMs_ = -1;
     std::string failure_;
+    std::string existingPath_;
+    bool paced_ = false;  // this attempt has had its turn after the user's wait
+    TPictureFacts facts_;
+    TPictureVerdict verdict_;
     std::vector<std::string> cookies_;  // carried from one attempt's client to the next
     TClock::time_point firstBusy_{};
 };

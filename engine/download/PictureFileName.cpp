@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -25,6 +26,56 @@ bool HasPictureText(const std::string& name)
 bool IsControlByte(char c)
 {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Strict UTF-8: shortest forms, no surrogates, nothing above U+10FFFF; C1 controls
+// (U+0080 to U+009F) count as bad too, as a terminal would obey them.
+bool IsCleanUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        uint32_t code = lead;
+        if (lead < 0x80)
+            extra = 0;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1, code = lead & 0x1F;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            extra = 2, code = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            extra = 3, code = lead & 0x07;
+        else
+            return false;
+        if (i + static_cast<size_t>(extra) >= text.size())
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if (!IsContinuationByte(text[i + k]))
+                return false;
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
+            (code >= 0x80 && code <= 0x9F))
+            return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
 }
 
 // A name never holds "/", so the key cannot be read two ways.
@@ -69,9 +120,12 @@ unsigned long long SkipKnownTries(const std::string& stamp, const std::string& f
 
 }  // namespace
 
-std::string PictureFileName(const std::string& address, const TStampSource& stamp)
+std::string PictureFileName(const std::string& address, const TStampSource& stamp,
+                            bool readable)
 {
     std::string name = UrlFileName(address);
+    if (readable)
+        name = DecodedUtf8Name(name);
     if (name.empty())
         name = stamp() + ".gif";
     if (!Contains(name, "."))
@@ -87,6 +141,22 @@ std::string PictureFileName(const std::string& address, const TStampSource& stam
     return name;
 }
 
+std::string DecodedUtf8Name(const std::string& name)
+{
+    std::string decoded;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const int high = i + 2 < name.size() ? HexValue(name[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(name[i + 2]) : -1;
+        if (name[i] == '%' && low >= 0) {
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += name[i];
+        }
+    }
+    return IsCleanUtf8(decoded) ? decoded : name;
+}
+
 std::string FitFileName(const std::string& name, size_t maxBytes)
 {
     if (name.size() <= maxBytes)
@@ -95,7 +165,10 @@ std::string FitFileName(const std::string& name, size_t maxBytes)
     std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     if (extension.size() > maxBytes / 2)
         extension.clear();
-    return name.substr(0, maxBytes - extension.size()) + extension;
+    size_t cut = maxBytes - extension.size();
+    while (cut > 0 && IsContinuationByte(name[cut]))
+        --cut;
+    return name.substr(0, cut) + extension;
 }
 
 std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNameTaken& taken,

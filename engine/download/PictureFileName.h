@@ -15,10 +15,18 @@ using TNameTaken = std::function<bool(const std::string& name)>;
 // address's own capitals and extension. It is always one path component: never empty, "."
 // or "..", never holding "/" or a control byte (0x00 to 0x1F, 0x7F), and never beginning
 // like the program's hidden part files (kPartFilePrefix): such a name's "." becomes "_".
-std::string PictureFileName(const std::string& address, const TStampSource& stamp);
+// With readable, percent-encoded UTF-8 in the name is decoded first ("%E4%B8%80" to "一");
+// a name whose decoded bytes are not UTF-8 stays as written.
+std::string PictureFileName(const std::string& address, const TStampSource& stamp,
+                            bool readable = false);
+
+// name with every "%XX" decoded when the result is UTF-8 without C1 controls; otherwise
+// name itself.
+std::string DecodedUtf8Name(const std::string& name);
 
 // name itself when it has at most maxBytes bytes; otherwise its beginning and its extension,
-// maxBytes in all. An extension longer than half of maxBytes is cut like the rest.
+// maxBytes in all, never cut inside a UTF-8 character. An extension longer than half of
+// maxBytes is cut like the rest.
 std::string FitFileName(const std::string& name, size_t maxBytes);
 
 // The first of fileName, stamp + "_" + fileName, stamp + "_" + stamp + "_" + fileName, ...

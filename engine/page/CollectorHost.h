@@ -7,8 +7,14 @@
 
 class TPictureList;
 
+// The name a picture is saved under, and the file under its own name when it had to take
+// another (that file may hold the same bytes).
+struct TChosenName {
+    std::string name;
+    std::string existingPath;
+};
 // Gives the name a picture is saved under, from the name it would have.
-using TNameChooser = std::function<std::string(const std::string& fileName)>;
+using TNameChooser = std::function<TChosenName(const std::string& fileName)>;
 
 // What became of one picture a collector handed on.
 enum class TPictureStart { Started, Kept, Cancelled };

@@ -26,9 +26,13 @@ void TGenericCollector::Collect(const std::string& url)
         return startedNames.Contains(name) || PathExists(saveDir + name);
     };
     const TNameChooser freeName = [&](const std::string& naturalName) {
-        std::string name = FreeFileName(naturalName, maxNameBytes, taken, TimeStamp, &nameMemo);
-        startedNames.Insert(name);
-        return name;
+        TChosenName chosen;
+        chosen.name = FreeFileName(naturalName, maxNameBytes, taken, TimeStamp, &nameMemo);
+        // A file under the picture's own name from before this run may hold the same bytes.
+        if (chosen.name != naturalName && !startedNames.Contains(naturalName))
+            chosen.existingPath = saveDir + naturalName;
+        startedNames.Insert(chosen.name);
+        return chosen;
     };
     // A style sheet that cannot be read only loses its pictures; the page goes on.
     const TFetchText fetchSheet = [this](const std::string& sheetUrl, std::string& body,
@@ -43,7 +47,8 @@ void TGenericCollector::Collect(const std::string& url)
         [&](const std::string& address) {
             if (host_.Cancelled() || pictures.HasAddress(address))
                 return;
-            const std::string naturalName = PictureFileName(address, TimeStamp);
+            const std::string naturalName =
+                PictureFileName(address, TimeStamp, settings.ReadableNames);
             if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName) ==
                 TPictureStart::Started)
                 ++count;

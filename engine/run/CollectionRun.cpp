@@ -3,6 +3,8 @@
 #include "engine/run/PageReader.h"
 #include "engine/page/TextScan.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kAllDone = "全部下载完成，请到保存目录下查看。";
@@ -14,8 +16,12 @@ TCollectionRun::TCollectionRun(TEngine& engine, TRunRequest request)
 {
 }
 
-void TCollectionRun::PictureStarted()
+void TCollectionRun::PictureStarted(const std::string& address)
 {
+    {
+        std::lock_guard<std::mutex> lock(underWayMutex_);
+        underWay_.emplace(address, TClock::now());
+    }
     ++counters_.PicTotal;
 }
 
@@ -35,12 +41,11 @@ void TCollectionRun::ReaderEnded()
     EndWhenDone();
 }
 
-void TCollectionRun::PictureSaved(const std::string& address, const std::string& path)
+void TCollectionRun::PictureSaved(const std::string& address, const std::string& path,
+                                  const TPictureFacts& facts)
 {
     ++counters_.PicDone;
-    engine_.Window.PictureEnded({address, path, true, {}});
-    engine_.Window.ProgressChanged(Progress());
-    EndWhenDone();
+    PictureEnded({address, path, true, {}, false, request_.Url, facts});
 }
 
 void TCollectionRun::PictureFailed(const std::string& address, const std::string& path,
@@ -48,9 +53,44 @@ void TCollectionRun::PictureFailed(const std::string& address, const std::string
 {
     ++counters_.PicFailed;
     engine_.Window.AddLog(address + " 下载失败：" + reason);
-    engine_.Window.PictureEnded({address, path, false, reason});
+    PictureEnded({address, path, false, reason, false, request_.Url, {}});
+}
+
+void TCollectionRun::PictureSkipped(const std::string& address, const std::string& path,
+                                    const std::string& reason, const TPictureFacts& facts)
+{
+    ++counters_.PicSkipped;
+    engine_.Window.AddLog(address + " 已跳过：" + reason);
+    PictureEnded({address, path, false, reason, true, request_.Url, facts});
+}
+
+void TCollectionRun::PictureEnded(const TPictureReport& report)
+{
+    {
+        std::lock_guard<std::mutex> lock(underWayMutex_);
+        const auto entry = underWay_.find(report.Address);
+        if (entry != underWay_.end())
+            underWay_.erase(entry);
+    }
+    engine_.Window.PictureEnded(report);
     engine_.Window.ProgressChanged(Progress());
     EndWhenDone();
+}
+
+std::vector<std::pair<std::string, double>> TCollectionRun::SlowestPictures(size_t count) const
+{
+    std::vector<std::pair<std::string, double>> slowest;
+    const auto now = TClock::now();
+    {
+        std::lock_guard<std::mutex> lock(underWayMutex_);
+        for (const auto& [address, start] : underWay_)
+            slowest.emplace_back(address, std::chrono::duration<double>(now - start).count());
+    }
+    const size_t shown = std::min(count, slowest.size());
+    std::partial_sort(slowest.begin(), slowest.begin() + shown, slowest.end(),
+                      [](const auto& a, const auto& b) { return a.second > b.second; });
+    slowest.resize(shown);
+    return slowest;
 }
 
 TRunProgress TCollectionRun::Progress() const
@@ -59,6 +99,8 @@ TRunProgress TCollectionRun::Progress() const
     progress.Started = counters_.PicTotal;
     progress.Saved = counters_.PicDone;
     progress.Failed = counters_.PicFailed;
+    progress.Skipped = counters_.PicSkipped;
+    progress.Bytes = counters_.BytesReceived;
     return progress;
 }
 
@@ -90,6 +132,8 @@ std::string ClosingLine(const TRunResult& result)
     const TRunProgress& pictures = result.Pictures;
     std::string line = "已保存 " + std::to_string(pictures.Saved) + " 张图片，失败 "
                        + std::to_string(pictures.Failed) + " 张";
+    if (pictures.Skipped > 0)
+        line += "，跳过 " + std::to_string(pictures.Skipped) + " 张";
     if (!result.PageRead)
         line = "网页未能完整读取，" + line;
     if (result.Interrupted)

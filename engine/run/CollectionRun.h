@@ -3,9 +3,13 @@
 #include "engine/run/Engine.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 // What a front end asks of one run.
 struct TRunRequest {
@@ -20,6 +24,8 @@ struct TRunCounters {
     std::atomic<int32_t> PicTotal{0};
     std::atomic<int32_t> PicDone{0};
     std::atomic<int32_t> PicFailed{0};
+    std::atomic<int32_t> PicSkipped{0};
+    std::atomic<int64_t> BytesReceived{0};
     std::atomic<bool> ReadFinished{false};
 };
 
@@ -44,22 +50,33 @@ public:
     bool WriteAllowed(int64_t bytes);
     bool WriteCapReached() const { return writeCapReached_; }
 
+    // Any thread: picture bytes received.
+    void AddBytes(int64_t bytes) { counters_.BytesReceived += bytes; }
+
     // Reader thread.
-    void PictureStarted();
+    void PictureStarted(const std::string& address = {});
     void PageNotRead() { pageNotRead_ = true; }
     void ReadingFinished() { counters_.ReadFinished = true; }
 
     // UI thread.
     void ReaderEnded();
-    void PictureSaved(const std::string& address, const std::string& path);
+    void PictureSaved(const std::string& address, const std::string& path,
+                      const TPictureFacts& facts = {});
     void PictureFailed(const std::string& address, const std::string& path,
                        const std::string& reason);
+    // Fetched and turned away: logged with why, counted apart from saved and failed.
+    void PictureSkipped(const std::string& address, const std::string& path,
+                        const std::string& reason, const TPictureFacts& facts);
+    // Up to count pictures under way, the longest running first, with their seconds.
+    std::vector<std::pair<std::string, double>> SlowestPictures(size_t count) const;
     // Every picture has ended after the reader did; the closing lines are logged.
     bool Ended() const { return ended_; }
     TRunProgress Progress() const;
     TRunResult Result() const;
 
 private:
+    using TClock = std::chrono::steady_clock;
+    void PictureEnded(const TPictureReport& report);
     void EndWhenDone();
 
     TEngine& engine_;
@@ -71,6 +88,8 @@ private:
     std::atomic<bool> pageNotRead_{false};
     bool readerEnded_ = false;  // UI thread only
     bool ended_ = false;        // UI thread only
+    mutable std::mutex underWayMutex_;
+    std::multimap<std::string, TClock::time_point> underWay_;
 };
 
 // The text that closes every run's log, the same in the window and on the command line.

@@ -2,7 +2,18 @@
 
 #include "engine/run/RunWindow.h"
 #include "engine/Settings.h"
+#include "engine/download/PictureFilter.h"
+#include "engine/download/RequestPacing.h"
 #include "platform/UiHandover.h"
+
+#include <memory>
+
+// What the runs of one process share beyond the settings.
+struct TEngineShared {
+    TRequestPacing Pacing;
+    TByteRate Rate;
+    TSavedBytes Saved;
+};
 
 // What every run and task of the process shares. The front end owns it and keeps it alive
 // while tasks may run.
@@ -10,4 +21,5 @@ struct TEngine {
     TSettings Settings;
     IUiHandover& Ui;
     IRunWindow& Window;
+    std::shared_ptr<TEngineShared> Shared = std::make_shared<TEngineShared>();
 };

@@ -1,5 +1,6 @@
 #include "engine/run/PageReader.h"
 
+#include "engine/download/DownloadScheduler.h"
 #include "engine/download/PictureDownload.h"
 #include "engine/download/PictureList.h"
 #include "engine/item/ItemCollector.h"
@@ -9,7 +10,9 @@
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 bool IsItemPageAddress(const std::string& url, const TSettings& settings)
 {
@@ -18,8 +21,7 @@ bool IsItemPageAddress(const std::string& url, const TSettings& settings)
 
 TPageReader::TPageReader(std::shared_ptr<TCollectionRun> run)
     : TThread(run->Engine().Ui), run_(std::move(run))
-{
-}
+{}
 
 TPageReader::~TPageReader() = default;
 
@@ -45,6 +47,7 @@ void TPageReader::Execute()
 {
     SetFreeOnTerminate(true);
     http_ = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
+    http_->SetExtras({Settings().Requests.Headers, Settings().Requests.CookieFile});
     try {
         Collect();
         run_->ReadingFinished();
@@ -71,6 +74,7 @@ void TPageReader::Log(const std::string& text)
 bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPrefix,
                               std::string& body, std::string& finalUrl)
 {
+    PaceRequest(url);
     try {
         body = http_->Get(url);
         finalUrl = http_->EffectiveUrl();
@@ -82,9 +86,9 @@ bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPr
     }
 }
 
-bool TPageReader::FetchQuietly(const std::string& url, std::string& body,
-                               std::string& finalUrl)
+bool TPageReader::FetchQuietly(const std::string& url, std::string& body, std::string& finalUrl)
 {
+    PaceRequest(url);
     try {
         body = http_->Get(url);
         finalUrl = http_->EffectiveUrl();
@@ -94,6 +98,14 @@ bool TPageReader::FetchQuietly(const std::string& url, std::string& body,
     }
 }
 
+void TPageReader::PaceRequest(const std::string& url)
+{
+    const int waitMs =
+        run_->Engine().Shared->Pacing.ReserveMs(ServerKeyOf(url), Settings().Requests.WaitMs);
+    if (waitMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+}
+
 void TPageReader::ListNotWritten(const std::string& reason)
 {
     run_->PageNotRead();
@@ -101,8 +113,8 @@ void TPageReader::ListNotWritten(const std::string& reason)
 }
 
 TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std::string& folder,
-                                        const std::string& naturalName,
-                                        TPictureList& pictures, const TNameChooser& chooseName)
+                                        const std::string& naturalName, TPictureList& pictures,
+                                        const TNameChooser& chooseName)
 {
     if (run_->Cancelled())
         return TPictureStart::Cancelled;
@@ -112,16 +124,18 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
         Log(address + " --> " + naturalName + " 已存在，跳过");
         return TPictureStart::Kept;
     }
-    const std::string fileName = chooseName ? chooseName(naturalName) : naturalName;
+    const TChosenName chosen = chooseName ? chooseName(naturalName) : TChosenName{naturalName, {}};
+    const std::string& fileName = chosen.name;
     const std::string path = folder + fileName;
     auto task = std::make_unique<TPictureDownload>(run_);
     task->SetSavePath(path);
+    task->SetExistingPath(chosen.existingPath);
     task->SetUrl(address);
     // Listed before it starts, so that the task can name the file it finally takes.
     task->SetListEntry(pictures.AddPicture(address, path));
     task->Start();
     task.release();  // the scheduler frees it
     Log(address + " --> " + fileName + " 下载中...");
-    run_->PictureStarted();
+    run_->PictureStarted(address);
     return TPictureStart::Started;
 }

@@ -32,6 +32,8 @@ protected:
 
 private:
     void Collect();
+    // With a wait between requests to one server, holds this request back until its turn.
+    void PaceRequest(const std::string& url);
 
     const TSettings& Settings() const override { return run_->Settings(); }
     const std::string& SaveDir() const override { return saveDir_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/download/PictureFilter.h"
+
 #include <cstdint>
 #include <string>
 
@@ -8,8 +10,10 @@ struct TRunProgress {
     int32_t Started = 0;
     int32_t Saved = 0;
     int32_t Failed = 0;
+    int32_t Skipped = 0;  // fetched, and turned away by the rules or as a repeat
+    int64_t Bytes = 0;    // picture bytes received so far
 
-    int32_t Ended() const { return Saved + Failed; }
+    int32_t Ended() const { return Saved + Failed + Skipped; }
 };
 
 // What a finished run gives its front end.
@@ -20,12 +24,15 @@ struct TRunResult {
     bool Interrupted = false;
 };
 
-// One picture of a run that has ended, saved or failed.
+// One picture of a run that has ended, saved, failed or skipped.
 struct TPictureReport {
     std::string Address;
-    std::string Path;    // the file it was saved to, or was meant for
+    std::string Path;    // the file it was saved to, or was meant for; a repeat's first file
     bool Saved = false;
-    std::string Reason;  // why it failed; empty when saved
+    std::string Reason;  // why it failed or was skipped; empty when saved
+    bool Skipped = false;
+    std::string Page;     // the address of the run's page
+    TPictureFacts Facts;  // when the run's rules read them
 };
 
 // What the engine needs of the front end. Everything runs on the UI thread.

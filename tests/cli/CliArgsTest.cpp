@@ -62,10 +62,89 @@ TEST(CliArgs, ReadsOptionsAndArgumentsAnywhereBeforeTheEnd)
         EXPECT_EQ(parsed.Error, c.error) << line;
         if (c.action != TAction::Collect)
             continue;
-        EXPECT_EQ(parsed.Url, c.url) << line;
+        EXPECT_EQ(parsed.Urls, std::vector<std::string>{c.url}) << line;
         EXPECT_EQ(parsed.HasFolder ? parsed.Folder : "-", c.folder) << line;
         EXPECT_EQ(parsed.Quiet, c.quiet) << line;
         EXPECT_EQ(parsed.NoClobber, c.noClobber) << line;
+    }
+}
+
+// Several pages, a list, and the trap of an address taken for the folder.
+TEST(CliArgs, TakesEveryAddressAsAnAddress)
+{
+    struct TCase {
+        std::vector<std::string> args;
+        std::vector<std::string> urls;
+        std::string folder;  // "-" when none is given
+        std::string error;
+    } cases[] = {
+        {{"http://a/", "https://b/"}, {"http://a/", "https://b/"}, "-", ""},
+        {{"http://a/", "HTTP://b/", "out"}, {"http://a/", "HTTP://b/"}, "out", ""},
+        {{"http://a/", "ftp://b/"}, {"http://a/", "ftp://b/"}, "-", ""},
+        {{"-i", "list.txt"}, {}, "-", ""},
+        {{"-i", "-", "http://a/", "out"}, {"http://a/"}, "out", ""},
+        {{"-i", "-", "out"}, {}, "out", ""},
+        {{"http://a/", "out", "http://b/"}, {}, "-", "too many arguments"},
+        {{"-o", "http://b/", "http://a/"}, {}, "-", "'http://b/' is an address, not a folder"},
+        {{"-o", "out", "http://a/", "http://b/"}, {"http://a/", "http://b/"}, "out", ""},
+        {{"-i", "a", "-i", "b"}, {}, "-", "the list of addresses is given twice"},
+    };
+    for (const TCase& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args)
+            line += "[" + arg + "]";
+        const TCliArgs parsed = ParseCliArgs(c.args);
+        EXPECT_EQ(parsed.Error, c.error) << line;
+        EXPECT_EQ(parsed.Urls, c.urls) << line;
+        EXPECT_EQ(parsed.HasFolder ? parsed.Folder : "-", c.folder) << line;
+    }
+    EXPECT_EQ(AddressesOfList("http://a/\n  # a note\n\n\thttp://b/ \r\n#http://c/\nhttp://d/"),
+              (std::vector<std::string>{"http://a/", "http://b/", "http://d/"}));
+}
+
+TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
+{
+    const TCliArgs parsed = ParseCliArgs(
+        {"-T", "2.5", "--tries=5", "-w", "0.25", "--header", "X-A: 1", "--header=X-B: two",
+         "--load-cookies", "c.txt", "--limit-rate=1.5M", "--min-size", "100x50",
+         "--min-bytes=2k", "--type", "JPEG,png,webp", "--keep-tiny", "--report", "-",
+         "http://a/"});
+    ASSERT_EQ(parsed.Action, TAction::Collect) << parsed.Error;
+    EXPECT_EQ(parsed.TimeoutMs, 2500);
+    EXPECT_EQ(parsed.Requests.Attempts, 5);
+    EXPECT_EQ(parsed.Requests.WaitMs, 250);
+    EXPECT_EQ(parsed.Requests.Headers, (std::vector<std::string>{"X-A: 1", "X-B: two"}));
+    EXPECT_EQ(parsed.Requests.CookieFile, "c.txt");
+    EXPECT_EQ(parsed.Requests.BytesPerSecond, 1572864);
+    EXPECT_EQ(parsed.Keep.MinWidth, 100);
+    EXPECT_EQ(parsed.Keep.MinHeight, 50);
+    EXPECT_EQ(parsed.Keep.MinBytes, 2048);
+    EXPECT_EQ(parsed.Keep.Formats, (std::vector<std::string>{"jpg", "png", "webp"}));
+    EXPECT_FALSE(parsed.Keep.SkipTiny);
+    EXPECT_TRUE(parsed.Keep.SkipRepeats);
+    EXPECT_EQ(parsed.ReportFile, "-");
+    EXPECT_TRUE(ParseCliArgs({"http://a/"}).Keep.SkipTiny);
+
+    struct TCase {
+        std::vector<std::string> args;
+        std::string error;
+    } refused[] = {
+        {{"-T", "0"}, "bad value '0' for option '--timeout'"},
+        {{"-T", "-1"}, "bad value '-1' for option '--timeout'"},
+        {{"-t", "0"}, "bad value '0' for option '--tries'"},
+        {{"--tries=x"}, "bad value 'x' for option '--tries'"},
+        {{"-w", "1s"}, "bad value '1s' for option '--wait'"},
+        {{"--header", "NoColon"}, "bad value 'NoColon' for option '--header'"},
+        {{"--header", "X: a\r\nY: b"}, "bad value 'X: a\r\nY: b' for option '--header'"},
+        {{"--limit-rate=10G"}, "bad value '10G' for option '--limit-rate'"},
+        {{"--min-size=100"}, "bad value '100' for option '--min-size'"},
+        {{"--type=jpg,exe"}, "unknown type 'exe'"},
+    };
+    for (TCase& c : refused) {
+        c.args.push_back("http://a/");
+        const TCliArgs result = ParseCliArgs(c.args);
+        EXPECT_EQ(result.Action, TAction::Usage) << c.error;
+        EXPECT_EQ(result.Error, c.error);
     }
 }
 

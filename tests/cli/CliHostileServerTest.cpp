@@ -43,7 +43,8 @@ TEST(CliHostileServer, BidiControlsOfAStatusLineNeverReachTheTerminal)
 }
 
 // A page may name its pictures like the program's hidden part files; neither those pictures
-// nor one an earlier run saved under such a name is ever cleaned away as a leftover.
+// nor one an earlier run saved under such a name is ever cleaned away as a leftover (the
+// second run keeps the first run's files, which hold the same bytes).
 TEST(CliHostileServer, PicturesNamedLikePartFilesSurviveTheNextRun)
 {
     TTestHttpServer server(std::map<std::string, TScriptedResponse>{
@@ -70,9 +71,7 @@ TEST(CliHostileServer, PicturesNamedLikePartFilesSurviveTheNextRun)
     EXPECT_EQ(kept, (std::map<std::string, std::string>{
                         {".imgarner-x.part", "an earlier run's picture"},
                         {"_imgarner-x.part.gif", "picture x"},
-                        {"<stamp>__imgarner-x.part.gif", "picture x"},
                         {"_imgarner-1-2-AbC123.part.jpg", "picture abc"},
-                        {"<stamp>__imgarner-1-2-AbC123.part.jpg", "picture abc"},
                     }));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <future>
 
 namespace {
@@ -74,7 +76,9 @@ TEST(CliStreams, QuietPrintsNoLog)
 
     for (const bool onTerminal : {false, true}) {
         const TCliResult result =
-            TCliChild({"-q", server.Url("/page.html"), "out"}, temp.Path(), onTerminal).Wait();
+            TCliChild({"-q", server.Url("/page.html"), onTerminal ? "tty" : "out"}, temp.Path(),
+                      onTerminal)
+                .Wait();
 
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out + result.err, "已保存 3 张图片，失败 0 张\n") << onTerminal;
@@ -101,10 +105,15 @@ TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
 
     EXPECT_EQ(result.status, 1);
     const std::string& screen = result.out;
-    EXPECT_NE(screen.find("\r已保存 2/3\033[K"), std::string::npos) << screen;
-    // Wiped before the closing lines, which are the last words on the screen.
-    EXPECT_NE(screen.find("\r已保存 2/3\033[K\r\033[K"), std::string::npos) << screen;
-    const std::string ending = "  已保存 2 张图片，失败 1 张\n已保存 2 张图片，失败 1 张\n";
+    EXPECT_TRUE(std::regex_search(
+        screen, std::regex("\r已保存 [0-9]，失败 [01]，跳过 0，共 "
+                           "[0-3]  [0-9.]+ [KM]?B  [0-9.]+ [KM]?B/s\033\\[K")))
+        << screen;
+    // Wiped before the closing lines, which are the last words on the screen; the log
+    // shows the count, so it comes once.
+    EXPECT_NE(screen.find("\033[K\r\033[K"), std::string::npos) << screen;
+    const std::string ending = "  已保存 2 张图片，失败 1 张\n";
+    EXPECT_EQ(screen.find("张\n已保存 2 张图片，失败 1 张"), std::string::npos) << screen;
     ASSERT_GE(screen.size(), ending.size());
     EXPECT_EQ(screen.substr(screen.size() - ending.size()), ending) << screen;
     // The only escapes are the program's own: "\033[K" after a carriage return.
@@ -119,6 +128,28 @@ TEST(CliStreams, DrawsProgressOnATerminalAndKeepsPageControlsOff)
     EXPECT_EQ(screen.find("\xc2\x9b"), std::string::npos);
     EXPECT_NE(screen.find("Gone\xEF\xBF\xBD]0;owned\xEF\xBF\xBD\xEF\xBF\xBD" "31m"), std::string::npos)
         << screen;
+}
+
+// The progress names the picture that keeps the run waiting, with its seconds so far.
+TEST(CliStreams, ProgressNamesTheSlowestPicture)
+{
+    TScriptedResponse slow = TScriptedResponse::Ok(Picture(2));
+    slow.stallAfterBytes = slow.HeadBytes() + 10;
+    slow.stallMs = 2600;
+    TTestHttpServer server({
+        {"/page.html", TScriptedResponse::Ok("<img src=\"/p1.jpg\"><img src=\"/slow.jpg\">")},
+        {"/p1.jpg", TScriptedResponse::Ok(Picture(1))},
+        {"/slow.jpg", slow},
+    });
+    TTempFolder temp;
+
+    const TCliResult result =
+        TCliChild({server.Url("/page.html"), "out"}, temp.Path(), true).Wait();
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(std::regex_search(result.out, std::regex("\r已保存 1，失败 0，跳过 0，共 2  "
+                                                         "[^\r]*  最慢：slow.jpg 2s\033\\[K")))
+        << result.out;
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
 {
-    const std::string usage = "Usage: imgarner-cli [OPTION]... URL [FOLDER]\n"
+    const std::string usage = "Usage: imgarner-cli [OPTION]... URL... [FOLDER]\n"
                               "Try 'imgarner-cli --help' for more information.\n";
     struct TCase {
         const char* name;
@@ -87,6 +87,13 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         {"empty output dir", {"--output-dir=", "{origin}/page.html"},
          kFolderFailed + "no folder\n"},
         {"no arguments", {}, "imgarner-cli: no address\n" + usage},
+        {"missing cookie file", {"--load-cookies=none.txt", "{origin}/page.html", "{temp}/out"},
+         "imgarner-cli: none.txt: No such file or directory\n"},
+        {"missing list", {"-i", "none.txt", "{temp}/out"},
+         "imgarner-cli: none.txt: No such file or directory\n"},
+        {"empty list", {"-i", "file.txt", "{temp}/out"}, kBadScheme},
+        {"address as the folder", {"-o", "{origin}/x", "{origin}/page.html"},
+         "imgarner-cli: '{origin}/x' is an address, not a folder\n" + usage},
         {"three arguments", {"{origin}/page.html", "{temp}/a", "{temp}/b"},
          "imgarner-cli: too many arguments\n" + usage},
         {"unknown option", {"{origin}/page.html", "--fast"},
@@ -104,7 +111,8 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
             continue;  // root makes folders anywhere
         const TCliResult result = Run(c.args);
         EXPECT_EQ(result.status, 2) << c.name;
-        EXPECT_EQ(result.err, Replace(c.err, "{temp}", temp.Path())) << c.name;
+        const std::string err = Replace(c.err, "{origin}", server.Origin());
+        EXPECT_EQ(result.err, Replace(err, "{temp}", temp.Path())) << c.name;
         EXPECT_EQ(result.out, "") << c.name;
         EXPECT_EQ(temp.Tree(), (std::vector<std::string>{"file.txt", "locked"})) << c.name;
     }
@@ -142,7 +150,7 @@ TEST_F(ImgarnerCli, HelpAndVersionStartNothing)
              {"--help"}, {"-h"}, {"{origin}/page.html", "-h"}}) {
         const TCliResult result = Run(args);
         EXPECT_EQ(result.status, 0) << args[0];
-        EXPECT_EQ(result.out.rfind("Usage: imgarner-cli [OPTION]... URL [FOLDER]\n", 0), 0u)
+        EXPECT_EQ(result.out.rfind("Usage: imgarner-cli [OPTION]... URL... [FOLDER]\n", 0), 0u)
             << args[0];
         for (const char* status : {"\n    0  ", "\n    1  ", "\n    2  ", "\n    3  ", "\n  130  "})
             EXPECT_NE(result.out.find(status), std::string::npos) << args[0] << status;

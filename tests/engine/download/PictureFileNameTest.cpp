@@ -1,4 +1,5 @@
 #include "engine/download/PictureFileName.h"
+#include "engine/page/TextScan.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,35 @@ TEST(PictureFileName, FileNameOfAnAddress)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PictureFileName(c.address, FixedStamp), c.name) << c.address;
+}
+
+// Readable names: UTF-8 decoded, every other rule kept.
+TEST(PictureFileName, ReadableNamesDecodeUtf8Only)
+{
+    struct TCase {
+        std::string address;
+        std::string name;
+    } cases[] = {
+        {"http://a/%E7%85%A7%E7%89%87%20%E4%B8%80.jpg", "照片 一.jpg"},
+        {"http://a/100%25.png", "100%.png"},
+        {"http://a/a%2Fb.jpg", "a_b.jpg"},           // no separator
+        {"http://a/a%0Ab%00.jpg", "a_b_.jpg"},        // no control byte
+        {"http://a/%2E%2E", "...gif"},                // never a step out
+        {"http://a/%B2%E2.jpg", "%B2%E2.jpg"},        // GBK, not UTF-8: stays encoded
+        {"http://a/%C0%AF.jpg", "%C0%AF.jpg"},        // an overlong "/" stays encoded
+        {"http://a/%ED%A0%80.jpg", "%ED%A0%80.jpg"},  // a surrogate
+        {"http://a/%C2%9B31m.jpg", "%C2%9B31m.jpg"},  // a C1 control
+        {"http://a/%E4%B8.jpg", "%E4%B8.jpg"},        // cut short
+        {"http://a/50%.jpg", "50%.jpg"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PictureFileName(c.address, FixedStamp, true), c.name) << c.address;
+    EXPECT_EQ(PictureFileName(cases[0].address, FixedStamp), UrlFileName(cases[0].address));
+    // Cut to fit, never inside a character: 80 three-byte characters into 99 bytes.
+    std::string wide;
+    for (int i = 0; i < 80; ++i)
+        wide += "一";
+    EXPECT_EQ(FitFileName(wide + ".jpg", 99), wide.substr(0, 93) + ".jpg");
 }
 
 TEST(PictureFileName, OverLongNamesKeepTheirExtension)

@@ -1,0 +1,253 @@
+#include "engine/download/PictureFilter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <stb/stb_image.h>
+#include <unistd.h>
+
+namespace {
+
+// Enough for every header this reads, EXIF blocks in front of a JPEG's frame included.
+constexpr size_t kHeadBytes = 256 * 1024;
+constexpr size_t kReadPiece = 64 * 1024;
+// Tracking pixels: a picture no larger than this either way.
+constexpr int kTinySide = 2;
+
+bool StartsWith(const std::string& text, size_t at, const char* start)
+{
+    const size_t length = std::strlen(start);
+    return text.size() >= at + length && text.compare(at, length, start) == 0;
+}
+
+uint32_t Little(const std::string& bytes, size_t at, int count)
+{
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+uint32_t Big(const std::string& bytes, size_t at, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+bool IsIsoBrand(const std::string& head, const char* const* brands, size_t count)
+{
+    if (!StartsWith(head, 4, "ftyp"))
+        return false;
+    return std::any_of(brands, brands + count, [&](const char* brand) {
+        return StartsWith(head, 8, brand);
+    });
+}
+
+// VP8 (lossy), VP8L (lossless) and VP8X (extended) each keep the size in their own way.
+void ReadWebpSize(const std::string& head, TPictureFacts& facts)
+{
+    if (head.size() < 30)
+        return;
+    if (StartsWith(head, 12, "VP8 ") && StartsWith(head, 23, "\x9d\x01\x2a")) {
+        facts.Width = static_cast<int>(Little(head, 26, 2) & 0x3FFF);
+        facts.Height = static_cast<int>(Little(head, 28, 2) & 0x3FFF);
+    } else if (StartsWith(head, 12, "VP8L") && head[20] == '\x2f') {
+        const uint32_t bits = Little(head, 21, 4);
+        facts.Width = static_cast<int>((bits & 0x3FFF) + 1);
+        facts.Height = static_cast<int>(((bits >> 14) & 0x3FFF) + 1);
+    } else if (StartsWith(head, 12, "VP8X")) {
+        facts.Width = static_cast<int>(Little(head, 24, 3) + 1);
+        facts.Height = static_cast<int>(Little(head, 27, 3) + 1);
+    }
+}
+
+// The first image spatial extent property ("ispe") of the file's meta box.
+void ReadIsoSize(const std::string& head, TPictureFacts& facts)
+{
+    const size_t at = head.find("ispe");
+    if (at == std::string::npos || head.size() < at + 16)
+        return;
+    facts.Width = static_cast<int>(Big(head, at + 8, 4));
+    facts.Height = static_cast<int>(Big(head, at + 12, 4));
+}
+
+void ReadIconSize(const std::string& head, TPictureFacts& facts)
+{
+    if (head.size() < 8)
+        return;
+    // 0 stands for 256.
+    const int width = static_cast<unsigned char>(head[6]);
+    const int height = static_cast<unsigned char>(head[7]);
+    facts.Width = width == 0 ? 256 : width;
+    facts.Height = height == 0 ? 256 : height;
+}
+
+std::string Hex(const unsigned char* bytes, unsigned size)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned i = 0; i < size; ++i) {
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0xF];
+    }
+    return hex;
+}
+
+std::string Size(int width, int height)
+{
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::string FileName(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Why the rules turn the picture away; empty when they keep it.
+std::string RuleReason(const TPictureFacts& facts, const TPictureRules& rules)
+{
+    const bool sized = facts.Width > 0 && facts.Height > 0;
+    if (rules.SkipTiny && sized && facts.Width <= kTinySide && facts.Height <= kTinySide)
+        return Size(facts.Width, facts.Height) + " 的跟踪像素";
+    if (!rules.Formats.empty() &&
+        std::find(rules.Formats.begin(), rules.Formats.end(), facts.Format) ==
+            rules.Formats.end())
+        return facts.Format.empty() ? "格式不明，不在所选格式中"
+                                    : "格式 " + facts.Format + " 不在所选格式中";
+    if (sized && (facts.Width < rules.MinWidth || facts.Height < rules.MinHeight))
+        return "尺寸 " + Size(facts.Width, facts.Height) + " 小于 " +
+               Size(rules.MinWidth, rules.MinHeight);
+    if (facts.Bytes < rules.MinBytes)
+        return "大小 " + std::to_string(facts.Bytes) + " 字节，小于 " +
+               std::to_string(rules.MinBytes) + " 字节";
+    return {};
+}
+
+}  // namespace
+
+std::string PictureFormatOf(const std::string& head)
+{
+    static const char* const kAvif[] = {"avif", "avis"};
+    static const char* const kHeic[] = {"heic", "heix", "mif1", "msf1"};
+    if (StartsWith(head, 0, "\xFF\xD8\xFF"))
+        return "jpg";
+    if (StartsWith(head, 0, "\x89PNG\r\n\x1A\n"))
+        return "png";
+    if (StartsWith(head, 0, "GIF87a") || StartsWith(head, 0, "GIF89a"))
+        return "gif";
+    if (StartsWith(head, 0, "RIFF") && StartsWith(head, 8, "WEBP"))
+        return "webp";
+    if (IsIsoBrand(head, kAvif, std::size(kAvif)))
+        return "avif";
+    if (IsIsoBrand(head, kHeic, std::size(kHeic)))
+        return "heic";
+    if (StartsWith(head, 0, "BM"))
+        return "bmp";
+    if (head.compare(0, 4, std::string("\0\0\1\0", 4)) == 0)
+        return "ico";
+    if (StartsWith(head, 0, "II*") || StartsWith(head, 0, "MM"))
+        return head.size() >= 4 && (head[2] == '*' || head[3] == '*') ? "tif" : "";
+    if (StartsWith(head, 0, "\xFF\x0A") || StartsWith(head, 4, "JXL "))
+        return "jxl";
+    const std::string start = head.substr(0, 1024);
+    if (start.find("<svg") != std::string::npos)
+        return "svg";
+    return {};
+}
+
+const std::vector<std::string>& KnownPictureFormats()
+{
+    static const std::vector<std::string> kFormats = {"jpg",  "png", "gif", "webp", "avif",
+                                                      "heic", "bmp", "ico", "tif",  "jxl",
+                                                      "svg"};
+    return kFormats;
+}
+
+void ReadPictureHeader(const std::string& head, TPictureFacts& facts)
+{
+    facts.Format = PictureFormatOf(head);
+    const std::string& format = facts.Format;
+    if (format == "webp") {
+        ReadWebpSize(head, facts);
+    } else if (format == "avif" || format == "heic") {
+        ReadIsoSize(head, facts);
+    } else if (format == "ico") {
+        ReadIconSize(head, facts);
+    } else if (format == "jpg" || format == "png" || format == "gif" || format == "bmp") {
+        int width = 0, height = 0, channels = 0;
+        if (stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(head.data()),
+                                  static_cast<int>(head.size()), &width, &height,
+                                  &channels) == 1) {
+            facts.Width = width;
+            facts.Height = height;
+        }
+    }
+}
+
+TPictureFacts ReadPictureFacts(const std::string& path)
+{
+    TPictureFacts facts;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EVP_MD_CTX* hash = EVP_MD_CTX_new();
+    if (fd < 0 || hash == nullptr || EVP_DigestInit_ex(hash, EVP_sha256(), nullptr) != 1) {
+        if (fd >= 0)
+            close(fd);
+        EVP_MD_CTX_free(hash);
+        facts.Bytes = -1;
+        return facts;
+    }
+    std::string head;
+    char piece[kReadPiece];
+    for (;;) {
+        const ssize_t got = read(fd, piece, sizeof piece);
+        if (got <= 0) {
+            facts.Bytes = got < 0 ? -1 : facts.Bytes;
+            break;
+        }
+        EVP_DigestUpdate(hash, piece, static_cast<size_t>(got));
+        if (head.size() < kHeadBytes)
+            head.append(piece, std::min(static_cast<size_t>(got), kHeadBytes - head.size()));
+        facts.Bytes += got;
+    }
+    close(fd);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned digestSize = 0;
+    EVP_DigestFinal_ex(hash, digest, &digestSize);
+    EVP_MD_CTX_free(hash);
+    facts.Sha256 = Hex(digest, digestSize);
+    ReadPictureHeader(head, facts);
+    return facts;
+}
+
+std::string TSavedBytes::FirstFile(const std::string& sha256, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto [entry, added] = files_.emplace(sha256, path);
+    return added ? std::string() : entry->second;
+}
+
+TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& rules,
+                             TSavedBytes& saved, const std::string& savePath,
+                             const std::string& existingPath)
+{
+    TPictureVerdict verdict;
+    verdict.Reason = RuleReason(facts, rules);
+    if (!verdict.Reason.empty() || !rules.SkipRepeats || facts.Bytes < 0) {
+        verdict.Keep = verdict.Reason.empty();
+        return verdict;
+    }
+    if (!existingPath.empty()) {
+        const TPictureFacts existing = ReadPictureFacts(existingPath);
+        if (existing.Bytes == facts.Bytes && existing.Sha256 == facts.Sha256) {
+            saved.FirstFile(facts.Sha256, existingPath);
+            return {false, "与已有的 " + FileName(existingPath) + " 内容相同", existingPath};
+        }
+    }
+    const std::string first = saved.FirstFile(facts.Sha256, savePath);
+    if (!first.empty())
+        return {false, "与 " + FileName(first) + " 内容相同", first};
+    return verdict;
+}

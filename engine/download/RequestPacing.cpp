@@ -1,0 +1,39 @@
+#include "engine/download/RequestPacing.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// A rate starts with this much credit, so a first small piece does not wait.
+constexpr auto kRateBurst = std::chrono::milliseconds(100);
+
+}  // namespace
+
+int TRequestPacing::ReserveMs(const std::string& serverKey, int waitMs)
+{
+    if (waitMs <= 0)
+        return 0;
+    const auto now = TClock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& next = next_[serverKey];
+    const auto slot = std::max(now, next);
+    next = slot + std::chrono::milliseconds(waitMs);
+    return static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(slot - now).count());
+}
+
+void TByteRate::Take(int64_t bytes, int64_t bytesPerSecond)
+{
+    if (bytesPerSecond <= 0 || bytes <= 0)
+        return;
+    const auto cost = std::chrono::duration_cast<TClock::duration>(
+        std::chrono::duration<double>(double(bytes) / double(bytesPerSecond)));
+    TClock::time_point until;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paidUntil_ = std::max(paidUntil_, TClock::now() - kRateBurst) + cost;
+        until = paidUntil_;
+    }
+    std::this_thread::sleep_until(until);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What the user asks of every request; the defaults ask nothing.
+struct TRequestOptions {
+    std::vector<std::string> Headers;  // "Name: value", sent with every request
+    std::string CookieFile;            // Netscape cookies.txt, read by each client
+    int64_t BytesPerSecond = 0;        // picture bodies of the whole process; 0: no cap
+    int WaitMs = 0;                    // between the starts of two requests to one server
+    int Attempts = 3;                  // tries of a picture whose attempt failed
+};
+
+// Spaces the requests to each server: every request reserves the next free moment.
+class TRequestPacing {
+public:
+    // How long to wait before a request to serverKey may go out, waitMs after the one
+    // before it.
+    int ReserveMs(const std::string& serverKey, int waitMs);
+
+private:
+    using TClock = std::chrono::steady_clock;
+    std::mutex mutex_;
+    std::map<std::string, TClock::time_point> next_;
+};
+
+// Holds the bodies of all pictures together to a rate: a piece waits until the bytes
+// before it have had their time.
+class TByteRate {
+public:
+    // Blocks the calling thread while bytes more would go beyond bytesPerSecond.
+    void Take(int64_t bytes, int64_t bytesPerSecond);
+
+private:
+    using TClock = std::chrono::steady_clock;
+    std::mutex mutex_;
+    TClock::time_point paidUntil_{};
+};
