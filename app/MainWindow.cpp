@@ -7,6 +7,7 @@
 #include "app/LogBox.h"
 #include "app/RunProgressBar.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -186,7 +187,7 @@ void TMainWindow::btnDownloadClick()
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }
-    run_ = StartCollectionRun(engine_, TRunRequest{Trim(address), Trim(folder)});
+    run_ = StartCollectionRun(engine_, TRunRequest{Trimmed(address), Trimmed(folder)});
     runsGoing_.push_back(run_);
     ShowRunProgress();
     btnDownload->setEnabled(false);

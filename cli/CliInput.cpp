@@ -29,7 +29,7 @@ std::string Reason(const std::string& path, int error)
 TCheckedUrl CheckUrl(const std::string& text)
 {
     TCheckedUrl checked;
-    const std::string url = Trim(text);
+    const std::string url = Trimmed(text);
     if (url.empty()) {
         checked.Error = "no address";
         return checked;
@@ -46,7 +46,7 @@ TCheckedUrl CheckUrl(const std::string& text)
 
 std::string AbsoluteFolder(const std::string& folder, const std::string& currentFolder)
 {
-    const std::filesystem::path given(Trim(folder));
+    const std::filesystem::path given(Trimmed(folder));
     const std::filesystem::path absolute =
         given.is_absolute() ? given : std::filesystem::path(currentFolder) / given;
     std::string normal = absolute.lexically_normal().string();

@@ -4,6 +4,7 @@
 #include "cli/Interrupt.h"
 #include "engine/page/TextScan.h"
 #include "display/DisplayText.h"
+#include "platform/AsciiText.h"
 #include "platform/Thread.h"
 
 #include <chrono>
@@ -136,7 +137,7 @@ bool TCliRun::AcceptInput(const TCheckedUrl& url, const std::string& folder,
 bool TCliRun::StartReader(const std::string& url, const std::string& folder, bool noClobber)
 {
     try {
-        run_ = StartCollectionRun(engine_, TRunRequest{Trim(url), Trim(folder), noClobber});
+        run_ = StartCollectionRun(engine_, TRunRequest{Trimmed(url), Trimmed(folder), noClobber});
     } catch (const std::exception& error) {
         err_ << error.what() << '.' << std::endl;
         return false;

@@ -2,6 +2,7 @@
 
 #include "engine/download/PictureFetch.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 

@@ -1,6 +1,7 @@
 #include "engine/notice/UpdateNotice.h"
 
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/HttpClient.h"
 
 TUpdateNotice::TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog addLog)

@@ -2,6 +2,7 @@
 #include "TestRun.h"
 #include "engine/run/PageReader.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
@@ -75,10 +76,10 @@ TEST_F(ReadItemThrTest, AddressPicksTheCollectorByACaseSensitiveHostSearch)
         {"http://" + item + "/item.htm?id=1", "item"},
         {"http://127.0.0.1:1/go.htm?to=http://" + item + "/x", "item"},
         {"http://shop.example/" + item, "item"},
-        {"http://" + UpperCase(item) + "/item.htm?id=1", "generic"},
+        {"http://" + UpperAscii(item) + "/item.htm?id=1", "generic"},
         {"http://" + mall + "/item.htm?id=2", "item"},
         {"http://127.0.0.1:1/?m=" + mall, "item"},
-        {"http://" + UpperCase(mall) + "/item.htm?id=2", "generic"},
+        {"http://" + UpperAscii(mall) + "/item.htm?id=2", "generic"},
         {"http://shop.example/list.htm", "generic"},
         {"", "generic"},
     };
