@@ -183,7 +183,7 @@ void TMainWindow::btnDownloadClick()
         return;
     }
     const std::string folder = FolderBytes(edtSavePath);
-    if (!DirectoryExists(folder) && !ForceDirectories(folder)) {
+    if (!MakeFolders(folder).empty()) {
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }

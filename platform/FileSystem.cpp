@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <stdlib.h>
 #include <fcntl.h>
@@ -26,21 +27,33 @@ bool PathExists(const std::string& path)
     return !path.empty() && lstat(path.c_str(), &info) == 0;
 }
 
-bool ForceDirectories(const std::string& path)
+namespace {
+
+std::string Reason(const std::string& path, int error)
 {
-    if (path.empty())
-        throw EFileError("Unable to create directory");
-    std::string dir = path;
-    if (dir.back() == '/')
-        dir.pop_back();
-    if (dir.size() < 3 || dir.back() == '/' || DirectoryExists(dir))
-        return true;
-    const auto lastSlash = dir.rfind('/');
-    const std::string parent =
-        lastSlash == std::string::npos ? std::string() : dir.substr(0, lastSlash + 1);
-    if (parent == dir)
-        return true;
-    return ForceDirectories(parent) && (mkdir(dir.c_str(), 0777) == 0 || DirectoryExists(dir));
+    return path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::string MakeFolders(const std::string& folder)
+{
+    if (folder.empty())
+        return "no folder";
+    // Each level in turn, so that the message names the one that failed.
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string level = folder.substr(0, end);
+        if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
+            return Reason(level, errno);
+        if (end == std::string::npos)
+            break;
+    }
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0)
+        return Reason(folder, errno);
+    if (!S_ISDIR(status.st_mode))
+        return Reason(folder, ENOTDIR);
+    return {};
 }
 
 TWriteResult WriteExclusiveFile(const std::string& path, std::string_view data)

@@ -16,11 +16,10 @@ bool FileExists(const std::string& path);
 // True for anything at path at all: file, folder, or a link even when it leads nowhere.
 bool PathExists(const std::string& path);
 
-// Makes a folder present with every missing parent. One trailing "/" is dropped; a path
-// that is then shorter than three bytes, still ends in "/", or names a folder counts as
-// present; otherwise the parent (up to the last "/") comes first. An empty path, which a
-// relative name reaches as its parent, throws EFileError("Unable to create directory").
-bool ForceDirectories(const std::string& path);
+// Makes a folder present with every missing parent, a relative one below the working folder.
+// Gives an empty text when the folder is there, else the level that could not be made and
+// the system's reason ("/a/b: Permission denied"), or "no folder" for an empty path.
+std::string MakeFolders(const std::string& folder);
 
 enum class TWriteResult { Written, OpenFailed, WriteFailed };
 

@@ -23,12 +23,8 @@ void TPageReader::SetSaveDir(const std::string& dir)
     SaveDir = dir.empty() ? std::string("./") : dir;
     if (SaveDir.back() != '/')
         SaveDir += '/';
-    if (!DirectoryExists(SaveDir)) {
-        try {
-            ForceDirectories(SaveDir);
-        } catch (const EFileError&) {
-        }
-    }
+    // A folder that cannot be made fails the list file written in it, which says why.
+    MakeFolders(SaveDir);
 }
 
 void TPageReader::Execute()

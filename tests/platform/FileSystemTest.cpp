@@ -42,55 +42,35 @@ TEST_F(FileSystemTest, ExistenceTellsFoldersFromFiles)
     }
 }
 
-TEST_F(FileSystemTest, ForceDirectoriesFollowsTheFolderCreationRule)
+TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
 {
     WriteBytes(folder_ / "file.txt", "x");
-    enum TOutcome { kMade, kFailed, kThrows };
+    const std::string notFolder = ": Not a directory";
     struct TCase {
         std::string path;
-        TOutcome outcome;
-        std::string mustExist;     // relative to the test folder; empty: nothing
-        std::string mustNotExist;  // relative to the test folder; empty: nothing
+        std::string error;
+        std::string mustExist;  // relative to the test folder; empty: nothing
     };
     const TCase cases[] = {
-        {folder_ / "plain", kMade, "plain", ""},
-        {folder_ / "trailing/", kMade, "trailing", ""},
-        {folder_ / "p1/p2/p3/", kMade, "p1/p2/p3", ""},
-        {folder_.Path(), kMade, "", ""},
-        {"/", kMade, "", ""},
-        {"./rel", kMade, "rel", ""},
-        {"zz", kMade, "", "zz"},  // shorter than three bytes counts as present
-        {"zz/", kMade, "", "zz"},
-        {folder_ / "file.txt/sub", kFailed, "", "file.txt/sub"},
-        {folder_ / "file.txt/sub/deeper", kFailed, "", "file.txt/sub"},
-        {"ab/cd", kFailed, "", "ab"},  // its short parent counts as present but is missing
-        {"", kThrows, "", ""},
-        {"abc", kThrows, "", "abc"},  // a bare name has an empty parent
-        {"abc/", kThrows, "", "abc"},
+        {folder_ / "plain", "", "plain"},
+        {folder_ / "trailing/", "", "trailing"},
+        {folder_ / "p1/p2/p3/", "", "p1/p2/p3"},
+        {folder_ / "p1/p2", "", "p1/p2"},
+        {folder_.Path(), "", ""},
+        {"/", "", ""},
+        {"./rel", "", "rel"},
+        {"zz", "", "zz"},
+        {"abc/def/", "", "abc/def"},
+        {folder_ / "file.txt", (folder_ / "file.txt") + notFolder, ""},
+        {folder_ / "file.txt/sub", (folder_ / "file.txt/sub") + notFolder, ""},
+        {folder_ / "file.txt/sub/deeper", (folder_ / "file.txt/sub") + notFolder, ""},
+        {"", "no folder", ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("\"" + c.path + "\"");
-        switch (c.outcome) {
-        case kMade:
-            EXPECT_TRUE(ForceDirectories(c.path));
-            break;
-        case kFailed:
-            EXPECT_FALSE(ForceDirectories(c.path));
-            break;
-        case kThrows:
-            try {
-                ForceDirectories(c.path);
-                ADD_FAILURE() << "no EFileError";
-            } catch (const EFileError& error) {
-                EXPECT_STREQ(error.what(), "Unable to create directory");
-            }
-            break;
-        }
+        EXPECT_EQ(MakeFolders(c.path), c.error);
         if (!c.mustExist.empty()) {
-            EXPECT_TRUE(DirectoryExists(folder_ / c.mustExist));
-        }
-        if (!c.mustNotExist.empty()) {
-            EXPECT_FALSE(fs::is_directory(folder_ / c.mustNotExist));
+            EXPECT_TRUE(fs::is_directory(folder_ / c.mustExist));
         }
     }
     EXPECT_EQ(ReadBytes(folder_ / "file.txt"), "x");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 // What a probe reader saw; written on its thread before it ends, read after.
@@ -134,7 +136,7 @@ TEST_F(ReadItemThrTest, SetSaveDirEndsTheFolderWithASlashAndMakesIt)
         {folder_.Path(), folder_.Path() + "/", true},
         {"./rel", "./rel/", true},
         {folder_ / "file.txt/sub", folder_ / "file.txt/sub/", false},
-        {"bare", "bare/", false},  // a bare name cannot be made; nothing is reported
+        {"bare", "bare/", true},
         {"", "./", true},
     };
     TTestEngine test;
@@ -143,6 +145,6 @@ TEST_F(ReadItemThrTest, SetSaveDirEndsTheFolderWithASlashAndMakesIt)
         TPageReader reader(test.NewRun());
         reader.SetSaveDir(c.dir);
         EXPECT_EQ(reader.GetSaveDir(), c.stored);
-        EXPECT_EQ(DirectoryExists(c.stored), c.made);
+        EXPECT_EQ(std::filesystem::is_directory(c.stored), c.made);
     }
 }
