@@ -9,18 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool DirectoryExists(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 bool PathExists(const std::string& path)
 {
     struct stat info {};

@@ -10,9 +10,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-bool DirectoryExists(const std::string& path);
-// True for anything at path that is not a folder.
-bool FileExists(const std::string& path);
 // True for anything at path at all: file, folder, or a link even when it leads nowhere.
 bool PathExists(const std::string& path);
 

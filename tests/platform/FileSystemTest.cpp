@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -21,25 +22,20 @@ protected:
 
 }  // namespace
 
-TEST_F(FileSystemTest, ExistenceTellsFoldersFromFiles)
+TEST_F(FileSystemTest, PathExistsForFilesFoldersAndLinksThatLeadNowhere)
 {
     WriteBytes(folder_ / "file.txt", "x");
-    struct TCase {
-        std::string path;
-        bool folder;
-        bool file;
+    fs::create_symlink(folder_ / "missing", folder_ / "dangling");
+    const std::pair<std::string, bool> cases[] = {
+        {folder_.Path(), true},
+        {folder_.Path() + "/", true},
+        {folder_ / "file.txt", true},
+        {folder_ / "dangling", true},
+        {folder_ / "missing", false},
+        {"", false},
     };
-    const TCase cases[] = {
-        {folder_.Path(), true, false},
-        {folder_.Path() + "/", true, false},
-        {folder_ / "file.txt", false, true},
-        {folder_ / "missing", false, false},
-        {"", false, false},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_EQ(DirectoryExists(c.path), c.folder) << c.path;
-        EXPECT_EQ(FileExists(c.path), c.file) << c.path;
-    }
+    for (const auto& [path, exists] : cases)
+        EXPECT_EQ(PathExists(path), exists) << path;
 }
 
 TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
