@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
 struct TTimings {
@@ -28,6 +29,9 @@ struct TSettings {
     std::string DescPrefix;       // description server, scheme and host
     std::string DescShortPrefix;  // the same cut before the host's first dot
     int64_t MaxPictureBytes = 0;  // a larger picture body fails the download
+    // Where every HTTP client connects for a name instead of where the name leads
+    // (CURLOPT_CONNECT_TO entries); none in the build.
+    std::vector<std::string> ConnectTo;
     TTimings Timings;
     TDownloadLimits Download;
 

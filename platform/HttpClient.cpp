@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <strings.h>
@@ -29,9 +28,6 @@ using TClock = std::chrono::steady_clock;
 constexpr curl_off_t kMaxReservedBytes = 1024 * 1024;
 // A redirect's or an error's body is skipped; past this much the connection is given up.
 constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
-
-std::mutex connectOverridesMutex;
-std::vector<std::string> connectOverrides;
 
 // State of one request and its response, shared with libcurl's callbacks.
 struct TTransfer {
@@ -269,12 +265,6 @@ void THttpClient::AddCookies(const std::vector<std::string>& lines)
         curl_easy_setopt(curl_, CURLOPT_COOKIELIST, line.c_str());
 }
 
-void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
-{
-    std::lock_guard<std::mutex> lock(connectOverridesMutex);
-    connectOverrides = std::move(entries);
-}
-
 THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
     : curl_(curl_easy_init()), readTimeoutMs_(readTimeoutMs), limits_(limits)
 {
@@ -284,11 +274,8 @@ THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     if (CURLSH* share = ProcessHttpShare())
         curl_easy_setopt(c, CURLOPT_SHARE, share);
-    {
-        std::lock_guard<std::mutex> lock(connectOverridesMutex);
-        for (const std::string& entry : connectOverrides)
-            connectTo_ = curl_slist_append(connectTo_, entry.c_str());
-    }
+    for (const std::string& entry : limits_.connectTo)
+        connectTo_ = curl_slist_append(connectTo_, entry.c_str());
     if (connectTo_)
         curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo_);
     if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)

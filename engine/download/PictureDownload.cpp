@@ -137,6 +137,7 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
     THttpLimits caps;
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
+    caps.connectTo = settings.ConnectTo;
     // Each attempt has a client of its own, so a task that waits holds no descriptor;
     // connections to the server are shared by all.
     try {

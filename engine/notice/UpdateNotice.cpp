@@ -8,6 +8,7 @@ TUpdateNotice::TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog
     : TThread(ui),
       noticeUrl_(settings.MakerSite + kNoticePath),
       timings_(settings.Timings),
+      connectTo_(settings.ConnectTo),
       addLog_(std::move(addLog))
 {
 }
@@ -17,7 +18,9 @@ TUpdateNotice::~TUpdateNotice() = default;
 void TUpdateNotice::Execute()
 {
     SetFreeOnTerminate(true);
-    Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs);
+    THttpLimits options;
+    options.connectTo = connectTo_;
+    Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs, options);
     std::string reply;
     try {
         reply = Http->Get(noticeUrl_);

@@ -42,7 +42,9 @@ void TPageReader::Execute()
 
 void TPageReader::CreateHttp()
 {
-    Http = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
+    THttpLimits options;
+    options.connectTo = Settings().ConnectTo;
+    Http = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs, options);
 }
 
 void TPageReader::FreeHttp()
