@@ -5,6 +5,7 @@
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <string_view>
@@ -79,10 +80,10 @@ std::string DocumentTitle(const std::string& page, const std::string& charset)
 
 std::string QueryParameter(const std::string& url, const std::string& name)
 {
-    const size_t question = url.find('?');
-    if (question == std::string::npos)
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts))
         return std::string();
-    const std::string query = url.substr(question + 1, url.find('#') - question - 1);
+    const std::string& query = parts.query;
     for (size_t at = 0; at <= query.size();) {
         const size_t end = std::min(query.find('&', at), query.size());
         const std::string pair = query.substr(at, end - at);

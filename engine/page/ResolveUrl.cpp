@@ -217,7 +217,9 @@ bool IsPlainAuthorityAndPath(std::string_view text)
 // The join of RFC 3986 for the references of everyday pages, done here because libxml2's
 // parse and libcurl's join of each would cost ten times the page's own scan: a path of plain
 // bytes from the root, from the base's folder (after leading "./" and "../"), from another
-// host ("//host/..."), or a whole http address in small letters; nothing else.
+// host ("//host/..."), or a whole http address in small letters; nothing else. Checked
+// against libcurl's join for every reference of up to three everyday pieces on several bases
+// (ResolveUrlTest.DirectJoinAgreesWithLibcurl): a case it takes must join as libcurl would.
 bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
 {
     std::string_view rest = reference;
