@@ -183,7 +183,11 @@ void TMainWindow::btnDownloadClick()
         return;
     }
     const std::string folder = FolderBytes(edtSavePath);
-    if (!MakeFolders(folder).empty()) {
+    const std::string folderError = MakeFolders(folder);
+    // Not caught here: the general error handler shows the platform's error.
+    if (folderError == kNoFolderAbove)
+        throw EFileError(folderError);
+    if (!folderError.empty()) {
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }

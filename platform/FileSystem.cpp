@@ -26,8 +26,15 @@ std::string Reason(const std::string& path, int error)
 
 std::string MakeFolders(const std::string& folder)
 {
-    if (folder.empty())
-        return "no folder";
+    std::string path = folder;
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    struct stat status {};
+    const bool isFolder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (folder.empty() || (path.find('/') == std::string::npos && path.size() >= 3 && !isFolder))
+        return kNoFolderAbove;
+    if (path.size() < 3 || path.back() == '/' || isFolder)
+        return {};
     // Each level in turn, so that the message names the one that failed.
     for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
         const std::string level = folder.substr(0, end);
@@ -36,7 +43,6 @@ std::string MakeFolders(const std::string& folder)
         if (end == std::string::npos)
             break;
     }
-    struct stat status {};
     if (stat(folder.c_str(), &status) != 0)
         return Reason(folder, errno);
     if (!S_ISDIR(status.st_mode))

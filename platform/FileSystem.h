@@ -13,9 +13,14 @@ public:
 // True for anything at path at all: file, folder, or a link even when it leads nowhere.
 bool PathExists(const std::string& path);
 
-// Makes a folder present with every missing parent, a relative one below the working folder.
-// Gives an empty text when the folder is there, else the level that could not be made and
-// the system's reason ("/a/b: Permission denied"), or "no folder" for an empty path.
+// What MakeFolders gives for a path with nowhere to make it in.
+inline constexpr const char* kNoFolderAbove = "Unable to create directory";
+
+// Makes a folder present with every missing parent. One trailing "/" is dropped; a path
+// that is then shorter than three bytes or still ends in "/" counts as present. An empty
+// path, or a bare name that is no folder yet, gives kNoFolderAbove; a level that cannot be
+// made gives itself and the system's reason ("/a/b: Permission denied"); an empty text means
+// the folder is there.
 std::string MakeFolders(const std::string& folder);
 
 enum class TWriteResult { Written, OpenFailed, WriteFailed };

@@ -47,6 +47,7 @@ TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
         std::string error;
         std::string mustExist;  // relative to the test folder; empty: nothing
     };
+    const std::string nowhere = kNoFolderAbove;
     const TCase cases[] = {
         {folder_ / "plain", "", "plain"},
         {folder_ / "trailing/", "", "trailing"},
@@ -55,12 +56,16 @@ TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
         {folder_.Path(), "", ""},
         {"/", "", ""},
         {"./rel", "", "rel"},
-        {"zz", "", "zz"},
+        {"zz", "", ""},  // shorter than three bytes counts as present
+        {"zz/", "", ""},
         {"abc/def/", "", "abc/def"},
+        {"bare", nowhere, ""},  // a bare name has no folder above it
+        {"bare/", nowhere, ""},
+        {"abc", "", "abc"},  // ...unless it is one already
         {folder_ / "file.txt", (folder_ / "file.txt") + notFolder, ""},
         {folder_ / "file.txt/sub", (folder_ / "file.txt/sub") + notFolder, ""},
         {folder_ / "file.txt/sub/deeper", (folder_ / "file.txt/sub") + notFolder, ""},
-        {"", "no folder", ""},
+        {"", nowhere, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("\"" + c.path + "\"");
@@ -70,6 +75,8 @@ TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
         }
     }
     EXPECT_EQ(ReadBytes(folder_ / "file.txt"), "x");
+    EXPECT_FALSE(fs::exists(folder_ / "zz"));
+    EXPECT_FALSE(fs::exists(folder_ / "bare"));
 }
 
 TEST_F(FileSystemTest, WriteExclusiveFileCreatesOrReplacesWholeFiles)
