@@ -377,19 +377,70 @@ void THttpClient::Fetch(const std::string& url, const TBodySink& sink, int64_t m
 }
 
 // Runs one request; throws for every failure but a status.
+namespace {
+
+std::string TookLongerThan(int64_t capMs)
+{
+    return "Transfer took longer than " + std::to_string(capMs) + " ms";
+}
+
+// What is left of the whole GET's time for one hop, 0 for no cap; throws when nothing is.
+long RemainingMs(bool hasDeadline, TClock::time_point deadline, int64_t capMs)
+{
+    if (!hasDeadline)
+        return 0;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+    if (left.count() <= 0)
+        throw EHttpError(TookLongerThan(capMs) + ".", THttpErrorKind::TransferTimeout);
+    return static_cast<long>(left.count());
+}
+
+// Throws the error a finished hop ended with; returns when it ended well. Failures after the
+// status line keep its code: the server did answer.
+void ThrowHopFailure(const TTransfer& transfer, CURLcode result, const char* errorText,
+                     bool pastDeadline, int64_t capMs)
+{
+    const int status = StatusCodeOf(transfer.statusLine);
+    if (transfer.sinkError) {
+        try {
+            std::rethrow_exception(transfer.sinkError);
+        } catch (const std::bad_alloc&) {
+            throw EHttpError("Out of memory while reading the response.",
+                             THttpErrorKind::Other, status);
+        }
+    }
+    if (transfer.readTimedOut)
+        throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout, status);
+    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+        throw EHttpError("Response body larger than " + std::to_string(transfer.maxBytes)
+                             + " bytes.",
+                         THttpErrorKind::TooLarge, status);
+    if (transfer.sinkRefused)
+        throw EHttpError("Transfer stopped by its receiver.", THttpErrorKind::Other, status);
+    if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.skipAborted))
+        return;
+
+    const std::string message = errorText[0] ? errorText : curl_easy_strerror(result);
+    if (result == CURLE_OPERATION_TIMEDOUT) {
+        if (transfer.connected || pastDeadline)
+            throw EHttpError(TookLongerThan(capMs) + ": " + message,
+                             THttpErrorKind::TransferTimeout, status);
+        throw EHttpError("Connection timed out: " + message, THttpErrorKind::ConnectTimeout);
+    }
+    const THttpErrorKind kind = KindOf(result);
+    if (kind == THttpErrorKind::Tls)
+        throw EHttpError("TLS failure: " + message, kind, status);
+    throw EHttpError(message, kind, status);
+}
+
+}  // namespace
+
 void THttpClient::PerformHop(THop& hop)
 {
     TTransfer& transfer = hop.transfer;
-    long remainingMs = 0;
-    if (hop.hasDeadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            hop.deadline - TClock::now());
-        if (left.count() <= 0)
-            throw EHttpError("Transfer took longer than "
-                                 + std::to_string(limits_.transferTimeoutMs) + " ms.",
-                             THttpErrorKind::TransferTimeout);
-        remainingMs = static_cast<long>(left.count());
-    }
+    const long remainingMs =
+        RemainingMs(hop.hasDeadline, hop.deadline, limits_.transferTimeoutMs);
 
     curl_slist* headers = nullptr;
     headers = curl_slist_append(headers, kAcceptHeader);
@@ -430,37 +481,6 @@ void THttpClient::PerformHop(THop& hop)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
 
-    // Failures after the status line keep its code: the server did answer.
-    const int status = StatusCodeOf(transfer.statusLine);
-    if (transfer.sinkError) {
-        try {
-            std::rethrow_exception(transfer.sinkError);
-        } catch (const std::bad_alloc&) {
-            throw EHttpError("Out of memory while reading the response.",
-                             THttpErrorKind::Other, status);
-        }
-    }
-    if (transfer.readTimedOut)
-        throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout, status);
-    if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
-        throw EHttpError("Response body larger than " + std::to_string(transfer.maxBytes)
-                             + " bytes.",
-                         THttpErrorKind::TooLarge, status);
-    if (transfer.sinkRefused)
-        throw EHttpError("Transfer stopped by its receiver.", THttpErrorKind::Other, status);
-    if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.skipAborted))
-        return;
-
-    const std::string message = errorText[0] ? errorText : curl_easy_strerror(result);
-    if (result == CURLE_OPERATION_TIMEDOUT) {
-        if (transfer.connected || (hop.hasDeadline && TClock::now() >= hop.deadline))
-            throw EHttpError("Transfer took longer than "
-                                 + std::to_string(limits_.transferTimeoutMs) + " ms: " + message,
-                             THttpErrorKind::TransferTimeout, status);
-        throw EHttpError("Connection timed out: " + message, THttpErrorKind::ConnectTimeout);
-    }
-    const THttpErrorKind kind = KindOf(result);
-    if (kind == THttpErrorKind::Tls)
-        throw EHttpError("TLS failure: " + message, kind, status);
-    throw EHttpError(message, kind, status);
+    const bool pastDeadline = hop.hasDeadline && TClock::now() >= hop.deadline;
+    ThrowHopFailure(transfer, result, errorText, pastDeadline, limits_.transferTimeoutMs);
 }

@@ -118,7 +118,6 @@ TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report
 TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& place,
                                                    TGateReport& report)
 {
-    const TSettings& settings = run_->Settings();
     const std::string folder = FolderOfPath(SavePath);
     const auto start = TClock::now();
     std::optional<TClock::duration> firstByte;
@@ -134,44 +133,68 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
         return writeFailure.empty();
     };
 
+    const TFetchOutcome outcome = FetchWithOwnClient(sink);
+    report.answerTime = firstByte.value_or(TClock::now() - start);
+    failure_ = writeFailure.empty() ? outcome.reason : writeFailure;
+    const TAttemptResult result = JudgeServer(outcome, place, report);
+    return result == TAttemptResult::Saved ? KeepPicture(part, folder) : result;
+}
+
+// Each attempt has a client of its own, so a task that waits holds no descriptor;
+// connections to the server are shared by all, cookies go from one client to the next.
+TFetchOutcome TPictureDownload::FetchWithOwnClient(const TPictureSink& sink)
+{
+    const TSettings& settings = run_->Settings();
     THttpLimits caps;
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
     caps.connectTo = settings.ConnectTo;
-    // Each attempt has a client of its own, so a task that waits holds no descriptor;
-    // connections to the server are shared by all.
     try {
         Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
     } catch (const std::exception& error) {
-        failure_ = error.what();
-        return TAttemptResult::Failed;
+        TFetchOutcome failed;
+        failed.reason = error.what();
+        return failed;
     }
     Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     cookies_ = Http->Cookies();
     Http.reset();
-    report.answerTime = firstByte.value_or(TClock::now() - start);
-    failure_ = writeFailure.empty() ? outcome.reason : writeFailure;
+    return outcome;
+}
 
+// A whole body becomes the picture under its name.
+TPictureDownload::TAttemptResult TPictureDownload::KeepPicture(TPartFile& part,
+                                                               const std::string& folder)
+{
+    if (!part.IsOpen() && !part.Create(folder)) {
+        failure_ = SystemReason("创建文件失败：");
+        return TAttemptResult::Failed;
+    }
+    if (!part.Commit(SavePath)) {
+        failure_ = SystemReason("写入文件失败：");
+        return TAttemptResult::Failed;
+    }
+    return TAttemptResult::Saved;
+}
+
+// What the answer says of the server's load, for its gate, and whether to come back.
+TPictureDownload::TAttemptResult TPictureDownload::JudgeServer(const TFetchOutcome& outcome,
+                                                               const TGatePlace& place,
+                                                               TGateReport& report)
+{
     using TKind = TFetchOutcome::TKind;
     retryAfterMs_ = -1;
     switch (outcome.kind) {
     case TKind::Whole:
         report.signal = TServerSignal::Good;
-        if (!part.IsOpen() && !part.Create(folder)) {
-            failure_ = SystemReason("创建文件失败：");
-            return TAttemptResult::Failed;
-        }
-        if (!part.Commit(SavePath)) {
-            failure_ = SystemReason("写入文件失败：");
-            return TAttemptResult::Failed;
-        }
         return TAttemptResult::Saved;
     case TKind::BusyStatus:
         report.signal = outcome.status == 503 ? TServerSignal::Full : TServerSignal::Busy;
         if (outcome.retryAfterSeconds >= 0)
-            retryAfterMs_ = static_cast<int>(std::min<int64_t>(
-                int64_t(outcome.retryAfterSeconds) * 1000, settings.Download.RetryAfterCapMs));
+            retryAfterMs_ = static_cast<int>(
+                std::min<int64_t>(int64_t(outcome.retryAfterSeconds) * 1000,
+                                  run_->Settings().Download.RetryAfterCapMs));
         return TAttemptResult::Busy;
     case TKind::ConnectFailure: {
         // A server that has answered and now refuses is shedding load; a dead one is not.

@@ -2,6 +2,7 @@
 
 #include "engine/run/CollectionRun.h"
 #include "engine/download/DownloadScheduler.h"
+#include "engine/download/PictureFetch.h"
 #include "platform/Thread.h"
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class THttpClient;
+class TPartFile;
 
 // Fetches one picture into a hidden part file and renames it into place when whole, with up
 // to three attempts; a busy server's answers send it back to wait its turn instead. Runs in
@@ -40,6 +42,10 @@ private:
     TTaskStep Begin();
     TTaskStep Request(const TGatePlace& place, TGateReport& report);
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
+    TFetchOutcome FetchWithOwnClient(const TPictureSink& sink);
+    TAttemptResult KeepPicture(TPartFile& part, const std::string& folder);
+    TAttemptResult JudgeServer(const TFetchOutcome& outcome, const TGatePlace& place,
+                               TGateReport& report);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
 
