@@ -7,6 +7,7 @@
 #include "app/LogBox.h"
 #include "app/RunProgressBar.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -182,11 +183,15 @@ void TMainWindow::btnDownloadClick()
         return;
     }
     const std::string folder = FolderBytes(edtSavePath);
-    if (!DirectoryExists(folder) && !ForceDirectories(folder)) {
+    const std::string folderError = MakeFolders(folder);
+    // Not caught here: the general error handler shows the platform's error.
+    if (folderError == kNoFolderAbove)
+        throw EFileError(folderError);
+    if (!folderError.empty()) {
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }
-    run_ = StartCollectionRun(engine_, TRunRequest{Trim(address), Trim(folder)});
+    run_ = StartCollectionRun(engine_, TRunRequest{Trimmed(address), Trimmed(folder)});
     runsGoing_.push_back(run_);
     ShowRunProgress();
     btnDownload->setEnabled(false);

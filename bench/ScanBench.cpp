@@ -11,6 +11,7 @@
 #include "engine/download/PictureFileName.h"
 #include "engine/download/PictureList.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +42,7 @@ bool NoSheet(const std::string&, std::string&, std::string&)
 
 struct TFixture {
     std::string page = MakeScanPage(kReferences, kPageBytes);
-    std::string lowered = LowerCase(page);
+    std::string lowered = LowerAscii(page);
     size_t references = 0;
     size_t parsedBytes = 0;
     bool sameAsWholeParse = false;

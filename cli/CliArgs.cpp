@@ -124,7 +124,7 @@ std::string ReadFormats(const std::string& text, std::vector<std::string>& forma
     size_t at = 0;
     for (;;) {
         const size_t comma = text.find(',', at);
-        std::string format = LowerAscii(Trim(text.substr(at, comma - at)));
+        std::string format = LowerAscii(Trimmed(text.substr(at, comma - at)));
         if (format == "jpeg")
             format = "jpg";
         if (format == "tiff")
@@ -273,7 +273,7 @@ std::string TakePositionals(const std::vector<std::string>& positional, TCliArgs
 
 bool LooksLikeAddress(const std::string& text)
 {
-    const std::string trimmed = Trim(text);
+    const std::string trimmed = Trimmed(text);
     const size_t mark = trimmed.find("://");
     return mark != std::string::npos && mark > 0 &&
            std::all_of(trimmed.begin(), trimmed.begin() + mark,
@@ -286,7 +286,7 @@ std::vector<std::string> AddressesOfList(const std::string& text)
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = Trim(text.substr(at, end - at));
+        const std::string line = Trimmed(text.substr(at, end - at));
         if (!line.empty() && line[0] != '#')
             addresses.push_back(line);
         at = end + 1;

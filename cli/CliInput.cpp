@@ -2,6 +2,7 @@
 
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
+#include "platform/FileSystem.h"
 
 #include <cctype>
 #include <cerrno>
@@ -19,17 +20,12 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& start)
            EqualIgnoringAsciiCase(std::string_view(text).substr(0, start.size()), start);
 }
 
-std::string Reason(const std::string& path, int error)
-{
-    return path + ": " + std::strerror(error);
-}
-
 }  // namespace
 
 TCheckedUrl CheckUrl(const std::string& text)
 {
     TCheckedUrl checked;
-    const std::string url = Trim(text);
+    const std::string url = Trimmed(text);
     if (url.empty()) {
         checked.Error = "no address";
         return checked;
@@ -46,7 +42,7 @@ TCheckedUrl CheckUrl(const std::string& text)
 
 std::string AbsoluteFolder(const std::string& folder, const std::string& currentFolder)
 {
-    const std::filesystem::path given(Trim(folder));
+    const std::filesystem::path given(Trimmed(folder));
     const std::filesystem::path absolute =
         given.is_absolute() ? given : std::filesystem::path(currentFolder) / given;
     std::string normal = absolute.lexically_normal().string();
@@ -57,22 +53,7 @@ std::string AbsoluteFolder(const std::string& folder, const std::string& current
 
 std::string MakeFolder(const std::string& folder)
 {
-    if (folder.empty())
-        return "no folder";
-    // Each level in turn, so that the message names the one that failed.
-    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
-        const std::string level = folder.substr(0, end);
-        if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
-            return Reason(level, errno);
-        if (end == std::string::npos)
-            break;
-    }
-    struct stat status {};
-    if (stat(folder.c_str(), &status) != 0)
-        return Reason(folder, errno);
-    if (!S_ISDIR(status.st_mode))
-        return Reason(folder, ENOTDIR);
-    return {};
+    return MakeFolders(folder);
 }
 
 std::string PageFolderName(const std::string& url)

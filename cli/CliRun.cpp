@@ -4,6 +4,7 @@
 #include "cli/Interrupt.h"
 #include "engine/page/TextScan.h"
 #include "display/DisplayText.h"
+#include "platform/AsciiText.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -162,7 +163,7 @@ bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
             err_ << std::endl;
             return false;
         }
-        checkedUrls_.push_back({Trim(checked.Url), {}});
+        checkedUrls_.push_back({Trimmed(checked.Url), {}});
     }
     return true;
 }

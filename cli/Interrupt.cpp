@@ -28,8 +28,3 @@ int InterruptSignal()
 {
     return caught;
 }
-
-void ResetInterrupt()
-{
-    caught = 0;
-}

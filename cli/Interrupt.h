@@ -7,6 +7,3 @@ void CatchInterrupts();
 
 // The signal that asked the run to stop (SIGINT or SIGTERM), or 0 when none has.
 int InterruptSignal();
-
-// Forgets a noted signal; for tests that run more than once in one process.
-void ResetInterrupt();

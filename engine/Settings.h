@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
 struct TTimings {
@@ -34,6 +35,9 @@ struct TSettings {
     int MaxPageReferences = 100000;
     int MaxStyleSheets = 64;
     int64_t MaxRunBytes = int64_t(20) << 30;  // a run writes no more; it then ends (0: no cap)
+    // Where every HTTP client connects for a name instead of where the name leads
+    // (CURLOPT_CONNECT_TO entries); none in the build.
+    std::vector<std::string> ConnectTo;
     TTimings Timings;
     TDownloadLimits Download;
     TRequestOptions Requests;

@@ -28,6 +28,16 @@ std::string_view TrimmedView(std::string_view text)
     return text.substr(first, last - first);
 }
 
+std::string Trimmed(std::string_view text)
+{
+    return std::string(TrimmedView(text));
+}
+
+bool IsBlank(std::string_view text)
+{
+    return TrimmedView(text).empty();
+}
+
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -36,6 +46,12 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
         if (LowerAscii(a[i]) != LowerAscii(b[i]))
             return false;
     return true;
+}
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size()
+           && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
 size_t FindIgnoringAsciiCase(std::string_view text, std::string_view marker, size_t from)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -13,39 +14,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool DirectoryExists(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
-}
-
 bool PathExists(const std::string& path)
 {
     struct stat info {};
     return !path.empty() && lstat(path.c_str(), &info) == 0;
 }
 
-bool ForceDirectories(const std::string& path)
+namespace {
+
+std::string Reason(const std::string& path, int error)
 {
-    if (path.empty())
-        throw EFileError("Unable to create directory");
-    std::string dir = path;
-    if (dir.back() == '/')
-        dir.pop_back();
-    if (dir.size() < 3 || dir.back() == '/' || DirectoryExists(dir))
-        return true;
-    const auto lastSlash = dir.rfind('/');
-    const std::string parent =
-        lastSlash == std::string::npos ? std::string() : dir.substr(0, lastSlash + 1);
-    if (parent == dir)
-        return true;
-    return ForceDirectories(parent) && (mkdir(dir.c_str(), 0777) == 0 || DirectoryExists(dir));
+    return path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::string MakeFolders(const std::string& folder)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    struct stat status {};
+    const bool isFolder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (folder.empty() || (path.find('/') == std::string::npos && path.size() >= 3 && !isFolder))
+        return kNoFolderAbove;
+    if (path.size() < 3 || path.back() == '/' || isFolder)
+        return {};
+    // Each level in turn, so that the message names the one that failed.
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string level = folder.substr(0, end);
+        if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
+            return Reason(level, errno);
+        if (end == std::string::npos)
+            break;
+    }
+    if (stat(folder.c_str(), &status) != 0)
+        return Reason(folder, errno);
+    if (!S_ISDIR(status.st_mode))
+        return Reason(folder, ENOTDIR);
+    return {};
 }
 
 TWriteResult WriteExclusiveFile(const std::string& path, std::string_view data)

@@ -12,17 +12,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-bool DirectoryExists(const std::string& path);
-// True for anything at path that is not a folder.
-bool FileExists(const std::string& path);
 // True for anything at path at all: file, folder, or a link even when it leads nowhere.
 bool PathExists(const std::string& path);
 
+// What MakeFolders gives for a path with nowhere to make it in.
+inline constexpr const char* kNoFolderAbove = "Unable to create directory";
+
 // Makes a folder present with every missing parent. One trailing "/" is dropped; a path
-// that is then shorter than three bytes, still ends in "/", or names a folder counts as
-// present; otherwise the parent (up to the last "/") comes first. An empty path, which a
-// relative name reaches as its parent, throws EFileError("Unable to create directory").
-bool ForceDirectories(const std::string& path);
+// that is then shorter than three bytes or still ends in "/" counts as present. An empty
+// path, or a bare name that is no folder yet, gives kNoFolderAbove; a level that cannot be
+// made gives itself and the system's reason ("/a/b: Permission denied"); an empty text means
+// the folder is there.
+std::string MakeFolders(const std::string& folder);
 
 enum class TWriteResult { Written, OpenFailed, WriteFailed };
 

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <strings.h>
@@ -34,9 +33,6 @@ constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
 // grow at most this many times over the bytes that arrived.
 constexpr int64_t kMaxDecodedGrowth = 100;
 constexpr const char* kCodedTooLarge = "compressed body too large";
-
-std::mutex connectOverridesMutex;
-std::vector<std::string> connectOverrides;
 
 // State of one request and its response, shared with libcurl's callbacks.
 struct TTransfer {
@@ -320,12 +316,6 @@ void THttpClient::SetExtras(const THttpExtras& extras)
         curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, extras.cookieFile.c_str());
 }
 
-void THttpClient::SetConnectOverrides(std::vector<std::string> entries)
-{
-    std::lock_guard<std::mutex> lock(connectOverridesMutex);
-    connectOverrides = std::move(entries);
-}
-
 THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
     : curl_(curl_easy_init()), readTimeoutMs_(readTimeoutMs), limits_(limits)
 {
@@ -335,11 +325,8 @@ THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     if (CURLSH* share = ProcessHttpShare())
         curl_easy_setopt(c, CURLOPT_SHARE, share);
-    {
-        std::lock_guard<std::mutex> lock(connectOverridesMutex);
-        for (const std::string& entry : connectOverrides)
-            connectTo_ = curl_slist_append(connectTo_, entry.c_str());
-    }
+    for (const std::string& entry : limits_.connectTo)
+        connectTo_ = curl_slist_append(connectTo_, entry.c_str());
     if (connectTo_)
         curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo_);
     if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
@@ -444,19 +431,32 @@ void THttpClient::Fetch(const std::string& url, const TBodySink& sink, int64_t m
 }
 
 // Runs one request; throws for every failure but a status.
+namespace {
+
+std::string TookLongerThan(int64_t capMs)
+{
+    return "Transfer took longer than " + std::to_string(capMs) + " ms";
+}
+
+// What is left of the whole GET's time for one hop, 0 for no cap; throws when nothing is.
+long RemainingMs(bool hasDeadline, TClock::time_point deadline, int64_t capMs)
+{
+    if (!hasDeadline)
+        return 0;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+    if (left.count() <= 0)
+        throw EHttpError(TookLongerThan(capMs) + ".", THttpErrorKind::TransferTimeout);
+    return static_cast<long>(left.count());
+}
+
+}  // namespace
+
 void THttpClient::PerformHop(THop& hop)
 {
     TTransfer& transfer = hop.transfer;
-    long remainingMs = 0;
-    if (hop.hasDeadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            hop.deadline - TClock::now());
-        if (left.count() <= 0)
-            throw EHttpError("Transfer took longer than "
-                                 + std::to_string(limits_.transferTimeoutMs) + " ms.",
-                             THttpErrorKind::TransferTimeout);
-        remainingMs = static_cast<long>(left.count());
-    }
+    const long remainingMs =
+        RemainingMs(hop.hasDeadline, hop.deadline, limits_.transferTimeoutMs);
 
     curl_slist* headers = nullptr;
     for (const char* own : {kAcceptHeader, kContentTypeHeader})

@@ -49,6 +49,9 @@ struct THttpLimits {
     int64_t transferTimeoutMs = 0;        // the whole GET, redirects included
     int64_t maxStreamedBytes = 0;         // a body handed to a sink
     int64_t maxHeldBytes = kMaxHeldBytes;  // a body held in memory
+    // CURLOPT_CONNECT_TO entries ("host:port:address:port"): where connections for a name
+    // go instead of where the name leads.
+    std::vector<std::string> connectTo;
 };
 
 // What the user adds to every request: header lines ("Name: value", sent after the
@@ -97,10 +100,6 @@ public:
     // that makes a new client for each attempt keeps its cookies.
     std::vector<std::string> Cookies() const;
     void AddCookies(const std::vector<std::string>& lines);
-
-    // Tests only: CURLOPT_CONNECT_TO entries ("host:port:127.0.0.1:PORT") for every client
-    // created afterwards.
-    static void SetConnectOverrides(std::vector<std::string> entries);
 
 private:
     struct THop;

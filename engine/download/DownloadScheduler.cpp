@@ -1,7 +1,7 @@
 #include "engine/download/DownloadScheduler.h"
 
-#include "platform/AsciiText.h"
 #include "platform/OpenFileLimit.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -231,23 +231,8 @@ void TDownloadScheduler::TimerLoop()
 
 std::string ServerKeyOf(const std::string& url)
 {
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos)
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts))
         return url;
-    std::string scheme = url.substr(0, schemeEnd);
-    const size_t hostStart = schemeEnd + 3;
-    const size_t hostEnd = std::min(url.find_first_of("/?#\\", hostStart), url.size());
-    std::string host = url.substr(hostStart, hostEnd - hostStart);
-    const auto at = host.rfind('@');
-    if (at != std::string::npos)
-        host.erase(0, at + 1);
-    scheme = LowerAscii(std::move(scheme));
-    host = LowerAscii(std::move(host));
-    const auto colon = host.rfind(':');
-    const auto bracket = host.rfind(']');
-    const bool hasPort = colon != std::string::npos &&
-                         (bracket == std::string::npos || colon > bracket);
-    if (!hasPort)
-        host += scheme == "https" ? ":443" : ":80";
-    return scheme + "://" + host;
+    return parts.scheme + "://" + parts.host + ":" + parts.port;
 }

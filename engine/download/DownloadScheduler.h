@@ -94,5 +94,6 @@ private:
     bool timerRunning_ = false;
 };
 
-// The gate key of an address: lower-case scheme, host and port ("http://a:80").
+// The gate key of an address: lower-case scheme, host and port ("http://a:80"); the address
+// itself when libcurl cannot read it.
 std::string ServerKeyOf(const std::string& url);

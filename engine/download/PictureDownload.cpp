@@ -3,6 +3,7 @@
 #include "engine/download/PictureFetch.h"
 #include "engine/download/PictureFileName.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
@@ -179,6 +180,7 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
     THttpLimits caps;
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
+    caps.connectTo = settings.ConnectTo;
     // Each attempt has a client of its own, so a task that waits holds no descriptor;
     // connections to the server are shared by all.
     try {

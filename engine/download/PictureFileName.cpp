@@ -2,6 +2,7 @@
 
 #include "engine/page/TextScan.h"
 #include "platform/FileSystem.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,7 +18,7 @@ constexpr size_t kLeastNameRoom = 64;
 
 bool HasPictureText(const std::string& name)
 {
-    const std::string folded = LowerCase(name);
+    const std::string folded = LowerAscii(name);
     return std::any_of(std::begin(kPictureTexts), std::end(kPictureTexts), [&](const char* text) {
         return folded.find(text) != std::string::npos;
     });

@@ -23,11 +23,7 @@ std::string MakeItemFolder(const std::string& saveDir, const std::string& itemNa
                            const std::string& suffix)
 {
     const std::string folder = saveDir + "Item_" + itemName + suffix + "/";
-    if (!DirectoryExists(folder)) {
-        try {
-            ForceDirectories(folder);
-        } catch (const EFileError&) {
-        }
-    }
+    // A folder that cannot be made fails the first file written in it, which says why.
+    MakeFolders(folder);
     return folder;
 }

@@ -4,6 +4,8 @@
 #include "engine/page/PageCharset.h"
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <string_view>
@@ -16,22 +18,12 @@ const std::string kHiddenTitle = "<input type=\"hidden\" name=\"title\" value=\"
 
 std::string RemoveQuotes(const std::string& text)
 {
-    return Trim(ReplaceAll(Trim(ReplaceAll(text, "\"", "")), "'", ""));
+    return Trimmed(ReplaceAll(Trimmed(ReplaceAll(text, "\"", "")), "'", ""));
 }
 
 bool IsDigits(const std::string& text)
 {
-    if (text.empty())
-        return false;
-    for (char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    return true;
-}
-
-bool IsAsciiAlphanumeric(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
 }
 
 std::string HiddenTitle(const std::string& page)
@@ -48,19 +40,19 @@ std::string HeadingTitle(const std::string& page)
     std::string division = ExtractBetween(page, "<div class=\"detail-hd\">", "</div>");
     if (IsBlank(division))
         division = ExtractBetween(page, "<div class=\"tb-detail-hd\">", "</div>");
-    return Trim(ExtractBetween(division, "<h3>", "</h3>"));
+    return Trimmed(ExtractBetween(division, "<h3>", "</h3>"));
 }
 
 // Marketplace pages from 2016 on: <h3 class="tb-main-title" data-title="...">; the mall's:
 // <div class="tb-detail-hd"><h1 ...>title</h1>.
 std::string NewerHeadingTitle(const std::string& page)
 {
-    const size_t mainTitle = LowerCase(page).find("class=\"tb-main-title\"");
+    const size_t mainTitle = LowerAscii(page).find("class=\"tb-main-title\"");
     if (mainTitle != std::string::npos) {
         const size_t opening = page.rfind('<', mainTitle);
         const size_t tagStart = opening == std::string::npos ? 0 : opening;
         const std::string tag = page.substr(tagStart, page.find('>', mainTitle) - tagStart);
-        const std::string title = Trim(AttributeValue(tag, "data-title"));
+        const std::string title = Trimmed(AttributeValue(tag, "data-title"));
         if (!title.empty())
             return title;
     }
@@ -75,12 +67,12 @@ std::string NewerHeadingTitle(const std::string& page)
 // The page's <title>, without the suffix the marketplace or the mall puts behind every title.
 std::string DocumentTitle(const std::string& page, const std::string& charset)
 {
-    std::string title = Trim(ExtractBetween(page, "<title>", "</title>"));
+    std::string title = Trimmed(ExtractBetween(page, "<title>", "</title>"));
     for (const char* suffix : {"-淘宝网", "-tmall.com天猫"}) {
         for (const std::string& form : LiteralInPage(suffix, charset)) {
             if (title.size() > form.size() &&
                 title.compare(title.size() - form.size(), form.size(), form) == 0)
-                return Trim(title.substr(0, title.size() - form.size()));
+                return Trimmed(title.substr(0, title.size() - form.size()));
         }
     }
     return title;
@@ -88,10 +80,10 @@ std::string DocumentTitle(const std::string& page, const std::string& charset)
 
 std::string QueryParameter(const std::string& url, const std::string& name)
 {
-    const size_t question = url.find('?');
-    if (question == std::string::npos)
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts))
         return std::string();
-    const std::string query = url.substr(question + 1, url.find('#') - question - 1);
+    const std::string& query = parts.query;
     for (size_t at = 0; at <= query.size();) {
         const size_t end = std::min(query.find('&', at), query.size());
         const std::string pair = query.substr(at, end - at);
@@ -115,10 +107,10 @@ std::string SpecifiedDescAddress(const std::string& page, const std::string& pre
     const std::string apiItemDesc = ExtractBetween(page, "\"apiItemDesc\":\"", "\"");
     if (named(apiItemDesc))
         return apiItemDesc;
-    const std::string afterShort = Trim(ExtractBetween(page, shortPrefix, "'"));
+    const std::string afterShort = Trimmed(ExtractBetween(page, shortPrefix, "'"));
     if (named(afterShort))
         return shortPrefix + afterShort;
-    const std::string source = ReplaceAll(Trim(ExtractBetween(page, "s.src =", "';")), "'", "");
+    const std::string source = ReplaceAll(Trimmed(ExtractBetween(page, "s.src =", "';")), "'", "");
     return named(source) ? source : std::string();
 }
 
@@ -137,7 +129,7 @@ std::string OtherReferenceAddress(const std::string& reference, const std::strin
     std::string value = RemoveQuotes(reference);
     const size_t space = value.find(' ');
     if (space != std::string::npos)
-        value = Trim(value.substr(0, space));
+        value = Trimmed(value.substr(0, space));
     return value.empty() ? value : ResolveUrl(descUrl, value);
 }
 
@@ -146,7 +138,7 @@ std::string LazyPicture(const std::string& tag)
 {
     for (const char* name :
          {"data-ks-lazyload", "data-lazyload", "data-original", "data-lazy-src", "data-src"}) {
-        const std::string value = Trim(AttributeValue(tag, name));
+        const std::string value = Trimmed(AttributeValue(tag, name));
         if (!value.empty())
             return value;
     }
@@ -156,16 +148,16 @@ std::string LazyPicture(const std::string& tag)
 // A thumbnail's picture: data-src holds it where src holds a placeholder.
 std::string ThumbnailPicture(const std::string& tag)
 {
-    const std::string lazy = Trim(AttributeValue(tag, "data-src"));
-    return lazy.empty() ? Trim(AttributeValue(tag, "src")) : lazy;
+    const std::string lazy = Trimmed(AttributeValue(tag, "data-src"));
+    return lazy.empty() ? Trimmed(AttributeValue(tag, "src")) : lazy;
 }
 
 // The <img> tags of every element that opens with marker.
 std::vector<std::string> PictureTagsIn(const std::string& page, const std::string& marker)
 {
     std::vector<std::string> tags;
-    const std::string lower = LowerCase(page);
-    const std::string lowerMarker = LowerCase(marker);
+    const std::string lower = LowerAscii(page);
+    const std::string lowerMarker = LowerAscii(marker);
     for (size_t at = lower.find(lowerMarker); at != std::string::npos;) {
         const std::string content = ElementContent(page, marker, at);
         for (std::string& tag : TagsNamed(content, "img"))
@@ -198,7 +190,7 @@ std::string ItemIdOf(const std::string& page, const std::string& pageUrl)
         ExtractBetween(page, "<input type=\"hidden\" name=\"item_id\" value=\"", "\" />");
     if (IsBlank(id))
         id = ExtractBetween(page, "item_id=", "&");
-    if (IsDigits(Trim(id)))
+    if (IsDigits(Trimmed(id)))
         return id;
     // Later pages hold a script blob behind "item_id=": the number stands in the address...
     const std::string fromAddress = QueryParameter(pageUrl, "id");
@@ -216,7 +208,7 @@ std::string DescAddressOf(const std::string& page, const std::string& prefix,
                           const std::string& shortPrefix, const std::string& pageUrl)
 {
     std::string address = SpecifiedDescAddress(page, prefix, shortPrefix);
-    const bool secure = LowerCase(pageUrl.substr(0, 6)) == "https:";
+    const bool secure = LowerAscii(pageUrl.substr(0, 6)) == "https:";
     // Later pages name it in their setup data, protocol-relative, once per scheme.
     const char* first = secure ? "httpsDescUrl" : "descUrl";
     const char* second = secure ? "descUrl" : "httpsDescUrl";
@@ -266,19 +258,19 @@ std::string DescPictureAddress(const std::string& match, const std::string& desc
     const std::string reference = background ? ExtractBetween(match, "background=", ">")
                                              : ExtractBetween(match, "src=", ">");
     // The markers match whatever the case of their letters, so "HTTP://" counts too.
-    const bool absolute = Pos(kHttp, LowerCase(reference)) > 0;
+    const bool absolute = Pos(kHttp, LowerAscii(reference)) > 0;
     const std::string address = absolute ? AbsoluteReferenceAddress(reference)
                                          : OtherReferenceAddress(reference, descUrl);
     if (IsBlank(address))
         return std::string();
     const std::string cleaned = RemoveQuotes(address);
-    return LowerCase(cleaned) == kHttp ? std::string() : cleaned;
+    return LowerAscii(cleaned) == kHttp ? std::string() : cleaned;
 }
 
 std::string InlineDescription(const std::string& page)
 {
     const std::string description = ElementContent(page, "<div id=\"description\"");
-    const std::string lower = LowerCase(description);
+    const std::string lower = LowerAscii(description);
     const bool hasPicture = Contains(lower, "<img") || Contains(lower, "background=");
     return hasPicture ? description : std::string();
 }
@@ -287,7 +279,7 @@ std::string LargePictureAddress(const std::string& address)
 {
     const size_t scheme = address.find("//");
     const size_t path = scheme == std::string::npos ? 0 : address.find('/', scheme + 2);
-    const std::string lower = LowerCase(address);
+    const std::string lower = LowerAscii(address);
     for (size_t at = lower.find('.', path == std::string::npos ? lower.size() : path);
          at != std::string::npos; at = lower.find('.', at + 1)) {
         for (std::string_view extension : {".jpg", ".jpeg", ".png", ".gif", ".webp"}) {

@@ -1,12 +1,14 @@
 #include "engine/notice/UpdateNotice.h"
 
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/HttpClient.h"
 
 TUpdateNotice::TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog addLog)
     : TThread(ui),
       noticeUrl_(settings.MakerSite + kNoticePath),
       timings_(settings.Timings),
+      connectTo_(settings.ConnectTo),
       addLog_(std::move(addLog))
 {
 }
@@ -16,7 +18,9 @@ TUpdateNotice::~TUpdateNotice() = default;
 void TUpdateNotice::Execute()
 {
     SetFreeOnTerminate(true);
-    Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs);
+    THttpLimits options;
+    options.connectTo = connectTo_;
+    Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs, options);
     std::string reply;
     try {
         reply = Http->Get(noticeUrl_);

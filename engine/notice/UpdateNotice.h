@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class THttpClient;
 
@@ -33,5 +34,6 @@ private:
     std::unique_ptr<THttpClient> Http;
     const std::string noticeUrl_;
     const TTimings timings_;
+    const std::vector<std::string> connectTo_;
     const TAddLog addLog_;
 };

@@ -1,5 +1,7 @@
 #include "engine/page/InertMarkup.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -7,19 +9,9 @@
 
 namespace {
 
-bool IsTagBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-bool IsAlnum(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 bool IsAttributeNameChar(char c)
 {
-    return IsAlnum(c) || c == '-' || c == '_' || c == ':' || c == '.';
+    return IsAsciiAlphanumeric(c) || c == '-' || c == '_' || c == ':' || c == '.';
 }
 
 // Elements that name no picture by themselves and change no tokenizer state, by first letter.
@@ -42,7 +34,7 @@ bool IsInertElement(std::string_view name)
     if (name.empty() || name.size() > sizeof lowered)
         return false;
     for (size_t i = 0; i < name.size(); ++i)
-        lowered[i] = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+        lowered[i] = LowerAscii(name[i]);
     if (lowered[0] < 'a' || lowered[0] > 'z')
         return false;
     const std::string_view folded(lowered, name.size());
@@ -50,24 +42,11 @@ bool IsInertElement(std::string_view name)
     return std::find(candidates.begin(), candidates.end(), folded) != candidates.end();
 }
 
-// text equals word (given in small letters), ASCII letter case ignored.
-bool EqualsFolded(std::string_view text, std::string_view word)
-{
-    if (text.size() != word.size())
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != word[i])
-            return false;
-    }
-    return true;
-}
-
 // An attribute that may name a picture on any element.
 bool IsPictureAttribute(std::string_view name)
 {
-    return EqualsFolded(name, "background") || EqualsFolded(name, "style")
-           || EqualsFolded(name.substr(0, 5), "data-");
+    return EqualIgnoringAsciiCase(name, "background") || EqualIgnoringAsciiCase(name, "style")
+           || StartsWithIgnoringAsciiCase(name, "data-");
 }
 
 // Where the tag that opens at `open` ends, when it is a whole tag of an inert element with
@@ -79,13 +58,13 @@ size_t InertTagEnd(std::string_view page, size_t open)
     if (at < page.size() && page[at] == '/')
         ++at;
     const size_t nameStart = at;
-    while (at < page.size() && IsAlnum(page[at]))
+    while (at < page.size() && IsAsciiAlphanumeric(page[at]))
         ++at;
     if (at == nameStart || !IsInertElement(page.substr(nameStart, at - nameStart)))
         return std::string_view::npos;
     while (at < page.size()) {
         const size_t blanksStart = at;
-        while (at < page.size() && IsTagBlank(page[at]))
+        while (at < page.size() && IsAsciiWhitespace(page[at]))
             ++at;
         if (at >= page.size())
             break;
@@ -106,12 +85,12 @@ size_t InertTagEnd(std::string_view page, size_t open)
         const std::string_view attribute = page.substr(attributeStart, at - attributeStart);
         if (attribute.empty() || IsPictureAttribute(attribute))
             return std::string_view::npos;
-        while (at < page.size() && IsTagBlank(page[at]))
+        while (at < page.size() && IsAsciiWhitespace(page[at]))
             ++at;
         if (at >= page.size() || page[at] != '=')
             continue;
         ++at;
-        while (at < page.size() && IsTagBlank(page[at]))
+        while (at < page.size() && IsAsciiWhitespace(page[at]))
             ++at;
         if (at < page.size() && (page[at] == '"' || page[at] == '\'')) {
             const size_t close = page.find(page[at], at + 1);
@@ -123,7 +102,7 @@ size_t InertTagEnd(std::string_view page, size_t open)
             at = close + 1;
         } else {
             const size_t valueStart = at;
-            while (at < page.size() && !IsTagBlank(page[at])
+            while (at < page.size() && !IsAsciiWhitespace(page[at])
                    && std::string_view("\"'<>=`").find(page[at]) == std::string_view::npos)
                 ++at;
             if (at == valueStart)

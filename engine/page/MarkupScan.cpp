@@ -10,25 +10,14 @@ namespace {
 
 constexpr size_t npos = std::string::npos;
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
-
 bool IsIdentifierByte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '$' || c == '-';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
+    return IsAsciiAlphanumeric(c) || c == '_' || c == '$' || c == '-';
 }
 
 size_t SkipSpaces(const std::string& text, size_t at)
 {
-    while (at < text.size() && IsSpace(text[at]))
+    while (at < text.size() && IsAsciiWhitespace(text[at]))
         ++at;
     return at;
 }
@@ -79,7 +68,7 @@ bool IsAddress(const std::string& value)
 {
     if (!IsBareValue(value))
         return false;
-    const std::string lower = LowerCase(value.substr(0, 8));
+    const std::string lower = LowerAscii(value.substr(0, 8));
     return lower.rfind("//", 0) == 0 || lower.rfind("http://", 0) == 0 ||
            lower.rfind("https://", 0) == 0;
 }
@@ -126,10 +115,10 @@ bool IsBareValue(const std::string& text)
 
 std::string AttributeValue(const std::string& tag, const std::string& name)
 {
-    const std::string lower = LowerCase(tag);
-    const std::string key = LowerCase(name);
+    const std::string lower = LowerAscii(tag);
+    const std::string key = LowerAscii(name);
     for (size_t at = lower.find(key); at != npos; at = lower.find(key, at + 1)) {
-        if (at == 0 || !(IsSpace(lower[at - 1]) || lower[at - 1] == '/'))
+        if (at == 0 || !(IsAsciiWhitespace(lower[at - 1]) || lower[at - 1] == '/'))
             continue;
         size_t p = SkipSpaces(lower, at + key.size());
         if (p >= lower.size() || lower[p] != '=')
@@ -140,7 +129,7 @@ std::string AttributeValue(const std::string& tag, const std::string& name)
             return tag.substr(p + 1, end == npos ? npos : end - p - 1);
         }
         size_t end = p;
-        while (end < tag.size() && !IsSpace(tag[end]) && tag[end] != '>')
+        while (end < tag.size() && !IsAsciiWhitespace(tag[end]) && tag[end] != '>')
             ++end;
         return tag.substr(p, end - p);
     }
@@ -155,7 +144,7 @@ std::string ElementContent(const std::string& text, const std::string& openingMa
 std::string ElementContent(const std::string& text, const std::string& openingMarker,
                            size_t from)
 {
-    const std::string marker = LowerCase(openingMarker);
+    const std::string marker = LowerAscii(openingMarker);
     const size_t start = FindFolded(text, marker, from);
     const size_t nameEnd = marker.find_first_of(" \t\r\n>", 1);
     if (start == npos || marker.size() < 2)
@@ -198,7 +187,7 @@ std::string TextOf(const std::string& markup)
         else if (!inTag)
             text += c;
     }
-    return Trim(text);
+    return Trimmed(text);
 }
 
 std::string ScriptAddress(const std::string& text, const std::string& key)
@@ -273,7 +262,7 @@ std::string ScriptNumber(const std::string& text, const std::string& key, bool e
         if (p < text.size() && IsQuote(text[p]))
             ++p;
         size_t end = p;
-        while (end < text.size() && IsDigit(text[end]))
+        while (end < text.size() && IsAsciiDigit(text[end]))
             ++end;
         if (end > p && (end == text.size() || !IsIdentifierByte(text[end])))
             return text.substr(p, end - p);
@@ -284,7 +273,7 @@ std::string ScriptNumber(const std::string& text, const std::string& key, bool e
 std::string ScriptStringDocument(const std::string& text)
 {
     const size_t start = SkipSpaces(text, 0);
-    if (LowerCase(text.substr(start, 4)) != "var ")
+    if (LowerAscii(text.substr(start, 4)) != "var ")
         return text;
     size_t p = start + 4;
     p = SkipSpaces(text, p);
@@ -309,8 +298,8 @@ std::string ScriptStringDocument(const std::string& text)
 
 std::vector<std::string> TagsNamed(const std::string& text, const std::string& name)
 {
-    const std::string lower = LowerCase(text);
-    const std::string opening = "<" + LowerCase(name);
+    const std::string lower = LowerAscii(text);
+    const std::string opening = "<" + LowerAscii(name);
     std::vector<std::string> tags;
     for (size_t at = lower.find(opening); at != npos; at = lower.find(opening, at + 1)) {
         const size_t after = at + opening.size();

@@ -1,6 +1,7 @@
 #include "engine/page/PageCharset.h"
 
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/TextCodec.h"
 
 #include <initializer_list>
@@ -17,7 +18,7 @@ bool StartsWith(const std::string& text, const std::string& prefix)
 
 bool IsLabelByte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+    return IsAsciiLower(c) || IsAsciiDigit(c) || c == '-' || c == '_' ||
            c == '.' || c == ':';
 }
 
@@ -40,7 +41,7 @@ std::string CharsetOfLabel(const std::string& label)
         for (const char* known : charset.labels)
             if (label == known)
                 return charset.name;
-    return UpperCase(label);
+    return UpperAscii(label);
 }
 
 // The charset label of the first <meta> in head (folded to lower case) that names one.
@@ -76,7 +77,7 @@ std::string PageCharset(const std::string& page)
         return "UTF-16LE";
     if (StartsWith(page, "\xFE\xFF"))
         return "UTF-16BE";
-    std::string head = LowerCase(page.substr(0, kHeadScanBytes));
+    std::string head = LowerAscii(page.substr(0, kHeadScanBytes));
     const size_t body = head.find("<body");
     if (body != std::string::npos)
         head.erase(body);

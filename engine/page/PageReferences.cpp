@@ -4,6 +4,7 @@
 #include "engine/page/PictureAddressShape.h"
 #include "engine/page/SrcsetCandidates.h"
 #include "engine/page/StyleReferences.h"
+#include "platform/AsciiText.h"
 
 // libxml2's HTML parser reads the page: Debian keeps it patched, it takes the broken markup
 // of real pages as browsers do (tags split over lines, ">" in attribute values, unclosed
@@ -25,8 +26,7 @@ using namespace std::string_view_literals;
 std::string PageBytes(const xmlChar* text, size_t length)
 {
     const auto* chars = reinterpret_cast<const char*>(text);
-    const auto ascii = [](char c) { return static_cast<signed char>(c) >= 0; };
-    if (std::all_of(chars, chars + length, ascii))
+    if (std::all_of(chars, chars + length, IsAsciiByte))
         return std::string(chars, length);
     std::string bytes;
     bytes.reserve(length);
@@ -48,30 +48,14 @@ std::string PageBytes(const xmlChar* text)
                 : std::string();
 }
 
-std::string Lowered(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    const auto first = std::find_if_not(text.begin(), text.end(), blank);
-    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-    return first < last ? std::string(first, last) : std::string();
-}
-
 bool HasToken(const std::string& list, const std::string& token)
 {
-    const std::string lowered = Lowered(list);
+    const std::string lowered = LowerAscii(list);
     for (size_t at = 0; at < lowered.size();) {
-        const size_t start = lowered.find_first_not_of(" \t\n\r\f", at);
+        const size_t start = lowered.find_first_not_of(kAsciiWhitespace, at);
         if (start == std::string::npos)
             break;
-        const size_t end = std::min(lowered.find_first_of(" \t\n\r\f", start), lowered.size());
+        const size_t end = std::min(lowered.find_first_of(kAsciiWhitespace, start), lowered.size());
         if (lowered.compare(start, end - start, token) == 0)
             return true;
         at = end;
@@ -81,7 +65,7 @@ bool HasToken(const std::string& list, const std::string& token)
 
 bool IsDataAddress(const std::string& value)
 {
-    return Lowered(Trimmed(value).substr(0, 5)) == "data:";
+    return StartsWithIgnoringAsciiCase(TrimmedView(value), "data:");
 }
 
 struct TAttribute {
@@ -199,7 +183,7 @@ void TReferenceFinder::StartElement(const std::string& name,
     } else if (name == "input"sv) {
         const std::string* type = ValueOf(attributes, "type");
         const std::string* src = ValueOf(attributes, "src");
-        if (type && src && Lowered(Trimmed(*type)) == "image")
+        if (type && src && EqualIgnoringAsciiCase(TrimmedView(*type), "image"))
             Add(*src);
     } else if (name == "video"sv) {
         if (const std::string* poster = ValueOf(attributes, "poster"))
@@ -255,7 +239,7 @@ void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
     const std::string src = srcValue ? Trimmed(*srcValue) : std::string();
     const std::string* width = ValueOf(attributes, "width");
     const std::string* height = ValueOf(attributes, "height");
-    const bool onePixel = width && height && Trimmed(*width) == "1" && Trimmed(*height) == "1";
+    const bool onePixel = width && height && TrimmedView(*width) == "1" && TrimmedView(*height) == "1";
     const bool placeholder =
         IsDataAddress(src) || (hasLazy && (HasPlaceholderName(src) || onePixel));
     if (!placeholder)
@@ -325,9 +309,9 @@ void TReferenceFinder::OtherAttributes(const std::string& element,
             const std::string value = Trimmed(attribute.value);
             if (name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0)
                 Add(LargestOf(value));
-            else if (Lowered(value).find("url(") != std::string::npos)
+            else if (FindIgnoringAsciiCase(value, "url(") != std::string::npos)
                 AddStyle(value);
-            else if (value.find_first_of(" \t\n\r\f") == std::string::npos
+            else if (value.find_first_of(kAsciiWhitespace) == std::string::npos
                      && HasPictureExtension(value))
                 Add(value);
         }
@@ -369,14 +353,14 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** attribut
         return;
     std::vector<TAttribute> list;
     for (const xmlChar** at = attributes; at && at[0]; at += 2)
-        list.push_back({Lowered(PageBytes(at[0])), PageBytes(at[1])});
-    FinderOf(context).StartElement(Lowered(PageBytes(name)), list);
+        list.push_back({LowerAscii(PageBytes(at[0])), PageBytes(at[1])});
+    FinderOf(context).StartElement(LowerAscii(PageBytes(name)), list);
 }
 
 void OnEndElement(void* context, const xmlChar* name)
 {
     if (Is(name, "style") || Is(name, "picture"))
-        FinderOf(context).EndElement(Lowered(PageBytes(name)));
+        FinderOf(context).EndElement(LowerAscii(PageBytes(name)));
 }
 
 void OnText(void* context, const xmlChar* text, int length)

@@ -1,5 +1,7 @@
 #include "engine/page/PictureAddressShape.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <string>
 
@@ -13,15 +15,6 @@ const char* const kPlaceholderWords[] = {"blank", "spacer", "pixel",   "transpar
                                          "placeholder", "loading", "loader", "lazy", "grey",
                                          "gray", "empty", "1x1",   "dummy", "spinner"};
 
-std::string Lowered(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lowered;
-}
-
 // The last path segment, folded to small letters.
 std::string LastSegment(std::string_view reference)
 {
@@ -29,7 +22,7 @@ std::string LastSegment(std::string_view reference)
     const size_t slash = reference.find_last_of("/\\");
     if (slash != std::string_view::npos)
         reference.remove_prefix(slash + 1);
-    return Lowered(reference);
+    return LowerAscii(std::string(reference));
 }
 
 }  // namespace

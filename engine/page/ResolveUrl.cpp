@@ -1,5 +1,7 @@
 #include "engine/page/ResolveUrl.h"
 
+#include "platform/AsciiText.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -8,14 +10,9 @@
 
 namespace {
 
-bool IsAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool IsSchemeChar(char c)
 {
-    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return IsAsciiAlphanumeric(c) || c == '+' || c == '-' || c == '.';
 }
 
 // Lower-cased scheme of text, empty when it has none.
@@ -23,11 +20,7 @@ std::string SchemeOf(const std::string& text)
 {
     if (!HasUrlScheme(text))
         return std::string();
-    std::string scheme = text.substr(0, text.find(':'));
-    for (char& c : scheme)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return scheme;
+    return LowerAscii(text.substr(0, text.find(':')));
 }
 
 bool IsHttpScheme(const std::string& scheme)
@@ -51,17 +44,12 @@ std::string CleanedReference(const std::string& text)
             return MustEncode(static_cast<unsigned char>(c)) || c == '\\';
         }))
         return text;
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= 0x20)
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= 0x20)
-        --last;
+    const std::string_view trimmed = TrimmedView(text);
     std::string cleaned;
-    cleaned.reserve(last - first);
+    cleaned.reserve(trimmed.size());
     bool inPath = true;
-    for (size_t i = first; i < last; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
+    for (const char byte : trimmed) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == '\t' || c == '\n' || c == '\r')
             continue;
         if (c == '?' || c == '#')
@@ -182,8 +170,7 @@ namespace {
 
 bool IsPlainByte(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-           || std::strchr("-._~!$&'()*+,;=@/", c) != nullptr;
+    return IsAsciiAlphanumeric(c) || std::strchr("-._~!$&'()*+,;=@/", c) != nullptr;
 }
 
 // A path of plain bytes without "." or ".." segments, then maybe a query of plain bytes.
@@ -220,7 +207,7 @@ bool IsPlainAuthorityAndPath(std::string_view text)
     const size_t colon = authority.find(':');
     const std::string_view host = authority.substr(0, colon);
     const auto hostByte = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        return IsAsciiLower(c) || IsAsciiDigit(c) || c == '.' || c == '-';
     };
     if (host.empty() || !std::all_of(host.begin(), host.end(), hostByte) || host[0] == '.'
         || host[0] == '-')
@@ -228,7 +215,7 @@ bool IsPlainAuthorityAndPath(std::string_view text)
     if (colon != std::string_view::npos) {
         const std::string_view port = authority.substr(colon + 1);
         if (port.empty() || port.size() > 5 || port[0] == '0'
-            || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            || !std::all_of(port.begin(), port.end(), IsAsciiDigit))
             return false;
     }
     return IsPlainPathAndQuery(text.substr(slash));
@@ -239,7 +226,9 @@ bool IsPlainAuthorityAndPath(std::string_view text)
 // The join of RFC 3986 for the references of everyday pages, done here because libxml2's
 // parse and libcurl's join of each would cost ten times the page's own scan: a path of plain
 // bytes from the root, from the base's folder (after leading "./" and "../"), from another
-// host ("//host/..."), or a whole http address in small letters; nothing else.
+// host ("//host/..."), or a whole http address in small letters; nothing else. Checked
+// against libcurl's join for every reference of up to three everyday pieces on several bases
+// (ResolveUrlTest.DirectJoinAgreesWithLibcurl): a case it takes must join as libcurl would.
 bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
 {
     std::string_view rest = reference;

@@ -1,13 +1,10 @@
 #include "engine/page/SrcsetCandidates.h"
 
+#include "platform/AsciiText.h"
+
 #include <cstdlib>
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
 
 // Reads "480w" or "2x" into candidate; other descriptors ("100h") are left aside.
 void ReadDescriptor(const std::string& descriptor, TSrcsetCandidate& candidate)
@@ -33,10 +30,10 @@ std::vector<TSrcsetCandidate> SrcsetCandidates(std::string_view srcset)
     std::vector<TSrcsetCandidate> candidates;
     size_t at = 0;
     while (at < srcset.size()) {
-        while (at < srcset.size() && (IsBlank(srcset[at]) || srcset[at] == ','))
+        while (at < srcset.size() && (IsAsciiWhitespace(srcset[at]) || srcset[at] == ','))
             ++at;
         const size_t start = at;
-        while (at < srcset.size() && !IsBlank(srcset[at]))
+        while (at < srcset.size() && !IsAsciiWhitespace(srcset[at]))
             ++at;
         if (start == at)
             break;
@@ -55,7 +52,7 @@ std::vector<TSrcsetCandidate> SrcsetCandidates(std::string_view srcset)
                     ++depth;
                 else if (c == ')' && depth > 0)
                     --depth;
-                if ((c == ',' && depth == 0) || (IsBlank(c) && depth == 0)) {
+                if ((c == ',' && depth == 0) || (IsAsciiWhitespace(c) && depth == 0)) {
                     ReadDescriptor(descriptor, candidate);
                     descriptor.clear();
                     if (c == ',') {

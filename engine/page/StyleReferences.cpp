@@ -1,33 +1,19 @@
 #include "engine/page/StyleReferences.h"
 
 #include "engine/page/PictureAddressShape.h"
+#include "platform/AsciiText.h"
 
 namespace {
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
 bool IsNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-           || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    return IsAsciiAlphanumeric(c) || c == '-' || c == '_' || !IsAsciiByte(c);
 }
 
-// text at `at` begins with word (given in small letters), letter case ignored.
+// text at `at` begins with word, letter case ignored.
 bool StartsWithFolded(std::string_view text, size_t at, std::string_view word)
 {
-    if (text.size() - at < word.size())
-        return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        char c = text[at + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != word[i])
-            return false;
-    }
-    return true;
+    return at <= text.size() && StartsWithIgnoringAsciiCase(text.substr(at), word);
 }
 
 // Position after the string that opens at `at`; a string ends at its quote or a line break.
@@ -87,7 +73,7 @@ size_t ReadString(std::string_view css, size_t at, std::string& value)
 // Reads the value of the url( that ends at `at`; returns the position after its ")".
 size_t ReadUrl(std::string_view css, size_t at, std::string& value)
 {
-    while (at < css.size() && IsBlank(css[at]))
+    while (at < css.size() && IsAsciiWhitespace(css[at]))
         ++at;
     if (at < css.size() && (css[at] == '"' || css[at] == '\'')) {
         at = ReadString(css, at, value);
@@ -96,7 +82,7 @@ size_t ReadUrl(std::string_view css, size_t at, std::string& value)
         const size_t end = close == std::string_view::npos ? css.size() : close;
         value = std::string(css.substr(at, end - at));
     }
-    while (!value.empty() && IsBlank(value.back()))
+    while (!value.empty() && IsAsciiWhitespace(value.back()))
         value.pop_back();
     const size_t close = css.find(')', at);
     return close == std::string_view::npos ? css.size() : close + 1;
@@ -138,7 +124,7 @@ TStyleReferences ScanStyle(std::string_view css)
         } else if (c == '@' && StartsWithFolded(css, at + 1, "import")
                    && (at + 7 >= css.size() || !IsNameChar(css[at + 7]))) {
             at += 7;
-            while (at < css.size() && IsBlank(css[at]))
+            while (at < css.size() && IsAsciiWhitespace(css[at]))
                 ++at;
             std::string value;
             if (at < css.size() && (css[at] == '"' || css[at] == '\''))

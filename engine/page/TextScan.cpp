@@ -30,26 +30,6 @@ struct TFormattedSecond {
 
 }  // namespace
 
-std::string Trim(const std::string& text)
-{
-    return std::string(TrimmedView(text));
-}
-
-bool IsBlank(const std::string& text)
-{
-    return TrimmedView(text).empty();
-}
-
-std::string UpperCase(std::string text)
-{
-    return UpperAscii(std::move(text));
-}
-
-std::string LowerCase(std::string text)
-{
-    return LowerAscii(std::move(text));
-}
-
 size_t Pos(const std::string& sub, const std::string& text)
 {
     if (sub.empty() || text.empty())
@@ -61,15 +41,6 @@ size_t Pos(const std::string& sub, const std::string& text)
 bool Contains(const std::string& text, const std::string& sub)
 {
     return Pos(sub, text) > 0;
-}
-
-std::string Copy(const std::string& text, long long start, long long count)
-{
-    if (start < 1)
-        start = 1;
-    if (text.empty() || count < 0 || start > static_cast<long long>(text.size()))
-        return std::string();
-    return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(count));
 }
 
 std::string Joined(std::string_view first, std::string_view second)
@@ -129,13 +100,4 @@ std::string UrlFileName(const std::string& address)
     const size_t first = slash == std::string::npos ? 0 : slash + 1;
     const size_t last = std::min(address.find_first_of("?#&", first), address.size());
     return std::string(TrimmedView(std::string_view(address).substr(first, last - first)));
-}
-
-std::string SiteRootOf(const std::string& address)
-{
-    const std::string rest = ReplaceAll(LowerCase(address), "http://", "");
-    const size_t slash = Pos("/", rest);
-    if (slash > 0)
-        return Copy(address, 1, static_cast<long long>(slash) + 7);
-    return address + "/";
 }

@@ -3,22 +3,12 @@
 #include <string>
 #include <string_view>
 
-// Byte-string rules of the engine. Texts are bytes, positions count from 1, 0 means none.
-
-// Removes bytes 0..32 at both ends.
-std::string Trim(const std::string& text);
-bool IsBlank(const std::string& text);
-
-// Fold ASCII letters only; every other byte stays.
-std::string UpperCase(std::string text);
-std::string LowerCase(std::string text);
+// Byte-string routines of the engine; the ASCII rules are platform/AsciiText's.
+// Texts are bytes, positions count from 1, 0 means none.
 
 // First occurrence, exact bytes; 0 when absent or either text is empty.
 size_t Pos(const std::string& sub, const std::string& text);
 bool Contains(const std::string& text, const std::string& sub);
-
-// Bytes from start (1-based, below 1 counts as 1), at most count of them.
-std::string Copy(const std::string& text, long long start, long long count);
 
 // first followed by second, made in one allocation where "+" makes two.
 std::string Joined(std::string_view first, std::string_view second);
@@ -37,6 +27,3 @@ std::string ExtractBetween(const std::string& text, const std::string& startMark
 
 // File name that an address's last path segment names: cut at "?", "#", "&", trimmed.
 std::string UrlFileName(const std::string& address);
-
-// Scheme, host and "/" of an address that begins with "http://".
-std::string SiteRootOf(const std::string& address);

@@ -2,6 +2,7 @@
 
 #include "engine/run/PageReader.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
 
@@ -143,7 +144,7 @@ std::string ClosingLine(const TRunResult& result)
 
 bool IsPageAddress(const std::string& address)
 {
-    const std::string folded = LowerCase(address);
+    const std::string folded = LowerAscii(address);
     return !IsBlank(address) && (Contains(folded, "http://") || Contains(folded, "https://"));
 }
 

@@ -35,18 +35,16 @@ void TPageReader::SetSaveDir(const std::string& dir)
     saveDir_ = dir.empty() ? std::string("./") : dir;
     if (saveDir_.back() != '/')
         saveDir_ += '/';
-    if (!DirectoryExists(saveDir_)) {
-        try {
-            ForceDirectories(saveDir_);
-        } catch (const EFileError&) {
-        }
-    }
+    // A folder that cannot be made fails the list file written in it, which says why.
+    MakeFolders(saveDir_);
 }
 
 void TPageReader::Execute()
 {
     SetFreeOnTerminate(true);
-    http_ = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
+    THttpLimits limits;
+    limits.connectTo = Settings().ConnectTo;
+    http_ = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs, limits);
     http_->SetExtras({Settings().Requests.Headers, Settings().Requests.CookieFile});
     try {
         Collect();

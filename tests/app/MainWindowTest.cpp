@@ -314,7 +314,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         EXPECT_EQ(TThread::RunningCount(), 0);
         EXPECT_EQ(Log()->toPlainText(), logBefore);
     }
-    EXPECT_FALSE(DirectoryExists("no-such-folder-made"));
+    EXPECT_FALSE(std::filesystem::is_directory("no-such-folder-made"));
     EXPECT_TRUE(Url()->isEnabled() && window_->isVisible());
 }
 
@@ -331,7 +331,7 @@ TEST_F(MainWindowTest, StartRunsAgainstALocalPageUntilTheCompletionNotice)
     // The reader gets both texts without the blanks around them.
     EXPECT_EQ(window_->CurrentRun()->Request().Url, "see " + PageUrl().toStdString());
     EXPECT_EQ(window_->CurrentRun()->Request().SaveDir, folder.toStdString());
-    EXPECT_TRUE(DirectoryExists(folder.toStdString()));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.toStdString()));
     ExpectRunFinishes();
     EXPECT_TRUE(closer.Seen().empty());
 }

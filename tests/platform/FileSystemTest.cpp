@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -21,79 +22,61 @@ protected:
 
 }  // namespace
 
-TEST_F(FileSystemTest, ExistenceTellsFoldersFromFiles)
+TEST_F(FileSystemTest, PathExistsForFilesFoldersAndLinksThatLeadNowhere)
 {
     WriteBytes(folder_ / "file.txt", "x");
-    struct TCase {
-        std::string path;
-        bool folder;
-        bool file;
+    fs::create_symlink(folder_ / "missing", folder_ / "dangling");
+    const std::pair<std::string, bool> cases[] = {
+        {folder_.Path(), true},
+        {folder_.Path() + "/", true},
+        {folder_ / "file.txt", true},
+        {folder_ / "dangling", true},
+        {folder_ / "missing", false},
+        {"", false},
     };
-    const TCase cases[] = {
-        {folder_.Path(), true, false},
-        {folder_.Path() + "/", true, false},
-        {folder_ / "file.txt", false, true},
-        {folder_ / "missing", false, false},
-        {"", false, false},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_EQ(DirectoryExists(c.path), c.folder) << c.path;
-        EXPECT_EQ(FileExists(c.path), c.file) << c.path;
-    }
+    for (const auto& [path, exists] : cases)
+        EXPECT_EQ(PathExists(path), exists) << path;
 }
 
-TEST_F(FileSystemTest, ForceDirectoriesFollowsTheFolderCreationRule)
+TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
 {
     WriteBytes(folder_ / "file.txt", "x");
-    enum TOutcome { kMade, kFailed, kThrows };
+    const std::string notFolder = ": Not a directory";
     struct TCase {
         std::string path;
-        TOutcome outcome;
-        std::string mustExist;     // relative to the test folder; empty: nothing
-        std::string mustNotExist;  // relative to the test folder; empty: nothing
+        std::string error;
+        std::string mustExist;  // relative to the test folder; empty: nothing
     };
+    const std::string nowhere = kNoFolderAbove;
     const TCase cases[] = {
-        {folder_ / "plain", kMade, "plain", ""},
-        {folder_ / "trailing/", kMade, "trailing", ""},
-        {folder_ / "p1/p2/p3/", kMade, "p1/p2/p3", ""},
-        {folder_.Path(), kMade, "", ""},
-        {"/", kMade, "", ""},
-        {"./rel", kMade, "rel", ""},
-        {"zz", kMade, "", "zz"},  // shorter than three bytes counts as present
-        {"zz/", kMade, "", "zz"},
-        {folder_ / "file.txt/sub", kFailed, "", "file.txt/sub"},
-        {folder_ / "file.txt/sub/deeper", kFailed, "", "file.txt/sub"},
-        {"ab/cd", kFailed, "", "ab"},  // its short parent counts as present but is missing
-        {"", kThrows, "", ""},
-        {"abc", kThrows, "", "abc"},  // a bare name has an empty parent
-        {"abc/", kThrows, "", "abc"},
+        {folder_ / "plain", "", "plain"},
+        {folder_ / "trailing/", "", "trailing"},
+        {folder_ / "p1/p2/p3/", "", "p1/p2/p3"},
+        {folder_ / "p1/p2", "", "p1/p2"},
+        {folder_.Path(), "", ""},
+        {"/", "", ""},
+        {"./rel", "", "rel"},
+        {"zz", "", ""},  // shorter than three bytes counts as present
+        {"zz/", "", ""},
+        {"abc/def/", "", "abc/def"},
+        {"bare", nowhere, ""},  // a bare name has no folder above it
+        {"bare/", nowhere, ""},
+        {"abc", "", "abc"},  // ...unless it is one already
+        {folder_ / "file.txt", (folder_ / "file.txt") + notFolder, ""},
+        {folder_ / "file.txt/sub", (folder_ / "file.txt/sub") + notFolder, ""},
+        {folder_ / "file.txt/sub/deeper", (folder_ / "file.txt/sub") + notFolder, ""},
+        {"", nowhere, ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("\"" + c.path + "\"");
-        switch (c.outcome) {
-        case kMade:
-            EXPECT_TRUE(ForceDirectories(c.path));
-            break;
-        case kFailed:
-            EXPECT_FALSE(ForceDirectories(c.path));
-            break;
-        case kThrows:
-            try {
-                ForceDirectories(c.path);
-                ADD_FAILURE() << "no EFileError";
-            } catch (const EFileError& error) {
-                EXPECT_STREQ(error.what(), "Unable to create directory");
-            }
-            break;
-        }
+        EXPECT_EQ(MakeFolders(c.path), c.error);
         if (!c.mustExist.empty()) {
-            EXPECT_TRUE(DirectoryExists(folder_ / c.mustExist));
-        }
-        if (!c.mustNotExist.empty()) {
-            EXPECT_FALSE(fs::is_directory(folder_ / c.mustNotExist));
+            EXPECT_TRUE(fs::is_directory(folder_ / c.mustExist));
         }
     }
     EXPECT_EQ(ReadBytes(folder_ / "file.txt"), "x");
+    EXPECT_FALSE(fs::exists(folder_ / "zz"));
+    EXPECT_FALSE(fs::exists(folder_ / "bare"));
 }
 
 TEST_F(FileSystemTest, WriteExclusiveFileCreatesOrReplacesWholeFiles)

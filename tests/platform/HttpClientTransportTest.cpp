@@ -296,9 +296,10 @@ TEST(HttpClientTransport, ConnectOverridesPointOutsideNamesAtALocalServer)
     TTestHttpServer server(&Echo);
     const std::string port = std::to_string(server.Port());
     {
-        TScopedConnectOverrides overrides({"img.example.test:80:127.0.0.1:" + port,
-                                           "::127.0.0.1:" + port});
-        THttpClient client(kReadTimeoutMs);
+        ClearProxyEnvironment();
+        THttpLimits options;
+        options.connectTo = {"img.example.test:80:127.0.0.1:" + port, "::127.0.0.1:" + port};
+        THttpClient client(kReadTimeoutMs, options);
         EXPECT_EQ(client.Get("http://img.example.test/p.jpg"), "got /p.jpg");
         EXPECT_EQ(client.Get("http://cdn.example.test:8080/q.jpg"), "got /q.jpg");
     }

@@ -36,16 +36,24 @@ private:
     std::optional<std::string> old_;
 };
 
-// Connect overrides for one scope; every client created meanwhile gets them. The machine's
+// The connect overrides of the TScopedConnectOverrides in force; FastTestSettings puts them
+// in the settings of every test engine.
+inline std::vector<std::string>& ScopedConnectOverrides()
+{
+    static std::vector<std::string> entries;
+    return entries;
+}
+
+// Connect overrides for one scope; every test engine made meanwhile gets them. The machine's
 // proxy settings are cleared too: through a proxy a request would not go where they say.
 class TScopedConnectOverrides {
 public:
     explicit TScopedConnectOverrides(std::vector<std::string> entries)
     {
         ClearProxyEnvironment();
-        THttpClient::SetConnectOverrides(std::move(entries));
+        ScopedConnectOverrides() = std::move(entries);
     }
-    ~TScopedConnectOverrides() { THttpClient::SetConnectOverrides({}); }
+    ~TScopedConnectOverrides() { ScopedConnectOverrides().clear(); }
     TScopedConnectOverrides(const TScopedConnectOverrides&) = delete;
     TScopedConnectOverrides& operator=(const TScopedConnectOverrides&) = delete;
 };

@@ -1,5 +1,7 @@
 #include "TestRun.h"
 
+#include "HttpTestEnvironment.h"
+
 void TRecordingWindow::AddLog(const std::string& text)
 {
     lines.push_back(text);
@@ -35,6 +37,7 @@ TSettings FastTestSettings()
     t.UpdateSleepMs = 10;
     settings.Download.BackOffFirstMs = 10;
     settings.Download.BackOffMaxMs = 100;
+    settings.ConnectTo = ScopedConnectOverrides();
     return settings;
 }
 

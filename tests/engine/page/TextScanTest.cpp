@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 
 using namespace std::string_literals;
@@ -23,41 +22,6 @@ int Number(const std::string& text, size_t at, size_t length)
 }
 
 }  // namespace
-
-TEST(utTextScan, TrimRemovesBytesUpToBlankAtBothEndsOnly)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"  abc  ", "abc"},
-        {" \t\r\n \x0b\x0c", ""},
-        {"", ""},
-        {"\0\x01x y\x1f\x20"s, "x y"},
-        {"\xB0\xA1x\xA1 ", "\xB0\xA1x\xA1"},  // a double-byte character at the start stays
-        {" \x7f\x80\xff ", "\x7f\x80\xff"},
-    };
-    for (const auto& [text, trimmed] : cases) {
-        EXPECT_EQ(Trim(text), trimmed) << text;
-        EXPECT_EQ(IsBlank(text), trimmed.empty()) << text;
-    }
-}
-
-TEST(utTextScan, FoldingTouchesAsciiLetterBytesOnly)
-{
-    struct TCase {
-        std::string text;
-        std::string upper;
-        std::string lower;
-    };
-    const TCase cases[] = {
-        {"abcXYZ09@[`{", "ABCXYZ09@[`{", "abcxyz09@[`{"},
-        {"\xB0\x61\xC4\x5A", "\xB0\x41\xC4\x5A", "\xB0\x61\xC4\x7A"},  // second bytes fold
-        {"\xE0\xC0\xFF\xB5", "\xE0\xC0\xFF\xB5", "\xE0\xC0\xFF\xB5"},
-        {"a\0B"s, "A\0B"s, "a\0b"s},
-    };
-    for (const TCase& c : cases) {
-        EXPECT_EQ(UpperCase(c.text), c.upper) << c.text;
-        EXPECT_EQ(LowerCase(c.text), c.lower) << c.text;
-    }
-}
 
 TEST(utTextScan, PosFindsTheFirstExactOccurrence)
 {
@@ -83,34 +47,6 @@ TEST(utTextScan, PosFindsTheFirstExactOccurrence)
         EXPECT_EQ(Pos(c.sub, c.text), c.pos) << c.sub << " in " << c.text;
         EXPECT_EQ(Contains(c.text, c.sub), c.pos > 0) << c.sub << " in " << c.text;
     }
-}
-
-TEST(utTextScan, CopyGivesAtMostCountBytesFromStart)
-{
-    struct TCase {
-        std::string text;
-        long long start;
-        long long count;
-        std::string part;
-    };
-    const TCase cases[] = {
-        {"abcdef", 2, 3, "bcd"},
-        {"abcdef", 1, 6, "abcdef"},
-        {"abcdef", 0, 2, "ab"},
-        {"abcdef", -5, 2, "ab"},
-        {"abcdef", 6, 1, "f"},
-        {"abcdef", 4, 100, "def"},
-        {"abcdef", 4, LLONG_MAX, "def"},
-        {"abcdef", 7, 1, ""},
-        {"abcdef", LLONG_MAX, 1, ""},
-        {"abcdef", 3, 0, ""},
-        {"abcdef", 3, -1, ""},
-        {"", 1, 1, ""},
-        {"", 0, -1, ""},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(Copy(c.text, c.start, c.count), c.part)
-            << c.text << " from " << c.start << " count " << c.count;
 }
 
 TEST(utTextScan, ReplaceAllGoesLeftToRightWithoutOverlapOrRescan)
@@ -208,21 +144,4 @@ TEST(utTextScan, UrlFileNameTakesTheLastSegmentCutAtQueryFragmentAndAmpersand)
     };
     for (const auto& [address, name] : cases)
         EXPECT_EQ(UrlFileName(address), name) << address;
-}
-
-TEST(utTextScan, SiteRootOfCountsBytesAfterDroppingEveryHttpScheme)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"http://host/dir/page.htm", "http://host/"},
-        {"HTTP://HOST/x", "HTTP://HOST/"},
-        {"Http://Host/Dir/", "Http://Host/"},
-        {"http://127.0.0.1:8080/a/b", "http://127.0.0.1:8080/"},
-        {"http://host", "http://host/"},
-        {"http://host?a=1", "http://host?a=1/"},
-        {"http://host?u=http://other/x", "http://host?u=http:/"},
-        {"host/x", "host/x"},
-        {"", "/"},
-    };
-    for (const auto& [address, root] : cases)
-        EXPECT_EQ(SiteRootOf(address), root) << address;
 }

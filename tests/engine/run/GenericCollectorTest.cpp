@@ -390,7 +390,7 @@ TEST(GenericPage, EndOfTheReader)
         if (c.list) {
             EXPECT_EQ(ReadBytes(listFile), fill(*c.list));
         } else {
-            EXPECT_TRUE(DirectoryExists(listFile));
+            EXPECT_TRUE(std::filesystem::is_directory(listFile));
         }
     }
 }

@@ -2,10 +2,13 @@
 #include "TestRun.h"
 #include "engine/run/PageReader.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -26,10 +29,10 @@ TEST(PageReader, AddressPicksTheCollectorByACaseSensitiveHostSearch)
         {"http://" + item + "/item.htm?id=1", true},
         {"http://127.0.0.1:1/go.htm?to=http://" + item + "/x", true},
         {"http://shop.example/" + item, true},
-        {"http://" + UpperCase(item) + "/item.htm?id=1", false},
+        {"http://" + UpperAscii(item) + "/item.htm?id=1", false},
         {"http://" + mall + "/item.htm?id=2", true},
         {"http://127.0.0.1:1/?m=" + mall, true},
-        {"http://" + UpperCase(mall) + "/item.htm?id=2", false},
+        {"http://" + UpperAscii(mall) + "/item.htm?id=2", false},
         {"http://shop.example/list.htm", false},
         {"", false},
     };
@@ -63,6 +66,6 @@ TEST_F(ReadItemThrTest, SetSaveDirEndsTheFolderWithASlashAndMakesIt)
         TPageReader reader(test.NewRun());
         reader.SetSaveDir(c.dir);
         EXPECT_EQ(reader.GetSaveDir(), c.stored);
-        EXPECT_EQ(DirectoryExists(c.stored), c.made);
+        EXPECT_EQ(std::filesystem::is_directory(c.stored), c.made);
     }
 }
