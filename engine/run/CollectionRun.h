@@ -39,6 +39,7 @@ public:
     // Any thread: start no further picture; pictures not yet fetched end as failed.
     void Cancel() { cancelled_ = true; }
     bool Cancelled() const { return cancelled_; }
+    void Stop() { Cancel(); }
 
     // Reader thread.
     void PictureStarted();
