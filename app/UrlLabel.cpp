@@ -1,7 +1,10 @@
 #include "app/UrlLabel.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QUrl>
 
 TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
@@ -15,6 +18,39 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
     // would take the button-text colour instead.
     setForegroundRole(QPalette::WindowText);
     SetColor(palette().color(QPalette::Highlight));
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TUrlLabel::Open()
+{
+    if (QDesktopServices::openUrl(QUrl(target_)))
+        SetColor(VisitedColor());
+}
+
+void TUrlLabel::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Open();
+        event->accept();
+        return;
+    default:
+        QLabel::keyPressEvent(event);
+    }
+}
+
+void TUrlLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focus shows as the style's dotted frame around the text.
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 const QColor& TUrlLabel::VisitedColor()
@@ -34,8 +70,8 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
     const bool clicked = pressed_ && event->button() == Qt::LeftButton
                          && rect().contains(event->position().toPoint());
     pressed_ = false;
-    if (clicked && QDesktopServices::openUrl(QUrl(target_)))
-        SetColor(VisitedColor());
+    if (clicked)
+        Open();
     QLabel::mouseReleaseEvent(event);
 }
 

@@ -3,8 +3,9 @@
 #include <QLabel>
 #include <QString>
 
-// A link in a label: underlined, in the highlight colour, with a hand cursor. A click
-// opens the target with the desktop; once opened, the link shows as visited.
+// A link in a label: underlined, in the highlight colour, with a hand cursor. A click, or
+// Enter or Space while it has the focus, opens the target with the desktop; once opened, the
+// link shows as visited.
 class TUrlLabel : public QLabel {
 public:
     explicit TUrlLabel(QWidget* parent = nullptr);
@@ -15,10 +16,13 @@ public:
     static const QColor& VisitedColor();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void Open();
     void SetColor(const QColor& color);
 
     QString target_;
