@@ -901,4 +901,18 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
     EXPECT_TRUE(ServeUntilTasksEnded());
 }
 
+TEST_F(MainWindowTest, ASettingKeepsTheWindowFromAskingTheMakersSite)
+{
+    EXPECT_TRUE(ServeUntil([this] { return maker_.Requests().size() >= (kWithBanner ? 2 : 1); }));
+    window_.reset();
+    const size_t before = maker_.Requests().size();
+    QSettings(QStringLiteral("Imgarner"), QStringLiteral("imgarner"))
+        .setValue(QStringLiteral("network/askMakerSite"), false);
+    OpenWindow();
+    // Past the banner's first load and the notice's request.
+    QTest::qWait(1500);
+    EXPECT_EQ(maker_.Requests().size(), before);
+    EXPECT_EQ(Find<QWidget>("wbGG"), nullptr);
+}
+
 }  // namespace
