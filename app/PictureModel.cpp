@@ -10,7 +10,6 @@
 #include <QImageReader>
 #include <QMetaObject>
 #include <QPainter>
-#include <QPointer>
 #include <QStyle>
 
 namespace {
@@ -98,16 +97,14 @@ void TPictureModel::Decode(int row)
     ++pending_;
     const QString path = items_[row].path;
     const quint64 generation = generation_;
-    QPointer<TPictureModel> self(this);
-    decoders_.start([self, path, generation, row] {
+    // The model waits for its pool before it goes, and a call queued to it goes with it.
+    decoders_.start([this, path, generation, row] {
         QSize size;
         const QImage thumbnail = DecodeSmall(path, &size);
-        // Queued to the model's thread; dropped with the model if it is gone.
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, generation, row, thumbnail, size] {
-                if (self)
-                    self->ThumbnailDecoded(generation, row, thumbnail, size);
+            this,
+            [this, generation, row, thumbnail, size] {
+                ThumbnailDecoded(generation, row, thumbnail, size);
             },
             Qt::QueuedConnection);
     });
