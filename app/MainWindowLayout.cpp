@@ -28,6 +28,9 @@ constexpr int kStartHeight = 680;
 constexpr int kBodyMargin = 10;
 constexpr int kLogShare = 2;      // the log's part of the panes' width, against the pictures'
 constexpr int kPictureShare = 3;
+// The log and the grid show a few lines and a row of pictures at the smallest size.
+constexpr int kPanesMinimumHeight = 200;
+constexpr int kLabelGap = 6;
 
 // The classic face where it exists; elsewhere a face that holds the Chinese texts.
 QFont WindowFont(int pointSize)
@@ -138,6 +141,7 @@ QLayout* TMainWindow::BuildAddressRows(QWidget* client)
     rows->addWidget(folderLabel_, 1, 0);
     rows->addWidget(folderBox_, 1, 1);
     rows->setColumnStretch(1, 1);
+    rows->setHorizontalSpacing(kLabelGap);
     return rows;
 }
 
@@ -169,6 +173,7 @@ QSplitter* TMainWindow::BuildResultPanes(QWidget* client)
     resultPanes_ = Name(new QSplitter(Qt::Horizontal, client), "panes",
                         QStringLiteral("日志与图片"));
     resultPanes_->setChildrenCollapsible(false);
+    resultPanes_->setMinimumHeight(kPanesMinimumHeight);
     logBox_ = Name(new TLogBox(resultPanes_), "mmoLog", QStringLiteral("采集日志"));
     PaintBox(logBox_);
     logBox_->setReadOnly(true);

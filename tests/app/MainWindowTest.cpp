@@ -176,6 +176,14 @@ TEST_F(MainWindowTest, CreationFillsCaptionBoxesStatusLinksAndIntroduction)
     EXPECT_EQ(shop->Target(), QStringLiteral("http://shop.example.test/shop123"));
 }
 
+// Saves a picture of the window for the README when IMGARNER_SCREENSHOTS names a folder.
+void KeepScreenshot(QWidget* window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("IMGARNER_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+}
+
 // Every control the user reads or presses, as found by its name.
 const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
                                  "btnStop", "btnOpenFolder", "btnClose", "mmoLog",
@@ -214,6 +222,7 @@ TEST_F(MainWindowTest, NothingIsCutAtTheSmallestSizeEvenWithTheProgressBarShown)
     window_->resize(1, 1);
     ASSERT_TRUE(ServeUntil([this] { return window_->size() == window_->minimumSize(); }));
     ASSERT_GT(window_->width(), 1);
+    KeepScreenshot(window_.get(), "smallest.png");
     const QRect inside = window_->rect();
     for (const char* name : kControls) {
         SCOPED_TRACE(name);
@@ -747,14 +756,6 @@ QByteArray PngOf(const QSize& size, const QColor& colour)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-// Saves a picture of the window for the README when IMGARNER_SCREENSHOTS names a folder.
-void KeepScreenshot(QWidget* window, const char* name)
-{
-    const QString folder = qEnvironmentVariable("IMGARNER_SCREENSHOTS");
-    if (!folder.isEmpty())
-        window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
 }
 
 TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirReason)
