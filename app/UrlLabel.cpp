@@ -1,5 +1,6 @@
 #include "app/UrlLabel.h"
 
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,8 +8,38 @@
 #include <QStyleOptionFocusRect>
 #include <QUrl>
 
+namespace {
+
+// Assistive technology meets the label as a link that it can press.
+class TAccessibleLink : public QAccessibleWidget {
+public:
+    explicit TAccessibleLink(TUrlLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            static_cast<TUrlLabel*>(widget())->Activate();
+    }
+};
+
+QAccessibleInterface* LinkInterface(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("TUrlLabel") || !object->isWidgetType())
+        return nullptr;
+    return new TAccessibleLink(static_cast<TUrlLabel*>(object));
+}
+
+}  // namespace
+
 TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(LinkInterface);
+        return true;
+    }();
+    (void)factoryInstalled;
     // Only the underline is set, so family and size still come from the window.
     QFont underlined;
     underlined.setUnderline(true);
@@ -21,7 +52,7 @@ TUrlLabel::TUrlLabel(QWidget* parent) : QLabel(parent)
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TUrlLabel::Open()
+void TUrlLabel::Activate()
 {
     if (QDesktopServices::openUrl(QUrl(target_)))
         SetColor(VisitedColor());
@@ -33,7 +64,7 @@ void TUrlLabel::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        Open();
+        Activate();
         event->accept();
         return;
     default:
@@ -71,7 +102,7 @@ void TUrlLabel::mouseReleaseEvent(QMouseEvent* event)
                          && rect().contains(event->position().toPoint());
     pressed_ = false;
     if (clicked)
-        Open();
+        Activate();
     QLabel::mouseReleaseEvent(event);
 }
 

@@ -7,11 +7,16 @@
 // Enter or Space while it has the focus, opens the target with the desktop; once opened, the
 // link shows as visited.
 class TUrlLabel : public QLabel {
+    Q_OBJECT
+
 public:
     explicit TUrlLabel(QWidget* parent = nullptr);
 
     void SetTarget(const QString& target) { target_ = target; }
     const QString& Target() const { return target_; }
+
+    // Opens the target, as a click does.
+    void Activate();
 
     static const QColor& VisitedColor();
 
@@ -22,7 +27,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void Open();
     void SetColor(const QColor& color);
 
     QString target_;

@@ -303,8 +303,15 @@ TEST_F(MainWindowTest, LinksAndTheFolderButtonAreReachedAndPressedFromTheKeyboar
         QTest::keyClick(link, Qt::Key_Return);
         ASSERT_FALSE(browser.Opened().isEmpty());
         EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
+        // Assistive technology sees a link it can press.
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(link);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::Link);
+        ASSERT_NE(spoken->actionInterface(), nullptr);
+        spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
     }
-    EXPECT_EQ(browser.Opened().size(), 2);
+    EXPECT_EQ(browser.Opened().size(), 4);
 
     // The folder of the finished run opens from a button, by Enter as by a click.
     TUrlOpenRecorder desktop(QStringLiteral("file"));
