@@ -100,7 +100,9 @@ void TPictureModel::Decode(int row)
     // The model waits for its pool before it goes, and a call queued to it goes with it.
     decoders_.start([this, path, generation, row] {
         QSize size;
-        const QImage thumbnail = DecodeSmall(path, &size);
+        // Thumbnails of a run no longer shown are not decoded, only counted back.
+        const QImage thumbnail =
+            generation == generation_ ? DecodeSmall(path, &size) : QImage();
         QMetaObject::invokeMethod(
             this,
             [this, generation, row, thumbnail, size] {

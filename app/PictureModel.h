@@ -9,6 +9,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <atomic>
 #include <vector>
 
 // The pictures of the current run, in the order they ended. Thumbnails are decoded on a pool
@@ -57,8 +58,8 @@ private:
     QString ToolTip(const TItem& item) const;
 
     std::vector<TItem> items_;
-    // Counts the runs shown: a thumbnail of an earlier run is dropped.
-    quint64 generation_ = 0;
+    // Counts the runs shown: a thumbnail of an earlier run is dropped. Read by the decoders.
+    std::atomic<quint64> generation_{0};
     int pending_ = 0;
     QThreadPool decoders_;
 };
