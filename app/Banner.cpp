@@ -20,22 +20,22 @@ constexpr const char* kHideScrollBarsScript =
 
 TBanner::TBanner(QWidget* parent, const TSettings& settings)
     : QObject(parent),
-      wbGG(new QWebEngineView(parent)),
-      tmrGG(new QTimer(this)),
+      view_(new QWebEngineView(parent)),
+      timer_(new QTimer(this)),
       bannerAddress_(QString::fromStdString(settings.MakerSite + kBannerPath)),
       intervalMs_(settings.Timings.BannerIntervalMs)
 {
-    wbGG->setObjectName(QStringLiteral("wbGG"));
+    view_->setObjectName(QStringLiteral("wbGG"));
     // A page that cannot be loaded leaves the strip blank, and the strip shows no icon.
-    QWebEngineSettings* browsing = wbGG->settings();
+    QWebEngineSettings* browsing = view_->settings();
     browsing->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     browsing->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     PlaceAtTop(parent ? parent->width() : 0);
-    connect(wbGG, &QWebEngineView::loadFinished, this, [this](bool) { wbGGDocumentComplete(); });
+    connect(view_, &QWebEngineView::loadFinished, this, [this](bool) { HideScrollBars(); });
 
-    tmrGG->setObjectName(QStringLiteral("tmrGG"));
-    connect(tmrGG, &QTimer::timeout, this, [this] { tmrGGTimer(); });
-    tmrGG->start(settings.Timings.BannerFirstMs);
+    timer_->setObjectName(QStringLiteral("tmrGG"));
+    connect(timer_, &QTimer::timeout, this, [this] { LoadOnTick(); });
+    timer_->start(settings.Timings.BannerFirstMs);
 
     qApp->installEventFilter(this);
 }
@@ -47,23 +47,23 @@ TBanner::~TBanner()
 
 void TBanner::PlaceAtTop(int clientWidth)
 {
-    wbGG->setGeometry(0, 0, clientWidth, kBannerHeight);
+    view_->setGeometry(0, 0, clientWidth, kBannerHeight);
 }
 
-void TBanner::tmrGGTimer()
+void TBanner::LoadOnTick()
 {
     // Writing the same interval again would restart the count and shift the rhythm.
-    if (tmrGG->interval() != intervalMs_)
-        tmrGG->setInterval(intervalMs_);
-    wbGG->load(QUrl(bannerAddress_));
+    if (timer_->interval() != intervalMs_)
+        timer_->setInterval(intervalMs_);
+    view_->load(QUrl(bannerAddress_));
 }
 
-void TBanner::wbGGDocumentComplete()
+void TBanner::HideScrollBars()
 {
-    wbGG->page()->runJavaScript(QString::fromLatin1(kHideScrollBarsScript));
+    view_->page()->runJavaScript(QString::fromLatin1(kHideScrollBarsScript));
 }
 
-bool TBanner::ApplicationEvents1Message(QObject* watched, QEvent* event) const
+bool TBanner::DropsEvent(QObject* watched, QEvent* event) const
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -80,7 +80,7 @@ bool TBanner::ApplicationEvents1Message(QObject* watched, QEvent* event) const
 
 bool TBanner::eventFilter(QObject* watched, QEvent* event)
 {
-    return ApplicationEvents1Message(watched, event);
+    return DropsEvent(watched, event);
 }
 
 bool TBanner::IsInsideView(QObject* watched) const
@@ -89,5 +89,5 @@ bool TBanner::IsInsideView(QObject* watched) const
         return false;
     auto* widget = static_cast<QWidget*>(watched);
     // The view is not inside itself; its own events pass.
-    return widget != wbGG && wbGG->isAncestorOf(widget);
+    return widget != view_ && view_->isAncestorOf(widget);
 }

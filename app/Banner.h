@@ -26,16 +26,16 @@ public:
     TBanner(QWidget* parent, const TSettings& settings);
     ~TBanner() override;
 
-    QWebEngineView* View() const { return wbGG; }
-    QTimer* Timer() const { return tmrGG; }
+    QWebEngineView* View() const { return view_; }
+    QTimer* Timer() const { return timer_; }
 
     // Full client width along the top edge.
     void PlaceAtTop(int clientWidth);
 
-    void tmrGGTimer();
-    void wbGGDocumentComplete();
+    void LoadOnTick();
+    void HideScrollBars();
     // True when the event must be dropped before it reaches watched.
-    bool ApplicationEvents1Message(QObject* watched, QEvent* event) const;
+    bool DropsEvent(QObject* watched, QEvent* event) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,8 +43,8 @@ protected:
 private:
     bool IsInsideView(QObject* watched) const;
 
-    QWebEngineView* wbGG;
-    QTimer* tmrGG;
+    QWebEngineView* view_;
+    QTimer* timer_;
     const QString bannerAddress_;
     const int intervalMs_;
 };

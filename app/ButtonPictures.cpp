@@ -65,6 +65,17 @@ void DrawClose(QPainter& painter, const TInk& ink)
     painter.drawLine(QPointF(12, 6), QPointF(6, 12));
 }
 
+// A square in a rounded frame: the player's stop.
+void DrawStop(QPainter& painter, const TInk& ink)
+{
+    painter.setPen(QPen(ink.line, 1.2));
+    painter.setBrush(ink.fill);
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 15, 15), 3, 3);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink.mark);
+    painter.drawRect(QRectF(5.5, 5.5, 7, 7));
+}
+
 // A framed picture with a hill and a sun.
 void DrawProgram(QPainter& painter, const TInk& ink)
 {
@@ -89,6 +100,11 @@ QIcon StartPicture()
 QIcon ClosePicture()
 {
     return TwoStateIcon({QColor(210, 40, 40), QColor(120, 20, 20), Qt::white}, DrawClose);
+}
+
+QIcon StopPicture()
+{
+    return TwoStateIcon({QColor(230, 140, 30), QColor(130, 70, 10), Qt::white}, DrawStop);
 }
 
 QIcon ProgramIcon()

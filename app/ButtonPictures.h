@@ -4,6 +4,7 @@
 
 // Pictures drawn in code, each with its own image for the disabled state.
 QIcon StartPicture();
+QIcon StopPicture();
 QIcon ClosePicture();
 QIcon ProgramIcon();
 

@@ -14,6 +14,7 @@ public:
 
     // The last line as the final line of a run that saved into folder.
     void MarkRunEnd(const QString& folder);
+    const QString& LatestRunFolder() const { return latestRunFolder_; }
 
     static QString OpenFolderText();
 

@@ -5,6 +5,8 @@
 #include "app/DisplayString.h"
 #include "engine/notice/UpdateNotice.h"
 #include "app/LogBox.h"
+#include "app/PictureView.h"
+#include "app/ProgramVersion.h"
 #include "app/RunProgressBar.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
@@ -13,6 +15,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -23,13 +26,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QUrl>
 
 #include <algorithm>
 
 namespace {
 
-const char* const kCaption = "Velmora软件-Imgarner(支持采集淘宝宝贝) v2.0 【免费版】";
-const char* const kIntroFirstLine = "Velmora软件-Imgarner(支持采集淘宝宝贝) v1.5 ";
+const char* const kProduct = "Velmora软件-Imgarner(支持采集淘宝宝贝)";
+const char* const kEdition = "【免费版】";
 const char* const kIntroAfterContact[] = {
     "",
     "程序说明:",
@@ -42,6 +46,12 @@ const char* const kIntroAfterContact[] = {
 };
 const char* const kBadAddress = "请先输入正确的网页地址";
 const char* const kFolderFailed = "创建保存目录失败,请检查。";
+
+// The product and the build's version, as the caption, the status bar and the log show it.
+QString ProductAndVersion()
+{
+    return QString::fromUtf8(kProduct) + QStringLiteral(" v") + ProgramVersion();
+}
 
 std::string AddressBytes(const QLineEdit* box)
 {
@@ -68,42 +78,53 @@ TMainWindow::TMainWindow(TSettings settings, QWidget* parent)
 {
     BuildControls();
     ConnectHandlers();
-    RunHandler([this] { FormCreate(); });
+    RunHandler([this] { FillControls(); });
 }
 
 TMainWindow::~TMainWindow() = default;
 
 void TMainWindow::ConnectHandlers()
 {
-    connect(btnDownload, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { btnDownloadClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this,
-            [this] { RunHandler([this] { btnCloseClick(); }); });
-    edturl->installEventFilter(this);
-    edtSavePath->installEventFilter(this);
+    connect(startButton_, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { StartRun(); }); });
+    connect(stopButton_, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { StopRun(); }); });
+    connect(openFolderButton_, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { OpenLatestFolder(); }); });
+    connect(quitButton_, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { Quit(); }); });
+    addressBox_->installEventFilter(this);
+    folderBox_->installEventFilter(this);
 }
 
-void TMainWindow::FormCreate()
+void TMainWindow::FillControls()
 {
     const TSettings& settings = engine_.Settings;
-    setWindowTitle(QString::fromUtf8(kCaption) + QLatin1Char(' ')
-                   + DisplayString(settings.MakerContactFirstItem()));
-    edturl->setText(DisplayString(settings.MakerSite + "/"));
-    mmoLog->clear();
-    ownFolder_ = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    edtSavePath->setText(ownFolder_);
-    statPanel->setText(QString::fromUtf8(kIntroFirstLine) + DisplayString(settings.MakerContact));
+    setWindowTitle(ProductAndVersion() + QLatin1Char(' ') + QString::fromUtf8(kEdition)
+                   + QLatin1Char(' ') + DisplayString(settings.MakerContactFirstItem()));
+    addressBox_->setText(DisplayString(settings.MakerSite + "/"));
+    logBox_->clear();
+    baseFolder_ = stored_.ProposedFolder();
+    folderBox_->setText(baseFolder_);
+    const QString introFirstLine = ProductAndVersion() + QLatin1Char(' ');
+    ShowStatus(introFirstLine + DisplayString(settings.MakerContact));
 
     const QString site = DisplayString(settings.MakerSite);
-    mmoLog->appendPlainText(QString::fromUtf8(kIntroFirstLine));
-    mmoLog->appendPlainText(DisplayString(settings.MakerContact) + QStringLiteral("  网站: ") + site);
+    logBox_->appendPlainText(introFirstLine);
+    logBox_->appendPlainText(DisplayString(settings.MakerContact) + QStringLiteral("  网站: ") + site);
     for (const char* line : kIntroAfterContact)
-        mmoLog->appendPlainText(QString::fromUtf8(line));
+        logBox_->appendPlainText(QString::fromUtf8(line));
 }
 
-void TMainWindow::FormShow()
+void TMainWindow::FirstShown()
 {
-    StartUpdateCheck();
+    if (stored_.AsksMakerSite())
+        StartUpdateCheck();
+}
+
+void TMainWindow::ShowStatus(const QString& text)
+{
+    statusText_->setText(text);
 }
 
 void TMainWindow::StartUpdateCheck()
@@ -121,15 +142,15 @@ void TMainWindow::StartUpdateCheck()
 void TMainWindow::AddLog(const std::string& text)
 {
     if (LogLineCount() > kMaxLogLines)
-        mmoLog->clear();
+        logBox_->clear();
     // Line breaks inside the text start new lines; only the first carries the time.
-    mmoLog->appendPlainText(QString::fromLatin1(LogTime()) + QStringLiteral("  ")
+    logBox_->appendPlainText(QString::fromLatin1(LogTime()) + QStringLiteral("  ")
                             + DisplayString(text));
 }
 
 int TMainWindow::LogLineCount() const
 {
-    const QTextDocument* document = mmoLog->document();
+    const QTextDocument* document = logBox_->document();
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     int lines = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -142,7 +163,6 @@ int TMainWindow::LogLineCount() const
 
 void TMainWindow::ReaderEnded()
 {
-    btnDownload->setEnabled(true);
     // Every picture of the run has started now: the total is final.
     ShowRunProgress();
 }
@@ -155,9 +175,15 @@ void TMainWindow::DownloadFinished(const TRunResult&)
     if (ended != runsGoing_.end()) {
         const std::string& folder = (*ended)->Request().SaveDir;
         // The desktop opens no relative path.
-        mmoLog->MarkRunEnd(
+        logBox_->MarkRunEnd(
             QFileInfo(QFile::decodeName(QByteArray::fromStdString(folder))).absoluteFilePath());
         runsGoing_.erase(ended);
+    }
+    // Another run starts only once every picture of this one has ended.
+    if (runsGoing_.empty()) {
+        startButton_->setEnabled(true);
+        stopButton_->setEnabled(false);
+        openFolderButton_->setEnabled(true);
     }
     ShowRunProgress();
 }
@@ -167,22 +193,27 @@ void TMainWindow::ProgressChanged(const TRunProgress&)
     ShowRunProgress();
 }
 
+void TMainWindow::PictureEnded(const TPictureReport& report)
+{
+    pictureView_->Add(report);
+}
+
 void TMainWindow::ShowRunProgress()
 {
     if (!run_)
         return;
     const TRunProgress progress = run_->Progress();
-    prgRun->ShowCounts(progress.Started, progress.Saved, progress.Failed);
+    progressBar_->ShowCounts(progress.Started, progress.Saved, progress.Failed);
 }
 
-void TMainWindow::btnDownloadClick()
+void TMainWindow::StartRun()
 {
-    const std::string address = AddressBytes(edturl);
+    const std::string address = AddressBytes(addressBox_);
     if (!IsPageAddress(address)) {
         ShowPlainMessage(QString::fromUtf8(kBadAddress));
         return;
     }
-    const std::string folder = FolderBytes(edtSavePath);
+    const std::string folder = FolderBytes(folderBox_);
     const std::string folderError = MakeFolders(folder);
     // Not caught here: the general error handler shows the platform's error.
     if (folderError == kNoFolderAbove)
@@ -193,42 +224,54 @@ void TMainWindow::btnDownloadClick()
     }
     run_ = StartCollectionRun(engine_, TRunRequest{Trimmed(address), Trimmed(folder)});
     runsGoing_.push_back(run_);
+    stored_.RememberFolder(folderBox_->text().trimmed(), baseFolder_);
+    pictureView_->Clear();
     ShowRunProgress();
-    btnDownload->setEnabled(false);
+    startButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
 }
 
-void TMainWindow::edturlExit()
+void TMainWindow::StopRun()
 {
-    if (Contains(AddressBytes(edturl), engine_.Settings.ItemHost))
+    if (!run_ || run_->Ended())
         return;
-    if (edtSavePath->text() == ownFolder_)
-        edtSavePath->setText(ownFolder_ + QString::fromLatin1(TimeStamp()));
+    // The run ends through its own closing lines; start comes back then.
+    run_->Stop();
+    stopButton_->setEnabled(false);
 }
 
-void TMainWindow::btnCloseClick()
+void TMainWindow::OpenLatestFolder()
+{
+    if (!logBox_->LatestRunFolder().isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(logBox_->LatestRunFolder()));
+}
+
+void TMainWindow::AddressLeft()
+{
+    if (Contains(AddressBytes(addressBox_), engine_.Settings.ItemHost))
+        return;
+    if (folderBox_->text() == baseFolder_)
+        folderBox_->setText(baseFolder_ + QString::fromLatin1(TimeStamp()));
+}
+
+void TMainWindow::Quit()
 {
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut && watched == edturl) {
+    if (event->type() == QEvent::FocusOut && watched == addressBox_) {
         // Another window taking the focus, or a popup menu, does not leave the box.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            RunHandler([this] { edturlExit(); });
+            RunHandler([this] { AddressLeft(); });
     } else if (event->type() == QEvent::KeyPress
-               && IsStartKey(static_cast<QKeyEvent*>(event)) && btnDownload->isEnabled()) {
-        btnDownload->click();
+               && IsStartKey(static_cast<QKeyEvent*>(event)) && startButton_->isEnabled()) {
+        startButton_->click();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TMainWindow::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    PlaceFullWidthControls();
 }
 
 void TMainWindow::showEvent(QShowEvent* event)
@@ -236,6 +279,6 @@ void TMainWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
-        RunHandler([this] { FormShow(); });
+        RunHandler([this] { FirstShown(); });
     }
 }

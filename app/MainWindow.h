@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QtUiHandover.h"
+#include "app/WindowSettings.h"
 #include "engine/run/CollectionRun.h"
 
 #include <QMainWindow>
@@ -9,17 +10,20 @@
 #include <string>
 #include <vector>
 
+class QLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 class QStatusBar;
 class TLogBox;
+class TPictureView;
 class TRunProgressBar;
 class TUrlLabel;
 
-// The program's main window: address and folder boxes, the start and exit buttons, the
-// log and the status bar. It owns the engine that its runs share, so it must outlive
-// every task; the program ends the process instead of destroying it.
+// The program's main window: address and folder boxes, the start, stop and exit buttons, the
+// log beside the pictures of the run, and the status bar. It owns the engine that its runs
+// share, so it must outlive every task; the program ends the process instead of destroying it.
 class TMainWindow : public QMainWindow, public IRunWindow {
 public:
     explicit TMainWindow(TSettings settings, QWidget* parent = nullptr);
@@ -29,6 +33,7 @@ public:
     void ReaderEnded() override;
     void DownloadFinished(const TRunResult& result) override;
     void ProgressChanged(const TRunProgress& progress) override;
+    void PictureEnded(const TPictureReport& report) override;
 
     TEngine& Engine() { return engine_; }
     // The run the start button began last; null before the first.
@@ -39,46 +44,62 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The parts of the window, top to bottom.
     void BuildControls();
+    void SetUpFrame();
+    QWidget* BuildBannerStrip(QWidget* client);
+    QLayout* BuildAddressRows(QWidget* client);
+    QLayout* BuildButtonRow(QWidget* client);
+    QSplitter* BuildResultPanes(QWidget* client);
+    QLayout* BuildLinkRow(QWidget* client);
+    void BuildStatusBar();
+    void SetTabOrder();
     void ConnectHandlers();
-    void PlaceFullWidthControls();
 
-    void FormCreate();
-    void FormShow();
+    void FillControls();
+    void FirstShown();
     void StartUpdateCheck();
-    void btnDownloadClick();
-    void edturlExit();
-    void btnCloseClick();
+    void StartRun();
+    void StopRun();
+    void AddressLeft();
+    void OpenLatestFolder();
+    void Quit();
 
     // The bar shows the current run, whichever run reported.
     void ShowRunProgress();
+    void ShowStatus(const QString& text);
 
     // Lines as the log box shows them, wrapped lines counted one by one.
     int LogLineCount() const;
 
-    QLabel* lbl1 = nullptr;
-    QLineEdit* edturl = nullptr;
-    QLabel* lbl2 = nullptr;
-    QLineEdit* edtSavePath = nullptr;
-    QPushButton* btnDownload = nullptr;
-    TLogBox* mmoLog = nullptr;
-    QPushButton* btnClose = nullptr;
-    TUrlLabel* lbl3 = nullptr;
-    TUrlLabel* lbl4 = nullptr;
-    QStatusBar* stat = nullptr;
-    QLabel* statPanel = nullptr;
-    TRunProgressBar* prgRun = nullptr;
-    QWidget* wbGG = nullptr;  // the banner's web view; none in a build without the banner
+    QLabel* addressLabel_ = nullptr;
+    QLineEdit* addressBox_ = nullptr;
+    QLabel* folderLabel_ = nullptr;
+    QLineEdit* folderBox_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+    QPushButton* openFolderButton_ = nullptr;
+    QPushButton* quitButton_ = nullptr;
+    QSplitter* resultPanes_ = nullptr;
+    TLogBox* logBox_ = nullptr;
+    TPictureView* pictureView_ = nullptr;
+    TUrlLabel* creditLink_ = nullptr;
+    TUrlLabel* shopLink_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    TRunProgressBar* progressBar_ = nullptr;
+    QWidget* bannerStrip_ = nullptr;  // the banner's web view; none without the banner
 
+    TWindowSettings stored_;
     TQtUiHandover ui_;
     TEngine engine_;
     std::shared_ptr<TCollectionRun> run_;
     // Runs whose pictures have not all ended; an earlier run may end after a later started.
     std::vector<std::shared_ptr<TCollectionRun>> runsGoing_;
-    QString ownFolder_;
+    // The folder the box proposes; leaving the address stamps a new folder below it.
+    QString baseFolder_;
     bool shown_ = false;
 };

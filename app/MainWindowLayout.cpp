@@ -4,24 +4,35 @@
 #include "app/ButtonPictures.h"
 #include "app/DisplayString.h"
 #include "app/LogBox.h"
+#include "app/PictureView.h"
 #include "app/RunProgressBar.h"
 #include "app/UrlLabel.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
-constexpr int kClientWidth = 572;
-constexpr int kClientHeight = 471;
-constexpr int kStatusHeight = 19;
-constexpr int kProgressWidth = 190;
-// The classic face where it exists; elsewhere a face that holds the Chinese texts and is
-// narrow enough for the fixed label sizes.
+constexpr int kStartWidth = 960;
+constexpr int kStartHeight = 680;
+constexpr int kBodyMargin = 10;
+constexpr int kLogShare = 2;      // the log's part of the panes' width, against the pictures'
+constexpr int kPictureShare = 3;
+// The log and the grid show a few lines and a row of pictures at the smallest size.
+constexpr int kPanesMinimumHeight = 200;
+constexpr int kLabelGap = 6;
+
+// The classic face where it exists; elsewhere a face that holds the Chinese texts.
 QFont WindowFont(int pointSize)
 {
     QFont font;
@@ -51,19 +62,13 @@ TControl* Name(TControl* control, const char* name, const QString& spokenName)
     return control;
 }
 
-template <typename TControl>
-TControl* Place(TControl* control, const char* name, const QString& spokenName, int left,
-                int top, int width, int height)
-{
-    control->setGeometry(left, top, width, height);
-    return Name(control, name, spokenName);
-}
-
 QPushButton* PictureButton(QWidget* parent, const QString& caption, const QIcon& picture)
 {
     auto* button = new QPushButton(caption, parent);
     button->setIcon(picture);
     button->setIconSize(QSize(kButtonPictureSize, kButtonPictureSize));
+    // Enter on a focused button presses it, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -71,84 +76,160 @@ QPushButton* PictureButton(QWidget* parent, const QString& caption, const QIcon&
 
 void TMainWindow::BuildControls()
 {
+    SetUpFrame();
+    // The client area above the status bar: the banner across the top, then the body.
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The banner's timer is armed here, before FillControls runs.
+    bannerStrip_ = BuildBannerStrip(client);
+    if (bannerStrip_)
+        column->addWidget(bannerStrip_);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin / 2);
+    body->addLayout(BuildAddressRows(client));
+    body->addLayout(BuildButtonRow(client));
+    body->addWidget(BuildResultPanes(client), 1);
+    body->addLayout(BuildLinkRow(client));
+    column->addLayout(body, 1);
+
+    BuildStatusBar();
+    SetTabOrder();
+    addressBox_->setFocus();
+}
+
+void TMainWindow::SetUpFrame()
+{
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ProgramIcon());
     setFont(WindowFont(8));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    resize(kClientWidth, kClientHeight);
-
-    // The client area above the status bar: a small window cuts the log off at the bar.
-    auto* client = new QWidget(this);
-    setCentralWidget(client);
-
-    lbl1 = Place(new QLabel(QStringLiteral("网页地址"), client), "lbl1",
-                 QStringLiteral("网页地址"), 24, 136, 65, 13);
-    edturl = Place(new QLineEdit(client), "edturl", QStringLiteral("网页地址"), 80, 128, 465, 24);
-    PaintBox(edturl);
-    lbl2 = Place(new QLabel(QStringLiteral("保存目录"), client), "lbl2",
-                 QStringLiteral("保存目录"), 24, 168, 65, 13);
-    edtSavePath = Place(new QLineEdit(client), "edtSavePath", QStringLiteral("保存目录"), 80, 160,
-                        465, 24);
-    PaintBox(edtSavePath);
-    btnDownload = Place(PictureButton(client, QStringLiteral("开始采集"), StartPicture()),
-                        "btnDownload", QStringLiteral("开始采集"), 80, 200, 113, 25);
-    btnDownload->setDefault(true);
-
-    mmoLog = Place(new TLogBox(client), "mmoLog", QStringLiteral("采集日志"), 24, 232,
-                   521, 201);
-    PaintBox(mmoLog);
-    mmoLog->setReadOnly(true);
-    mmoLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    mmoLog->setFocusPolicy(Qt::StrongFocus);
-    mmoLog->setTabChangesFocus(true);
-    mmoLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    mmoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    mmoLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-
-    btnClose = Place(PictureButton(client, QStringLiteral("退出程序"), ClosePicture()),
-                     "btnClose", QStringLiteral("退出程序"), 454, 200, 91, 25);
-    lbl3 = Place(new TUrlLabel(client), "lbl3", QStringLiteral("Velmora工作室网站"), 40, 436,
-                 233, 13);
-    const QString site = DisplayString(engine_.Settings.MakerSite);
-    lbl3->setText(QStringLiteral("Velmora工作室出品 ") + QUrl(site).host() + QStringLiteral("  "));
-    lbl3->SetTarget(site + QLatin1Char('/'));
-    lbl4 = Place(new TUrlLabel(client), "lbl4", QStringLiteral("淘宝店铺"), 328, 436, 209, 13);
-    const QString shop = DisplayString(engine_.Settings.MakerShop);
-    lbl4->setText(QStringLiteral("淘宝店铺  ") + shop + QStringLiteral("  "));
-    lbl4->SetTarget(shop);
-
-    stat = Name(new QStatusBar(this), "stat", QStringLiteral("状态栏"));
-    stat->setFixedHeight(kStatusHeight);
-    setStatusBar(stat);
-    statPanel = Name(new QLabel(stat), "statPanel", QStringLiteral("程序信息"));
-    // The panel's text gives way to the progress bar instead of widening the window.
-    statPanel->setMinimumWidth(1);
-    stat->addWidget(statPanel, 1);
-    prgRun = Name(new TRunProgressBar(stat), "prgRun", QStringLiteral("采集进度"));
-    prgRun->setFixedWidth(kProgressWidth);
-    stat->addPermanentWidget(prgRun);
-
-    // The banner's timer is armed here, before FormCreate runs.
-    wbGG = CreateBannerStrip(client, engine_.Settings);
-    if (wbGG)
-        wbGG->setAccessibleName(QStringLiteral("广告"));
-
-    PlaceFullWidthControls();
-    QWidget::setTabOrder(edturl, edtSavePath);
-    QWidget::setTabOrder(edtSavePath, btnDownload);
-    QWidget::setTabOrder(btnDownload, mmoLog);
-    QWidget::setTabOrder(mmoLog, btnClose);
-    if (wbGG)
-        QWidget::setTabOrder(btnClose, wbGG);
-    edturl->setFocus();
+    resize(kStartWidth, kStartHeight);
 }
 
-void TMainWindow::PlaceFullWidthControls()
+QWidget* TMainWindow::BuildBannerStrip(QWidget* client)
 {
-    // The status bar spans the bottom through the window's own layout.
-    if (wbGG)
-        wbGG->setGeometry(0, 0, width(), kBannerStripHeight);
+    if (!stored_.AsksMakerSite())
+        return nullptr;
+    QWidget* strip = CreateBannerStrip(client, engine_.Settings);
+    if (strip)
+        strip->setAccessibleName(QStringLiteral("广告"));
+    return strip;
+}
+
+QLayout* TMainWindow::BuildAddressRows(QWidget* client)
+{
+    auto* rows = new QGridLayout;
+    addressLabel_ = Name(new QLabel(QStringLiteral("网页地址"), client), "lbl1",
+                         QStringLiteral("网页地址"));
+    addressBox_ = Name(new QLineEdit(client), "edturl", QStringLiteral("网页地址"));
+    folderLabel_ = Name(new QLabel(QStringLiteral("保存目录"), client), "lbl2",
+                        QStringLiteral("保存目录"));
+    folderBox_ = Name(new QLineEdit(client), "edtSavePath", QStringLiteral("保存目录"));
+    PaintBox(addressBox_);
+    PaintBox(folderBox_);
+    addressLabel_->setBuddy(addressBox_);
+    folderLabel_->setBuddy(folderBox_);
+    rows->addWidget(addressLabel_, 0, 0);
+    rows->addWidget(addressBox_, 0, 1);
+    rows->addWidget(folderLabel_, 1, 0);
+    rows->addWidget(folderBox_, 1, 1);
+    rows->setColumnStretch(1, 1);
+    rows->setHorizontalSpacing(kLabelGap);
+    return rows;
+}
+
+QLayout* TMainWindow::BuildButtonRow(QWidget* client)
+{
+    auto* row = new QHBoxLayout;
+    startButton_ = Name(PictureButton(client, QStringLiteral("开始采集"), StartPicture()),
+                        "btnDownload", QStringLiteral("开始采集"));
+    startButton_->setDefault(true);
+    stopButton_ = Name(PictureButton(client, QStringLiteral("停止采集"), StopPicture()),
+                       "btnStop", QStringLiteral("停止采集"));
+    stopButton_->setEnabled(false);
+    openFolderButton_ = Name(new QPushButton(TLogBox::OpenFolderText(), client),
+                             "btnOpenFolder", TLogBox::OpenFolderText());
+    openFolderButton_->setAutoDefault(true);
+    openFolderButton_->setEnabled(false);
+    quitButton_ = Name(PictureButton(client, QStringLiteral("退出程序"), ClosePicture()),
+                       "btnClose", QStringLiteral("退出程序"));
+    row->addWidget(startButton_);
+    row->addWidget(stopButton_);
+    row->addWidget(openFolderButton_);
+    row->addStretch(1);
+    row->addWidget(quitButton_);
+    return row;
+}
+
+QSplitter* TMainWindow::BuildResultPanes(QWidget* client)
+{
+    resultPanes_ = Name(new QSplitter(Qt::Horizontal, client), "panes",
+                        QStringLiteral("日志与图片"));
+    resultPanes_->setChildrenCollapsible(false);
+    resultPanes_->setMinimumHeight(kPanesMinimumHeight);
+    logBox_ = Name(new TLogBox(resultPanes_), "mmoLog", QStringLiteral("采集日志"));
+    PaintBox(logBox_);
+    logBox_->setReadOnly(true);
+    logBox_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    logBox_->setFocusPolicy(Qt::StrongFocus);
+    logBox_->setTabChangesFocus(true);
+    logBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    logBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pictureView_ = Name(new TPictureView(resultPanes_), "pictures", QStringLiteral("采集的图片"));
+    resultPanes_->addWidget(logBox_);
+    resultPanes_->addWidget(pictureView_);
+    resultPanes_->setStretchFactor(0, kLogShare);
+    resultPanes_->setStretchFactor(1, kPictureShare);
+    resultPanes_->setSizes({kLogShare * kStartWidth, kPictureShare * kStartWidth});
+    return resultPanes_;
+}
+
+QLayout* TMainWindow::BuildLinkRow(QWidget* client)
+{
+    auto* row = new QHBoxLayout;
+    creditLink_ = Name(new TUrlLabel(client), "lbl3", QStringLiteral("Velmora工作室网站"));
+    const QString site = DisplayString(engine_.Settings.MakerSite);
+    creditLink_->setText(QStringLiteral("Velmora工作室出品 ") + QUrl(site).host()
+                         + QStringLiteral("  "));
+    creditLink_->SetTarget(site + QLatin1Char('/'));
+    shopLink_ = Name(new TUrlLabel(client), "lbl4", QStringLiteral("淘宝店铺"));
+    const QString shop = DisplayString(engine_.Settings.MakerShop);
+    shopLink_->setText(QStringLiteral("淘宝店铺  ") + shop + QStringLiteral("  "));
+    shopLink_->SetTarget(shop);
+    row->addWidget(creditLink_);
+    row->addStretch(1);
+    row->addWidget(shopLink_);
+    return row;
+}
+
+void TMainWindow::BuildStatusBar()
+{
+    statusBar_ = Name(new QStatusBar(this), "stat", QStringLiteral("状态栏"));
+    statusBar_->setSizeGripEnabled(false);
+    setStatusBar(statusBar_);
+    // No spoken name of its own: assistive technology reads the text itself.
+    statusText_ = new QLabel(statusBar_);
+    statusText_->setObjectName(QStringLiteral("statPanel"));
+    statusBar_->addWidget(statusText_, 1);
+    progressBar_ = Name(new TRunProgressBar(statusBar_), "prgRun", QStringLiteral("采集进度"));
+    statusBar_->addPermanentWidget(progressBar_);
+}
+
+void TMainWindow::SetTabOrder()
+{
+    const std::vector<QWidget*> order = {
+        addressBox_, folderBox_, startButton_, stopButton_, openFolderButton_, quitButton_,
+        logBox_, pictureView_->SizeBox(), pictureView_->Grid(), creditLink_, shopLink_,
+        bannerStrip_};
+    for (size_t at = 1; at < order.size(); ++at)
+        if (order[at])
+            QWidget::setTabOrder(order[at - 1], order[at]);
 }

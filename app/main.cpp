@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "app/QtTranslations.h"
+#include "app/TerminalAnswer.h"
 #include "app/WebEngineEnvironment.h"
 #include "engine/Settings.h"
 #include "platform/OpenFileLimit.h"
@@ -9,16 +11,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <curl/curl.h>
 
 int main(int argc, char** argv)
 {
+    // Answered on the terminal, without a display or a window.
+    if (const auto answer = TerminalAnswer(std::vector<std::string>(argv, argv + argc))) {
+        std::fputs(answer->text.c_str(), stdout);
+        return answer->exitCode;
+    }
     // Before any thread: every task opens its own connection handle.
     curl_global_init(CURL_GLOBAL_ALL);
     RaiseOpenFileLimit();
     PrepareWebEngineEnvironment();
 
     TApplication application(argc, argv);
+    LoadQtTranslations(application);
     // Ties the window to its desktop entry and icon (the app id under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(IMGARNER_APP_ID));
     // Lives until the process ends: running tasks still reach it.

@@ -7,6 +7,7 @@ scripts/install-missing.sh \
   cmake g++ ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev \
   qt6-webengine-dev libcurl4-openssl-dev libpcre2-dev libxml2-dev fonts-wqy-microhei xvfb \
   xauth libssl-dev openssl nginx-light libnginx-mod-http-echo desktop-file-utils appstream \
+  qt6-translations-l10n \
   man-db dpkg-dev lintian zlib1g-dev nlohmann-json3-dev libstb-dev
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMGARNER_WERROR=ON

@@ -52,6 +52,7 @@ public:
 
     // Any thread: picture bytes received.
     void AddBytes(int64_t bytes) { counters_.BytesReceived += bytes; }
+    void Stop() { Cancel(); }
 
     // Reader thread.
     void PictureStarted(const std::string& address = {});

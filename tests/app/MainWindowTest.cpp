@@ -1,6 +1,10 @@
 #include "app/Dialogs.h"
+#include "app/ProgramVersion.h"
+#include "app/WindowSettings.h"
 #include "HttpTestEnvironment.h"
 #include "NginxServer.h"
+#include "app/PictureModel.h"
+#include "app/PictureView.h"
 #include "app/RunProgressBar.h"
 #include "TempFolder.h"
 #include "TestCertificates.h"
@@ -15,11 +19,19 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -41,9 +53,15 @@ const QString kBadAddress = QStringLiteral("请先输入正确的网页地址");
 const char* const kPage = "/page.html";
 constexpr bool kWithBanner = IMGARNER_WITH_BANNER;
 
-QString OwnFolder()
+QString DefaultFolder()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    return TWindowSettings::DefaultFolder();
+}
+
+// The settings file the window keeps across starts, emptied before each test.
+void ForgetStoredSettings()
+{
+    QSettings(QStringLiteral("Imgarner"), QStringLiteral("imgarner")).clear();
 }
 
 // "hh:mm:ss", two blanks, then the text.
@@ -58,10 +76,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(temp_.isValid());
+        ForgetStoredSettings();
+        OpenWindow();
+    }
+
+    void OpenWindow()
+    {
         TSettings settings = FastTestSettings();
         settings.MakerSite = maker_.Origin();
         settings.MakerShop = "http://shop.example.test/shop123";
         settings.MakerContact = "QQ:123456 旺旺:maker_chat";
+        window_.reset();
         window_ = std::make_unique<TMainWindow>(settings);
         window_->show();
         window_->activateWindow();
@@ -116,14 +141,17 @@ protected:
 TEST_F(MainWindowTest, CreationFillsCaptionBoxesStatusLinksAndIntroduction)
 {
     const QString site = QString::fromStdString(maker_.Origin());
-    EXPECT_EQ(window_->windowTitle(),
-              QStringLiteral("Velmora软件-Imgarner(支持采集淘宝宝贝) v2.0 【免费版】 QQ:123456"));
+    // One version, the build's, in the caption, the status bar and the log.
+    const QString product = QStringLiteral("Velmora软件-Imgarner(支持采集淘宝宝贝) v")
+                            + ProgramVersion();
+    ASSERT_FALSE(ProgramVersion().isEmpty());
+    EXPECT_EQ(window_->windowTitle(), product + QStringLiteral(" 【免费版】 QQ:123456"));
     EXPECT_EQ(Url()->text(), site + "/");
-    EXPECT_EQ(Folder()->text(), OwnFolder());
+    EXPECT_EQ(Folder()->text(), DefaultFolder());
     EXPECT_EQ(Find<QLabel>("statPanel")->text(),
-              QStringLiteral("Velmora软件-Imgarner(支持采集淘宝宝贝) v1.5 QQ:123456 旺旺:maker_chat"));
+              product + QStringLiteral(" QQ:123456 旺旺:maker_chat"));
     const QStringList intro = {
-        QStringLiteral("Velmora软件-Imgarner(支持采集淘宝宝贝) v1.5 "),
+        product + QLatin1Char(' '),
         QStringLiteral("QQ:123456 旺旺:maker_chat  网站: ") + site,
         QString(),
         QStringLiteral("程序说明:"),
@@ -148,40 +176,84 @@ TEST_F(MainWindowTest, CreationFillsCaptionBoxesStatusLinksAndIntroduction)
     EXPECT_EQ(shop->Target(), QStringLiteral("http://shop.example.test/shop123"));
 }
 
-TEST_F(MainWindowTest, ControlsKeepTheirPlacesWhileBannerAndStatusBarSpanTheWidth)
+// Saves a picture of the window for the README when IMGARNER_SCREENSHOTS names a folder.
+void KeepScreenshot(QWidget* window, const char* name)
 {
-    struct TPlace {
-        const char* name;
-        QRect at572x471;
-        QRect at700x560;
-    };
-    std::vector<TPlace> places = {
-        {"lbl1", {24, 136, 65, 13}, {24, 136, 65, 13}},
-        {"edturl", {80, 128, 465, 24}, {80, 128, 465, 24}},
-        {"lbl2", {24, 168, 65, 13}, {24, 168, 65, 13}},
-        {"edtSavePath", {80, 160, 465, 24}, {80, 160, 465, 24}},
-        {"btnDownload", {80, 200, 113, 25}, {80, 200, 113, 25}},
-        {"mmoLog", {24, 232, 521, 201}, {24, 232, 521, 201}},
-        {"btnClose", {454, 200, 91, 25}, {454, 200, 91, 25}},
-        {"lbl3", {40, 436, 233, 13}, {40, 436, 233, 13}},
-        {"lbl4", {328, 436, 209, 13}, {328, 436, 209, 13}},
-        {"stat", {0, 452, 572, 19}, {0, 541, 700, 19}},
-    };
-    if (kWithBanner)
-        places.push_back({"wbGG", {0, 0, 572, 113}, {0, 0, 700, 113}});
-    EXPECT_EQ(window_->size(), QSize(572, 471));
-    for (const TPlace& place : places)
-        EXPECT_EQ(Find<QWidget>(place.name)->geometry(), place.at572x471) << place.name;
+    const QString folder = qEnvironmentVariable("IMGARNER_SCREENSHOTS");
+    if (!folder.isEmpty())
+        window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+}
 
-    window_->resize(700, 560);
-    ASSERT_TRUE(ServeUntil([this] { return window_->size() == QSize(700, 560); }));
-    for (const TPlace& place : places)
-        EXPECT_EQ(Find<QWidget>(place.name)->geometry(), place.at700x560) << place.name;
+// Every control the user reads or presses, as found by its name.
+const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
+                                 "btnStop", "btnOpenFolder", "btnClose", "mmoLog",
+                                 "minPictureSide", "pictureGrid", "lbl3", "lbl4", "statPanel",
+                                 "prgRun"};
+
+TEST_F(MainWindowTest, BoxesLogAndPicturesGrowWithTheWindow)
+{
+    window_->resize(1, 1);
+    ASSERT_TRUE(ServeUntil([this] { return window_->size() == window_->minimumSize(); }));
+    std::map<std::string, QSize> small;
+    for (const char* name : {"edturl", "edtSavePath", "mmoLog", "pictureGrid", "panes"})
+        small[name] = Find<QWidget>(name)->size();
+
+    const QSize grown = window_->minimumSize() + QSize(300, 200);
+    window_->resize(grown);
+    ASSERT_TRUE(ServeUntil([&] { return window_->size() == grown; }));
+    for (const char* name : {"edturl", "edtSavePath"}) {
+        EXPECT_EQ(Find<QWidget>(name)->width(), small[name].width() + 300) << name;
+        EXPECT_EQ(Find<QWidget>(name)->height(), small[name].height()) << name;
+    }
+    EXPECT_EQ(Find<QWidget>("panes")->size(), small["panes"] + QSize(300, 200));
+    for (const char* name : {"mmoLog", "pictureGrid"}) {
+        EXPECT_GT(Find<QWidget>(name)->width(), small[name].width()) << name;
+        EXPECT_GT(Find<QWidget>(name)->height(), small[name].height()) << name;
+    }
 
     const Qt::WindowFlags flags = window_->windowFlags();
-    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
-    EXPECT_EQ(Find<QStatusBar>("stat")->findChildren<QLabel*>().size(), 1);
+}
+
+TEST_F(MainWindowTest, NothingIsCutAtTheSmallestSizeEvenWithTheProgressBarShown)
+{
+    Find<TRunProgressBar>("prgRun")->ShowCounts(12345, 12000, 345);
+    window_->resize(1, 1);
+    ASSERT_TRUE(ServeUntil([this] { return window_->size() == window_->minimumSize(); }));
+    ASSERT_GT(window_->width(), 1);
+    KeepScreenshot(window_.get(), "smallest.png");
+    const QRect inside = window_->rect();
+    for (const char* name : kControls) {
+        SCOPED_TRACE(name);
+        QWidget* control = Find<QWidget>(name);
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        const QSize needed = control->minimumSizeHint();
+        EXPECT_GE(control->width(), needed.width());
+        EXPECT_GE(control->height(), needed.height());
+        const QRect at(control->mapTo(window_.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(inside.contains(at)) << at.x() << "," << at.y() << " " << at.width()
+                                         << "x" << at.height();
+    }
+    // The status text and the bar share the bar side by side.
+    QWidget* text = Find<QWidget>("statPanel");
+    QWidget* bar = Find<QWidget>("prgRun");
+    EXPECT_LE(text->geometry().right(), bar->geometry().left());
+}
+
+TEST_F(MainWindowTest, BannerStripStaysClosedWhileNoBannerPageIsLoaded)
+{
+    if (!kWithBanner)
+        GTEST_SKIP() << "built without the banner";
+    QWidget* strip = Find<QWidget>("wbGG");
+    ASSERT_NE(strip, nullptr);
+    // The maker's test server has no banner page: the load fails, the strip stays shut.
+    ASSERT_TRUE(ServeUntil([this] { return maker_.CountRequests("/gg/zorvane_gg.html") > 0; }));
+    QTest::qWait(300);
+    EXPECT_EQ(strip->height(), 0);
+    // No blank band above the address: it sits near the top edge.
+    EXPECT_LT(Url()->mapTo(window_.get(), QPoint(0, 0)).y(), 40);
 }
 
 TEST_F(MainWindowTest, BoxesShowLimeOnBlackAndButtonsCarryPictures)
@@ -221,14 +293,39 @@ TEST_F(MainWindowTest, LinksAreDrawnInTheHighlightColourAndInPurpleOnceVisited)
     EXPECT_EQ(browser.Opened().size(), 2);
 }
 
-TEST_F(MainWindowTest, StatusBarIsDrawnWholeOverTheLogInALowWindow)
+TEST_F(MainWindowTest, LinksAndTheFolderButtonAreReachedAndPressedFromTheKeyboard)
 {
-    QWidget* bar = Find<QWidget>("stat");
-    const QImage atFullHeight = window_->grab(bar->geometry()).toImage();
-    window_->resize(572, 400);
-    ASSERT_TRUE(ServeUntil([this] { return window_->size() == QSize(572, 400); }));
-    ASSERT_EQ(bar->geometry(), QRect(0, 381, 572, 19));
-    EXPECT_EQ(window_->grab(bar->geometry()).toImage(), atFullHeight);
+    TUrlOpenRecorder browser(QStringLiteral("http"));
+    for (const char* name : {"lbl3", "lbl4"}) {
+        SCOPED_TRACE(name);
+        auto* link = Find<TUrlLabel>(name);
+        FocusOn(link);
+        QTest::keyClick(link, Qt::Key_Return);
+        ASSERT_FALSE(browser.Opened().isEmpty());
+        EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
+        // Assistive technology sees a link it can press.
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(link);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::Link);
+        ASSERT_NE(spoken->actionInterface(), nullptr);
+        spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
+    }
+    EXPECT_EQ(browser.Opened().size(), 4);
+
+    // The folder of the finished run opens from a button, by Enter as by a click.
+    TUrlOpenRecorder desktop(QStringLiteral("file"));
+    auto* openFolder = Find<QPushButton>("btnOpenFolder");
+    EXPECT_FALSE(openFolder->isEnabled());
+    const QString folder = TempPath("keys");
+    Url()->setText(PageUrl());
+    Folder()->setText(folder);
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    ASSERT_TRUE(openFolder->isEnabled());
+    FocusOn(openFolder);
+    QTest::keyClick(openFolder, Qt::Key_Return);
+    EXPECT_EQ(desktop.Opened(), QList<QUrl>({QUrl::fromLocalFile(folder)}));
 }
 
 TEST_F(MainWindowTest, AssistiveTechnologySeesAWindowWithEveryControlNamed)
@@ -238,8 +335,9 @@ TEST_F(MainWindowTest, AssistiveTechnologySeesAWindowWithEveryControlNamed)
     EXPECT_EQ(window->role(), QAccessible::Window);
     EXPECT_EQ(window->text(QAccessible::Name), window_->windowTitle());
 
-    QStringList controls = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload", "mmoLog",
-                            "btnClose", "lbl3", "lbl4", "stat", "statPanel", "prgRun"};
+    QStringList controls = {"stat", "panes", "pictures"};
+    for (const char* name : kControls)
+        controls << QString::fromLatin1(name);
     if (kWithBanner)
         controls << "wbGG";
     for (const QString& name : controls) {
@@ -250,6 +348,12 @@ TEST_F(MainWindowTest, AssistiveTechnologySeesAWindowWithEveryControlNamed)
         ASSERT_NE(spoken, nullptr);
         EXPECT_FALSE(spoken->text(QAccessible::Name).trimmed().isEmpty());
     }
+    // The status text is read as it stands, not behind a fixed name.
+    auto* status = Find<QLabel>("statPanel");
+    status->setText(QStringLiteral("已保存 3 张"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(status)->text(QAccessible::Name),
+              QStringLiteral("已保存 3 张"));
+    EXPECT_EQ(Find<QPushButton>("btnStop")->accessibleName(), QStringLiteral("停止采集"));
     // No control of the client area is left out of the list above.
     for (QWidget* control : window_->centralWidget()->findChildren<QWidget*>(
              Qt::FindDirectChildrenOnly))
@@ -259,7 +363,9 @@ TEST_F(MainWindowTest, AssistiveTechnologySeesAWindowWithEveryControlNamed)
 TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
 {
     ASSERT_EQ(QApplication::focusWidget(), Url());
-    QStringList expected = {"edtSavePath", "btnDownload", "mmoLog", "btnClose"};
+    // Disabled buttons (stop, open folder) are passed over.
+    QStringList expected = {"edtSavePath", "btnDownload", "btnClose", "mmoLog",
+                            "minPictureSide", "pictureGrid", "lbl3", "lbl4"};
     if (kWithBanner)
         expected << "wbGG";
     QStringList visited;
@@ -363,14 +469,25 @@ TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
     const QString partWay = QStringLiteral("已保存 1 / 失败 1 / 共 3");
     EXPECT_TRUE(ServeUntil([&] { return progress->isVisible() && progress->text() == partWay; }))
         << progress->text().toStdString();
-    EXPECT_EQ(progress->value(), 2);
+    // Only saved pictures fill the bar; the failed one has a colour of its own.
+    EXPECT_EQ(progress->value(), 1);
     EXPECT_EQ(progress->maximum(), 3);
+    EXPECT_GT(CountPixels(progress->grab().toImage(), TRunProgressBar::FailedColor()), 0);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(progress);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Description), partWay);
+    ASSERT_NE(spoken->valueInterface(), nullptr);
+    EXPECT_EQ(spoken->valueInterface()->currentValue().toInt(), 1);
+    EXPECT_EQ(spoken->valueInterface()->maximumValue().toInt(), 3);
     released = true;
     EXPECT_TRUE(ServeUntil([this] {
         return LogLines().last().endsWith(QStringLiteral("已保存 2 张图片，失败 1 张"));
     }));
     EXPECT_EQ(progress->text(), QStringLiteral("已保存 2 / 失败 1 / 共 3"));
-    EXPECT_EQ(progress->value(), 3);
+    EXPECT_EQ(spoken->text(QAccessible::Description), progress->text());
+    // Two of three saved: never a full bar.
+    EXPECT_EQ(progress->value(), 2);
+    EXPECT_LT(progress->value(), progress->maximum());
     EXPECT_TRUE(ServeUntilTasksEnded());
 }
 
@@ -514,10 +631,10 @@ TEST_F(MainWindowTest, LeavingTheAddressStampsTheDefaultFolderOnce)
         {"http://example.test/?from=" + FastTestSettings().ItemHost, false},
     };
     const QRegularExpression stampedFolder(
-        "^" + QRegularExpression::escape(OwnFolder()) + "(\\d{14})$");
+        "^" + QRegularExpression::escape(DefaultFolder()) + "(\\d{14})$");
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.address);
-        Folder()->setText(OwnFolder());
+        Folder()->setText(DefaultFolder());
         Url()->setText(QString::fromStdString(c.address));
         FocusOn(Url());
         const QString before = QString::fromStdString(TimeStamp());
@@ -525,7 +642,7 @@ TEST_F(MainWindowTest, LeavingTheAddressStampsTheDefaultFolderOnce)
         const QString after = QString::fromStdString(TimeStamp());
         ASSERT_EQ(QApplication::focusWidget(), Folder());
         if (!c.stamped) {
-            EXPECT_EQ(Folder()->text(), OwnFolder());
+            EXPECT_EQ(Folder()->text(), DefaultFolder());
             continue;
         }
         const QString folder = Folder()->text();
@@ -545,7 +662,7 @@ TEST_F(MainWindowTest, AnotherWindowTakingFocusDoesNotLeaveTheAddress)
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    EXPECT_EQ(Folder()->text(), OwnFolder());
+    EXPECT_EQ(Folder()->text(), DefaultFolder());
 }
 
 TEST_F(MainWindowTest, LogIsEmptiedOnlyWhenItShowsMoreThan4000Lines)
@@ -602,6 +719,208 @@ TEST_F(MainWindowTest, CloseButtonClosesTheWindowAfterItsHandler)
     QTest::mouseClick(Find<QPushButton>("btnClose"), Qt::LeftButton);
     EXPECT_TRUE(window_->isVisible());
     EXPECT_TRUE(ServeUntil([this] { return !window_->isVisible(); }));
+}
+
+TEST_F(MainWindowTest, PicturesGoBelowTheUsersPicturesFolderAndTheLastFolderIsKept)
+{
+    // The tests' home stands in for the user's.
+    EXPECT_EQ(DefaultFolder(), QDir::homePath() + QStringLiteral("/Pictures/Imgarner/"));
+    EXPECT_EQ(Folder()->text(), DefaultFolder());
+    EXPECT_FALSE(Folder()->text().startsWith(QCoreApplication::applicationDirPath()));
+
+    // A stamped folder below the default is used once; the next start proposes the default.
+    Url()->setText(PageUrl());
+    FocusOn(Url());
+    QTest::keyClick(Url(), Qt::Key_Tab);
+    const QString stamped = Folder()->text();
+    ASSERT_TRUE(stamped.startsWith(DefaultFolder()) && stamped != DefaultFolder());
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    EXPECT_TRUE(std::filesystem::is_directory(stamped.toStdString()));
+    OpenWindow();
+    EXPECT_EQ(Folder()->text(), DefaultFolder());
+
+    // A folder of the user's own is proposed after a restart, and stamped below.
+    const QString mine = TempPath("mine");
+    Url()->setText(PageUrl());
+    Folder()->setText(mine);
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    OpenWindow();
+    EXPECT_EQ(Folder()->text(), mine + "/");
+    FocusOn(Url());
+    QTest::keyClick(Url(), Qt::Key_Tab);
+    EXPECT_TRUE(Folder()->text().contains(
+        QRegularExpression("^" + QRegularExpression::escape(mine) + "/\\d{14}$")));
+}
+
+QByteArray PngOf(const QSize& size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirReason)
+{
+    constexpr int kColourful = 12;
+    std::atomic<bool> released{false};
+    std::string page;
+    for (int i = 0; i < kColourful; ++i)
+        page += "<img src=\"/p" + std::to_string(i) + ".png\">";
+    page += "<img src=\"/dot.png\"><img src=\"/gone.png\"><img src=\"/held.png\">";
+    TTestHttpServer site([&](const TRecordedRequest& request) {
+        const std::string& target = request.target;
+        if (target == "/pictures.html")
+            return TScriptedResponse::Ok(page);
+        if (target == "/dot.png")
+            return TScriptedResponse::Ok(PngOf({1, 1}, Qt::white).toStdString(), "image/png");
+        if (target == "/held.png") {
+            // Held until the test has seen the run part-way (4 s at most).
+            for (int waited = 0; !released && waited < 4000; waited += 5)
+                QThread::msleep(5);
+            return TScriptedResponse::Ok(PngOf({300, 200}, Qt::darkCyan).toStdString(),
+                                         "image/png");
+        }
+        if (target.rfind("/p", 0) == 0) {
+            const int i = std::stoi(target.substr(2));
+            const QColor colour = QColor::fromHsv(i * 360 / kColourful, 160, 230);
+            return TScriptedResponse::Ok(
+                PngOf({200 + 20 * i, 150 + 10 * (i % 4)}, colour).toStdString(), "image/png");
+        }
+        return TScriptedResponse::NotFound();
+    });
+    KeepScreenshot(window_.get(), "start.png");
+    auto* view = Find<TPictureView>("pictures");
+    ASSERT_NE(view, nullptr);
+    const QString folder = TempPath("view");
+    Url()->setText(QString::fromStdString(site.Url("/pictures.html")));
+    Folder()->setText(folder);
+    QTest::mouseClick(Start(), Qt::LeftButton);
+
+    TPictureModel* model = view->Model();
+    ASSERT_TRUE(ServeUntil([&] { return model->rowCount() == kColourful + 2; }));
+    EXPECT_TRUE(model->WaitForThumbnails(5000));
+    KeepScreenshot(window_.get(), "mid-run.png");
+    released = true;
+    EXPECT_TRUE(ServeUntil([this] {
+        return LogLines().last().endsWith(
+            QStringLiteral("已保存 %1 张图片，失败 1 张").arg(kColourful + 2));
+    })) << LogLines().last().toStdString();
+    ASSERT_EQ(model->rowCount(), kColourful + 3);
+    EXPECT_TRUE(model->WaitForThumbnails(5000));
+    KeepScreenshot(window_.get(), "end.png");
+
+    std::map<QString, QModelIndex> byAddress;
+    for (int row = 0; row < model->rowCount(); ++row)
+        byAddress[model->index(row).data(TPictureModel::AddressRole).toString()] =
+            model->index(row);
+    const auto address = [&](const char* target) {
+        return QString::fromStdString(site.Url(target));
+    };
+    const QModelIndex gone = byAddress[address("/gone.png")];
+    ASSERT_TRUE(gone.isValid());
+    const QString reason = gone.data(TPictureModel::ReasonRole).toString();
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(gone.data(TPictureModel::SavedRole).toBool());
+    EXPECT_EQ(gone.data(Qt::DisplayRole).toString(), QStringLiteral("失败：") + reason);
+    EXPECT_TRUE(gone.data(Qt::ToolTipRole).toString().contains(reason));
+    EXPECT_TRUE(Log()->toPlainText().contains(address("/gone.png") + QStringLiteral(" 下载失败：")
+                                              + reason));
+    const QModelIndex held = byAddress[address("/held.png")];
+    EXPECT_EQ(held.data(TPictureModel::LongerSideRole).toInt(), 300);
+    // Scaled to 96 × 64 in the middle of its square.
+    const QImage thumbnail = held.data(Qt::DecorationRole).value<QPixmap>().toImage();
+    ASSERT_EQ(thumbnail.size(), QSize(96, 96));
+    EXPECT_EQ(thumbnail.pixelColor(48, 48), QColor(Qt::darkCyan));
+    EXPECT_EQ(thumbnail.pixelColor(48, 10).alpha(), 0);
+
+    // Small pictures hide behind the size box; failures stay in sight.
+    EXPECT_EQ(view->Shown()->rowCount(), kColourful + 3);
+    view->SizeBox()->setValue(16);
+    EXPECT_EQ(view->Shown()->rowCount(), kColourful + 2);
+    for (int row = 0; row < view->Shown()->rowCount(); ++row)
+        EXPECT_NE(view->Shown()->index(row, 0).data(TPictureModel::AddressRole).toString(),
+                  address("/dot.png"));
+
+    // Enter opens the picture; its menu opens its folder or copies its address.
+    TUrlOpenRecorder desktop(QStringLiteral("file"));
+    const QModelIndex heldShown = view->Shown()->mapFromSource(held);
+    view->Grid()->setCurrentIndex(heldShown);
+    FocusOn(view->Grid());
+    QTest::keyClick(view->Grid(), Qt::Key_Return);
+    EXPECT_EQ(desktop.Opened(), QList<QUrl>({QUrl::fromLocalFile(folder + "/held.png")}));
+    const QPoint onHeld = view->Grid()->visualRect(heldShown).center();
+    const TMenuChoice copy = ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+                                                   TPictureView::CopyAddressText());
+    EXPECT_TRUE(copy.chosen) << copy.items.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QApplication::clipboard()->text(), address("/held.png"));
+    EXPECT_TRUE(ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+                                      TPictureView::OpenFolderText()).chosen);
+    EXPECT_EQ(desktop.Opened().last(), QUrl::fromLocalFile(folder));
+}
+
+TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
+{
+    constexpr int kPictures = 20;
+    std::string page;
+    for (int i = 0; i < kPictures; ++i)
+        page += "<img src=\"/slow" + std::to_string(i) + ".jpg\">";
+    TTestHttpServer site([&page](const TRecordedRequest& request) {
+        if (request.target == "/slow.html")
+            return TScriptedResponse::Ok(page);
+        // Each picture trickles in over about six seconds.
+        TScriptedResponse slow = TScriptedResponse::Ok(std::string(200, 'x'), "image/jpeg");
+        slow.stallAfterBytes = slow.HeadBytes();
+        slow.dripMs = 30;
+        return slow;
+    });
+    auto* stop = Find<QPushButton>("btnStop");
+    EXPECT_FALSE(stop->isEnabled());
+    Url()->setText(QString::fromStdString(site.Url("/slow.html")));
+    Folder()->setText(TempPath("stopped"));
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ASSERT_TRUE(stop->isEnabled());
+    ASSERT_TRUE(ServeUntil([&] { return site.Requests().size() >= 2; }));
+    const auto run = window_->CurrentRun();
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }, 20000));
+    // Generous: a stalled transfer is given up at once, not after its six seconds.
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(run->Ended());
+    const QRegularExpressionMatch closing =
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  已中断，.*已保存 (\\d+) 张图片，"
+                                          "失败 (\\d+) 张$"))
+            .match(LogLines().last());
+    ASSERT_TRUE(closing.hasMatch()) << LogLines().last().toStdString();
+    const TRunProgress counts = run->Progress();
+    EXPECT_EQ(closing.captured(1).toInt(), counts.Saved);
+    EXPECT_EQ(closing.captured(2).toInt(), counts.Failed);
+    EXPECT_EQ(counts.Saved + counts.Failed, counts.Started);
+    EXPECT_FALSE(stop->isEnabled());
+    EXPECT_TRUE(ServeUntilTasksEnded());
+}
+
+TEST_F(MainWindowTest, ASettingKeepsTheWindowFromAskingTheMakersSite)
+{
+    EXPECT_TRUE(ServeUntil([this] { return maker_.Requests().size() >= (kWithBanner ? 2 : 1); }));
+    window_.reset();
+    const size_t before = maker_.Requests().size();
+    QSettings(QStringLiteral("Imgarner"), QStringLiteral("imgarner"))
+        .setValue(QStringLiteral("network/askMakerSite"), false);
+    OpenWindow();
+    // Past the banner's first load and the notice's request.
+    QTest::qWait(1500);
+    EXPECT_EQ(maker_.Requests().size(), before);
+    EXPECT_EQ(Find<QWidget>("wbGG"), nullptr);
 }
 
 }  // namespace

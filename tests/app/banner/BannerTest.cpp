@@ -51,7 +51,7 @@ struct TBannerWindow {
     bool TickAndLoad()
     {
         QSignalSpy finished(View(), &QWebEngineView::loadFinished);
-        banner->tmrGGTimer();
+        banner->LoadOnTick();
         return finished.wait(kLoadLimitMs);
     }
 
@@ -216,7 +216,7 @@ TEST(Banner, TickDuringALoadStartsANewNavigation)
         return page;
     });
     TBannerWindow w(server.Origin());
-    w.banner->tmrGGTimer();
+    w.banner->LoadOnTick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.CountRequests(kBannerTarget) == 1; },
                                 kLoadLimitMs));
     ASSERT_TRUE(w.TickAndLoad());
@@ -305,7 +305,7 @@ TEST(Banner, DropsRightClicksAndMenusAimedInsideTheView)
         for (const TEventCase& e : events) {
             SCOPED_TRACE(std::string(target.name) + ", " + e.name);
             const auto event = e.make();
-            EXPECT_EQ(w.banner->ApplicationEvents1Message(target.widget, event.get()),
+            EXPECT_EQ(w.banner->DropsEvent(target.widget, event.get()),
                       target.insideView && e.droppedInsideView);
         }
     }

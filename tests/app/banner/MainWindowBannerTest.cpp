@@ -26,13 +26,16 @@ TEST(MainWindowStartupTest, LoadsTheBannerIntoTheTopStripAboutASecondAfterCreati
     auto* timer = window->findChild<QTimer*>(QStringLiteral("tmrGG"));
     ASSERT_NE(banner, nullptr);
     ASSERT_NE(timer, nullptr);
-    EXPECT_EQ(banner->geometry(), QRect(0, 0, window->width(), 113));
+    // Shut until a banner page has loaded, then across the whole top.
+    EXPECT_EQ(banner->height(), 0);
     EXPECT_TRUE(banner->url().isEmpty());
     EXPECT_EQ(timer->interval(), 1000);
 
     ASSERT_TRUE(ServeUntil([&] { return maker.CountRequests("/gg/zorvane_gg.html") == 1; }));
     const QString address = QString::fromStdString(maker.Url("/gg/zorvane_gg.html"));
     EXPECT_TRUE(ServeUntil([&] { return banner->url().toString() == address; }));
+    EXPECT_TRUE(ServeUntil([&] { return banner->height() == 113; }));
+    EXPECT_EQ(banner->geometry(), QRect(0, 0, window->width(), 113));
     EXPECT_EQ(timer->interval(), 180000);
     EXPECT_TRUE(ServeUntilTasksEnded());
 }
