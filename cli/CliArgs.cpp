@@ -2,13 +2,17 @@
 
 #include "engine/page/TextScan.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 
 namespace {
 
-constexpr const char* kShortOptions = ":hVqo:";
+constexpr const char* kShortOptions = ":hVqo:U:j:";
 constexpr int kNoClobberOption = 1000;
+constexpr int kRefererOption = 1001;
+// More connections to one server than this are what rate limiters are written against.
+constexpr long kMostConnectionsPerServer = 64;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -16,6 +20,9 @@ const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"output-dir", required_argument, nullptr, 'o'},
     {"no-clobber", no_argument, nullptr, kNoClobberOption},
+    {"user-agent", required_argument, nullptr, 'U'},
+    {"referer", required_argument, nullptr, kRefererOption},
+    {"max-connections-per-server", required_argument, nullptr, 'j'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -24,6 +31,27 @@ TCliArgs Refused(const std::string& error)
     TCliArgs refused;
     refused.Error = error;
     return refused;
+}
+
+// A header value may not carry a line break or another control byte into the request.
+bool IsHeaderValue(const std::string& value)
+{
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// 1 to kMostConnectionsPerServer, or 0 when the text is not such a number.
+int ConnectionCount(const char* text)
+{
+    char* end = nullptr;
+    const long count = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || count < 1 || count > kMostConnectionsPerServer)
+        return 0;
+    return static_cast<int>(count);
 }
 
 }  // namespace
@@ -67,6 +95,22 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
         case kNoClobberOption:
             parsed.NoClobber = true;
             break;
+        case 'U':
+            if (!IsHeaderValue(optarg) || *optarg == '\0')
+                return Refused("the user agent must be one line of text");
+            parsed.UserAgent = optarg;
+            break;
+        case kRefererOption:
+            if (!IsHeaderValue(optarg))
+                return Refused("the referer must be one line of text");
+            parsed.Referer = optarg;
+            break;
+        case 'j':
+            parsed.MaxConnectionsPerServer = ConnectionCount(optarg);
+            if (parsed.MaxConnectionsPerServer == 0)
+                return Refused("connections per server must be a number from 1 to " +
+                               std::to_string(kMostConnectionsPerServer));
+            break;
         case ':':
             return Refused("option '" + std::string(argv[optind - 1]) + "' needs a value");
         default: {
@@ -105,6 +149,15 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
     return parsed;
 }
 
+void ApplyRequestOptions(const TCliArgs& args, TSettings& settings)
+{
+    if (!args.UserAgent.empty())
+        settings.UserAgent = args.UserAgent;
+    settings.Referer = args.Referer;
+    if (args.MaxConnectionsPerServer > 0)
+        settings.Download.MaxConnectionsPerServer = args.MaxConnectionsPerServer;
+}
+
 std::string VersionText()
 {
     return std::string("imgarner-cli ") + IMGARNER_VERSION + "\n";
@@ -133,14 +186,21 @@ std::string HelpText()
            "Options:\n"
            "  -o, --output-dir=DIR  put the pictures into DIR (in place of FOLDER)\n"
            "      --no-clobber      do not fetch a picture whose file already exists\n"
+           "  -U, --user-agent=TEXT send TEXT as User-Agent (default: a desktop browser's)\n"
+           "      --referer=URL     send URL as Referer; 'page' sends the page's address\n"
+           "                        with the pictures' requests\n"
+           "  -j, --max-connections-per-server=N\n"
+           "                        at most N connections to one server (default 8; over\n"
+           "                        HTTP/2 one or two connections carry more at once)\n"
            "  -q, --quiet           print no log and no progress, only messages and the count\n"
            "  -h, --help            show this text and exit\n"
            "  -V, --version         show the version and exit\n"
            "\n"
            "The log goes to standard output, one time-stamped line per step; when standard\n"
            "output closes, the log stops and the collection goes on. Messages, the progress\n"
-           "(on a terminal) and the closing count go to standard error. Ctrl-C starts no\n"
-           "further picture, lets the running ones end, writes the lists and prints the count.\n"
+           "(on a terminal) and the closing count go to standard error. Ctrl-C (or SIGTERM)\n"
+           "stops at once: the transfers and waits under way end, their unfinished files are\n"
+           "removed, the lists are written and the count is printed.\n"
            "\n"
            "Exit status:\n"
            "    0  every picture that was started has been saved\n"

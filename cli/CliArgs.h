@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Settings.h"
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,9 @@ struct TCliArgs {
     bool HasFolder = false;
     bool Quiet = false;
     bool NoClobber = false;
+    std::string UserAgent;          // -U: in place of the build's; empty keeps it
+    std::string Referer;            // --referer: an address, "page", or empty for none
+    int MaxConnectionsPerServer = 0;  // -j: 0 keeps the build's
     // Why the arguments were refused (Action Usage); empty for a wrong argument count.
     std::string Error;
 };
@@ -20,6 +25,9 @@ struct TCliArgs {
 // Arguments without the program's name, read by getopt_long: options anywhere before "--",
 // then URL [FOLDER]; -o/--output-dir DIR stands for FOLDER.
 TCliArgs ParseCliArgs(const std::vector<std::string>& args);
+
+// The user agent, referer and connection cap the arguments ask for, over settings.
+void ApplyRequestOptions(const TCliArgs& args, TSettings& settings);
 
 // "imgarner-cli VERSION"
 std::string VersionText();

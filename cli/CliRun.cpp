@@ -157,7 +157,7 @@ void TCliRun::CancelOnInterrupt()
 {
     if (InterruptSignal() == 0 || run_->Cancelled())
         return;
-    run_->Cancel();
+    run_->Stop();
     ClearProgress();
     err_ << kStopping << std::endl;
 }

@@ -39,7 +39,7 @@ public:
     void ProgressChanged(const TRunProgress&) override { UpdateProgress(); }
 
     static constexpr const char* kStopping =
-        "imgarner-cli: stopping: no further picture is started, the ones under way end first";
+        "imgarner-cli: stopping: the reads and pictures under way end now, the lists are written";
 
 private:
     bool AcceptInput(const TCheckedUrl& url, const std::string& folder,

@@ -28,7 +28,9 @@ int Collect(const TCliArgs& args)
     std::ostream noLog(nullptr);
     std::ostream& log = args.Quiet ? noLog : std::cout;
     const bool showProgress = !args.Quiet && isatty(STDERR_FILENO) == 1;
-    TCliRun run(CliSettings(), log, std::cerr, showProgress);
+    TSettings settings = CliSettings();
+    ApplyRequestOptions(args, settings);
+    TCliRun run(std::move(settings), log, std::cerr, showProgress);
     return run.Run(args.Url, folder, args.NoClobber);
 }
 

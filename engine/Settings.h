@@ -8,6 +8,7 @@
 // Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
 struct TTimings {
     int ReaderReadTimeoutMs = 60000;
+    int PageReadLimitMs = 120000;  // the whole of a page, a style sheet or a description
     int PictureReadTimeoutMs = 65000;
     int BlankTaskWaitMs = 1000;
     int RetryPauseMs = 3000;
@@ -28,6 +29,11 @@ struct TSettings {
     std::string DescPrefix;       // description server, scheme and host
     std::string DescShortPrefix;  // the same cut before the host's first dot
     int64_t MaxPictureBytes = 0;  // a larger picture body fails the download
+    std::string UserAgent;        // sent with every request
+    // Sent as Referer with every request: an address, kRefererPage for the page's own
+    // address with the pictures' requests, or "" for none.
+    std::string Referer;
+    static constexpr const char* kRefererPage = "page";
     TTimings Timings;
     TDownloadLimits Download;
 

@@ -7,6 +7,7 @@ TUpdateNotice::TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog
     : TThread(ui),
       noticeUrl_(settings.MakerSite + kNoticePath),
       timings_(settings.Timings),
+      userAgent_(settings.UserAgent),
       addLog_(std::move(addLog))
 {
 }
@@ -17,6 +18,9 @@ void TUpdateNotice::Execute()
 {
     SetFreeOnTerminate(true);
     Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs);
+    THttpRequestHeaders headers;
+    headers.userAgent = userAgent_;
+    Http->SetRequestHeaders(headers);
     std::string reply;
     try {
         reply = Http->Get(noticeUrl_);

@@ -33,5 +33,6 @@ private:
     std::unique_ptr<THttpClient> Http;
     const std::string noticeUrl_;
     const TTimings timings_;
+    const std::string userAgent_;
     const TAddLog addLog_;
 };

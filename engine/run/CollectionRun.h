@@ -36,9 +36,13 @@ public:
     const TRunRequest& Request() const { return request_; }
     const TRunCounters& Counters() const { return counters_; }
 
-    // Any thread: start no further picture; pictures not yet fetched end as failed.
-    void Cancel() { cancelled_ = true; }
+    // Any thread (the window's stop button, the command line's Ctrl-C): start no further
+    // picture, abort the reads and transfers under way and end every waiting picture now,
+    // as failed. The run then ends as usual, its lists written and its count reported.
+    void Stop();
     bool Cancelled() const { return cancelled_; }
+    // Raised by Stop: the run's HTTP clients watch it.
+    const std::atomic<bool>& StopFlag() const { return cancelled_; }
 
     // Reader thread.
     void PictureStarted();

@@ -3,6 +3,7 @@
 #include "engine/download/PictureDownload.h"
 #include "engine/download/PictureList.h"
 #include "engine/page/TextScan.h"
+#include "engine/RequestHeaders.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
@@ -34,6 +35,8 @@ void TPageReader::SetSaveDir(const std::string& dir)
 void TPageReader::Execute()
 {
     SetFreeOnTerminate(true);
+    // Also a run that fetches nothing leaves the folder without a killed run's parts.
+    RemoveLeftoverParts(SaveDir);
     CreateHttp();
     const TSettings& settings = Settings();
     if (Contains(Url, settings.ItemHost) || Contains(Url, settings.MallHost))
@@ -46,7 +49,12 @@ void TPageReader::Execute()
 
 void TPageReader::CreateHttp()
 {
-    Http = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs);
+    // A page that drips its bytes is given up at its time limit, as is each sheet.
+    THttpLimits limits;
+    limits.transferTimeoutMs = Settings().Timings.PageReadLimitMs;
+    Http = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs, limits);
+    Http->SetRequestHeaders(PageRequestHeaders(Settings()));
+    Http->SetStopFlag(&run_->StopFlag());
 }
 
 void TPageReader::FreeHttp()
@@ -85,15 +93,10 @@ bool TPageReader::KeepsExistingFile(const std::string& address, const std::strin
 void TPageReader::StartPicture(const std::string& address, const std::string& path,
                                 const std::string& fileName, TPictureList& pictures)
 {
-    auto* task = new TPictureDownload(run_);
+    auto task = std::make_unique<TPictureDownload>(run_);
     task->SetSavePath(path);
     task->SetUrl(address);
-    try {
-        task->Start();
-    } catch (...) {
-        delete task;
-        throw;
-    }
+    TPictureDownload::Start(std::move(task));
     Log(address + " --> " + fileName + " 下载中...");
     run_->PictureStarted();
     pictures.AddPicture(address, path);
