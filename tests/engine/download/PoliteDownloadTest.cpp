@@ -5,11 +5,14 @@
 #include "TempFolder.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
+#include "TestTlsNginx.h"
 #include "TestRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -210,6 +213,38 @@ TEST(PoliteDownload, ConnectionsToOneServerStayWithinTheCap)
         EXPECT_GE(server.MostConnectionsAtOnce(), 2);
         EXPECT_LE(server.AcceptedConnections(), cap + 2);
     }
+}
+
+// Over HTTP/2 the requests in flight to one server rise above the cap of connections: the
+// streams of one or two connections carry them.
+TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    constexpr int kPictures = 400;
+    TTempFolder site;
+    for (int i = 0; i < kPictures; ++i)
+        WriteBytes(site / (std::to_string(i) + ".png"), kPng + std::string(100000, 'p'));
+    TTestTlsNginx nginx(site.Path());
+    TTempFolder folder;
+    TTestEngine run;
+    const auto collection = run.NewRun();
+    for (int i = 0; i < kPictures; ++i)
+        StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
+                      folder / (std::to_string(i) + ".png"));
+    int peakInFlight = 0;
+    ASSERT_TRUE(run.Ui().ServeUntil(
+        [&] {
+            peakInFlight = std::max(peakInFlight, TDownloadScheduler::Instance().InFlight());
+            return TThread::RunningCount() == 0;
+        },
+        seconds(120)));
+    EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+    EXPECT_GT(peakInFlight, FastTestSettings().Download.MaxConnectionsPerServer);
+    const std::string log = nginx.AccessLog();
+    EXPECT_EQ(log.find("HTTP/1.1"), std::string::npos);
+    std::printf("most requests in flight over HTTP/2: %d\n", peakInFlight);
 }
 
 // Stop ends a picture that drips its body and one that waits out a long Retry-After at
