@@ -6,6 +6,10 @@
 namespace {
 
 constexpr size_t kBlockBytes = 2 * 1024 * 1024;
+// Pictures start on these steps of the block, each of which opens as a JPEG file does: the
+// tools, imgarner included, save only bodies that look like pictures.
+constexpr size_t kPictureStep = 4096;
+constexpr char kJpegStart[] = "\xFF\xD8\xFF\xE0";
 
 uint64_t SplitMix(uint64_t x)
 {
@@ -25,6 +29,8 @@ TPictureSet::TPictureSet() : block_(kBlockBytes, '\0')
         for (size_t b = 0; b < 8 && i + b < block_.size(); ++b)
             block_[i + b] = static_cast<char>(word >> (8 * b));
     }
+    for (size_t i = 0; i + sizeof kJpegStart <= block_.size(); i += kPictureStep)
+        block_.replace(i, sizeof kJpegStart - 1, kJpegStart);
 }
 
 size_t TPictureSet::SizeOf(int index)
@@ -35,7 +41,8 @@ size_t TPictureSet::SizeOf(int index)
 
 size_t TPictureSet::OffsetOf(int index)
 {
-    return SplitMix(static_cast<uint64_t>(index) ^ 0x5A5A5A5Aull) % (kBlockBytes - kMaxBytes);
+    const uint64_t steps = (kBlockBytes - kMaxBytes) / kPictureStep;
+    return SplitMix(static_cast<uint64_t>(index) ^ 0x5A5A5A5Aull) % steps * kPictureStep;
 }
 
 std::string_view TPictureSet::BytesOf(int index) const

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 
 namespace {
 
-constexpr const char* kShortOptions = ":hVqo:i:T:t:w:";
+constexpr const char* kShortOptions = ":hVqo:i:T:t:w:U:j:";
 constexpr const char* kOptionsWithoutValue = "hVq";
 // The most a time given in seconds may say: more than a day is a typing slip.
 constexpr double kMaxSeconds = 86400;
@@ -26,7 +27,10 @@ enum TLongOnly {
     kTypeOption,
     kKeepTinyOption,
     kReportOption,
+    kRefererOption,
 };
+// More connections to one server than this are what rate limiters are written against.
+constexpr long kMostConnectionsPerServer = 64;
 
 const option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -46,6 +50,9 @@ const option kLongOptions[] = {
     {"type", required_argument, nullptr, kTypeOption},
     {"keep-tiny", no_argument, nullptr, kKeepTinyOption},
     {"report", required_argument, nullptr, kReportOption},
+    {"user-agent", required_argument, nullptr, 'U'},
+    {"referer", required_argument, nullptr, kRefererOption},
+    {"max-connections-per-server", required_argument, nullptr, 'j'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -150,6 +157,27 @@ bool IsHeaderLine(const std::string& text)
     });
 }
 
+// A header value may not carry a line break or another control byte into the request.
+bool IsHeaderValue(const std::string& value)
+{
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// 1 to kMostConnectionsPerServer, or 0 when the text is not such a number.
+int ConnectionCount(const char* text)
+{
+    char* end = nullptr;
+    const long count = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || count < 1 || count > kMostConnectionsPerServer)
+        return 0;
+    return static_cast<int>(count);
+}
+
 std::string BadValue(const char* option, const std::string& value)
 {
     return "bad value '" + value + "' for option '" + option + "'";
@@ -190,6 +218,19 @@ std::string TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
     case kReportOption:
         parsed.ReportFile = value;
         return value.empty() ? BadValue("--report", value) : "";
+    case 'U':
+        parsed.UserAgent = value;
+        return IsHeaderValue(value) && !value.empty() ? ""
+                                                      : "the user agent must be one line of text";
+    case kRefererOption:
+        parsed.Referer = value;
+        return IsHeaderValue(value) ? "" : "the referer must be one line of text";
+    case 'j':
+        parsed.MaxConnectionsPerServer = ConnectionCount(value.c_str());
+        return parsed.MaxConnectionsPerServer != 0
+                   ? ""
+                   : "connections per server must be a number from 1 to "
+                         + std::to_string(kMostConnectionsPerServer);
     }
     return "unknown option";
 }
@@ -331,6 +372,15 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
     return parsed;
 }
 
+void ApplyRequestOptions(const TCliArgs& args, TSettings& settings)
+{
+    if (!args.UserAgent.empty())
+        settings.UserAgent = args.UserAgent;
+    settings.Referer = args.Referer;
+    if (args.MaxConnectionsPerServer > 0)
+        settings.Download.MaxConnectionsPerServer = args.MaxConnectionsPerServer;
+}
+
 std::string VersionText()
 {
     return std::string("imgarner-cli ") + IMGARNER_VERSION + "\n";
@@ -364,6 +414,12 @@ std::string HelpText()
            "  -i, --input-file=FILE   read addresses from FILE, one a line ('#' starts a\n"
            "                          comment; '-' reads standard input)\n"
            "      --no-clobber        do not fetch a picture whose file already exists\n"
+           "  -U, --user-agent=TEXT   send TEXT as User-Agent (default: a desktop browser's)\n"
+           "      --referer=URL       send URL as Referer; 'page' sends the page's address\n"
+           "                          with the pictures' requests\n"
+           "  -j, --max-connections-per-server=N\n"
+           "                          at most N connections to one server (default 8; over\n"
+           "                          HTTP/2 one or two connections carry more at once)\n"
            "  -T, --timeout=SECONDS   give up a connection or a read after SECONDS\n"
            "  -t, --tries=N           try a picture N times (default 3)\n"
            "  -w, --wait=SECONDS      wait SECONDS between two requests to one server\n"
@@ -386,8 +442,9 @@ std::string HelpText()
            "\n"
            "The log goes to standard output, one time-stamped line per step; when standard\n"
            "output closes, the log stops and the collection goes on. Messages, the progress\n"
-           "(on a terminal) and the closing count go to standard error. Ctrl-C starts no\n"
-           "further picture, lets the running ones end, writes the lists and prints the count.\n"
+           "(on a terminal) and the closing count go to standard error. Ctrl-C (or SIGTERM)\n"
+           "stops at once: the transfers and waits under way end, their unfinished files are\n"
+           "removed, the lists are written and the count is printed.\n"
            "\n"
            "Exit status:\n"
            "    0  every picture that was started has been saved or skipped\n"

@@ -2,6 +2,7 @@
 
 #include "engine/download/PictureFilter.h"
 #include "engine/download/RequestPacing.h"
+#include "engine/Settings.h"
 
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ struct TCliArgs {
     int TimeoutMs = 0;       // -T; 0 keeps the built-in read time-outs
     TRequestOptions Requests;
     TPictureRules Keep;
+    std::string UserAgent;          // -U: in place of the build's; empty keeps it
+    std::string Referer;            // --referer: an address, "page", or empty for none
+    int MaxConnectionsPerServer = 0;  // -j: 0 keeps the build's
     // Why the arguments were refused (Action Usage); empty for a wrong argument count.
     std::string Error;
 
@@ -38,6 +42,9 @@ bool LooksLikeAddress(const std::string& text);
 
 // The addresses of a list: one a line, blank lines and lines starting with "#" left out.
 std::vector<std::string> AddressesOfList(const std::string& text);
+
+// The user agent, referer and connection cap the arguments ask for, over settings.
+void ApplyRequestOptions(const TCliArgs& args, TSettings& settings);
 
 // "imgarner-cli VERSION"
 std::string VersionText();

@@ -257,7 +257,7 @@ void TCliRun::CancelOnInterrupt()
         return;
     cancelled_ = true;
     for (const auto& run : runs_)
-        run->Cancel();
+        run->Stop();
     ClearProgress();
     err_ << kStopping << std::endl;
 }

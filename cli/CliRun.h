@@ -63,7 +63,7 @@ public:
     void PictureEnded(const TPictureReport& report) override;
 
     static constexpr const char* kStopping =
-        "imgarner-cli: stopping: no further picture is started, the ones under way end first";
+        "imgarner-cli: stopping: the reads and pictures under way end now, the lists are written";
 
 private:
     struct TPage {

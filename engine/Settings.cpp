@@ -13,6 +13,7 @@ TSettings TSettings::FromBuild()
     settings.DescPrefix = IMGARNER_DESC_PREFIX;
     settings.DescShortPrefix = IMGARNER_DESC_SHORT_PREFIX;
     settings.MaxPictureBytes = IMGARNER_MAX_PICTURE_BYTES;
+    settings.UserAgent = IMGARNER_USER_AGENT;
     return settings;
 }
 

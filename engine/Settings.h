@@ -11,6 +11,7 @@
 // Every wait and time-out of the program, in milliseconds, in one place. Tests shorten them.
 struct TTimings {
     int ReaderReadTimeoutMs = 60000;
+    int PageReadLimitMs = 120000;  // the whole of a page, a style sheet or a description
     int PictureReadTimeoutMs = 65000;
     int BlankTaskWaitMs = 1000;
     int RetryPauseMs = 3000;
@@ -38,6 +39,11 @@ struct TSettings {
     // Where every HTTP client connects for a name instead of where the name leads
     // (CURLOPT_CONNECT_TO entries); none in the build.
     std::vector<std::string> ConnectTo;
+    std::string UserAgent;        // sent with every request
+    // Sent as Referer with every request: an address, kRefererPage for the page's own
+    // address with the pictures' requests, or "" for none.
+    std::string Referer;
+    static constexpr const char* kRefererPage = "page";
     TTimings Timings;
     TDownloadLimits Download;
     TRequestOptions Requests;

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr const char* kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
-constexpr const char* kAcceptHeader = "Accept: text/html, */*";
-constexpr const char* kContentTypeHeader = "Content-Type: text/html";
 
 using TClock = std::chrono::steady_clock;
 
@@ -47,6 +44,10 @@ struct TTransfer {
     bool deliver = false;
     std::string statusLine;
     std::string retryAfter;
+    std::string contentType;
+    int64_t contentLength = -1;
+    const std::atomic<bool>* stop = nullptr;
+    bool stopped = false;
     bool connected = false;
     TClock::time_point lastActivity;
     std::chrono::milliseconds readTimeout{0};
@@ -102,6 +103,17 @@ bool PassesCaps(TTransfer& transfer, size_t bytes)
     curl_off_t arrived = 0;
     curl_easy_getinfo(transfer.curl, CURLINFO_SIZE_DOWNLOAD_T, &arrived);
     return total > kMaxDecodedGrowth * static_cast<int64_t>(arrived);
+}
+
+// "text/html" of " text/html; charset=utf-8\r\n"; no control byte is kept.
+std::string MediaTypeOf(const std::string& value)
+{
+    std::string type;
+    for (const char c : value.substr(0, value.find(';'))) {
+        if (static_cast<unsigned char>(c) > 0x20 && c != 0x7F)
+            type += c;
+    }
+    return type;
 }
 
 void ReserveAnnouncedBody(TTransfer& transfer)
@@ -174,12 +186,18 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
             // Each response of the exchange (an interim 1xx too) starts afresh.
             transfer->statusLine = TrimLineEnd(line);
             transfer->retryAfter.clear();
+            transfer->contentType.clear();
+            transfer->contentLength = -1;
             transfer->bodyChecked = false;
             transfer->coded = false;
         } else if (strncasecmp(line.c_str(), "Retry-After:", 12) == 0) {
             transfer->retryAfter = TrimLineEnd(line.substr(12));
         } else if (strncasecmp(line.c_str(), "Transfer-Encoding:", 18) == 0) {
             transfer->coded = transfer->coded || NamesCoding(line.substr(18));
+        } else if (strncasecmp(line.c_str(), "Content-Type:", 13) == 0) {
+            transfer->contentType = MediaTypeOf(line.substr(13));
+        } else if (strncasecmp(line.c_str(), "Content-Length:", 15) == 0) {
+            transfer->contentLength = std::strtoll(line.c_str() + 15, nullptr, 10);
         }
     } catch (...) {
         return 0;
@@ -201,6 +219,10 @@ int OnConnected(void* context, char*, char*, int, int)
 int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<TTransfer*>(context);
+    if (transfer->stop && transfer->stop->load()) {
+        transfer->stopped = true;
+        return 1;
+    }
     if (transfer->connected && TClock::now() - transfer->lastActivity > transfer->readTimeout) {
         transfer->readTimedOut = true;
         return 1;
@@ -220,15 +242,16 @@ THttpErrorKind KindOf(CURLcode result)
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
         return THttpErrorKind::ConnectionReset;
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return THttpErrorKind::Certificate;
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_CLIENTCERT:
     case CURLE_SSL_ENGINE_INITFAILED:
     case CURLE_SSL_SHUTDOWN_FAILED:
@@ -342,7 +365,6 @@ THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
     curl_easy_setopt(c, CURLOPT_TRANSFER_ENCODING, 0L);
     // Redirects are followed here, one request each, so the first keeps its target as written.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, kUserAgent);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -459,17 +481,24 @@ void THttpClient::PerformHop(THop& hop)
         RemainingMs(hop.hasDeadline, hop.deadline, limits_.transferTimeoutMs);
 
     curl_slist* headers = nullptr;
-    for (const char* own : {kAcceptHeader, kContentTypeHeader})
-        if (!NamesSameHeader(extraHeaders_, own))
-            headers = curl_slist_append(headers, own);
+    // The user's own headers stand in place of the program's of the same name.
+    const std::string accept = "Accept: " + headers_.accept;
+    if (!headers_.accept.empty() && !NamesSameHeader(extraHeaders_, accept))
+        headers = curl_slist_append(headers, accept.c_str());
+    const std::string referer = "Referer: " + headers_.referer;
+    if (!headers_.referer.empty() && !NamesSameHeader(extraHeaders_, referer))
+        headers = curl_slist_append(headers, referer.c_str());
     for (const std::string& line : extraHeaders_)
         headers = curl_slist_append(headers, line.c_str());
+    transfer.stop = stop_;
     char errorText[CURL_ERROR_SIZE] = {0};
 
     CURL* c = curl_;
     curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_USERAGENT,
+                     headers_.userAgent.empty() ? nullptr : headers_.userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remainingMs);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
@@ -499,6 +528,7 @@ void THttpClient::PerformHop(THop& hop)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
+    NoteResponse(transfer.contentType, transfer.contentLength);
 
     // Failures after the status line keep its code: the server did answer.
     const int status = StatusCodeOf(transfer.statusLine);
@@ -510,6 +540,8 @@ void THttpClient::PerformHop(THop& hop)
                              THttpErrorKind::Other, status);
         }
     }
+    if (transfer.stopped)
+        throw EHttpError("Transfer stopped.", THttpErrorKind::Stopped, status);
     if (transfer.readTimedOut)
         throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout, status);
     if ((transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) && transfer.coded)
@@ -532,7 +564,19 @@ void THttpClient::PerformHop(THop& hop)
         throw EHttpError("Connection timed out: " + message, THttpErrorKind::ConnectTimeout);
     }
     const THttpErrorKind kind = KindOf(result);
-    if (kind == THttpErrorKind::Tls)
+    if (kind == THttpErrorKind::Tls || kind == THttpErrorKind::Certificate)
         throw EHttpError("TLS failure: " + message, kind, status);
     throw EHttpError(message, kind, status);
+}
+
+void THttpClient::NoteResponse(const std::string& contentType, int64_t contentLength)
+{
+    contentType_ = contentType;
+    contentLength_ = contentLength;
+    curl_off_t connectUs = 0;
+    curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connectUs);
+    connectTime_ = std::chrono::milliseconds(connectUs / 1000);
+    long version = 0;
+    curl_easy_getinfo(curl_, CURLINFO_HTTP_VERSION, &version);
+    multiplexed_ = version == CURL_HTTP_VERSION_2_0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,8 +20,10 @@ enum class THttpErrorKind {
     ReadTimeout,       // no byte came for the read time-out
     TransferTimeout,   // the whole transfer outlasted its cap
     Tls,
+    Certificate,       // the server's certificate was refused
     TooLarge,
     TooManyRedirects,
+    Stopped,           // the stop flag was raised
     Other,
 };
 
@@ -61,12 +65,20 @@ struct THttpExtras {
     std::string cookieFile;
 };
 
-// HTTP client for one task: fixed request headers, http and https, redirects followed (at
-// most 10), every final status outside 2xx a failure, an in-memory cookie store that lives
-// as long as the client, connections shared with the other clients of the process (kept
-// alive between requests, HTTP/2 ones carrying many requests at once), proxies
-// from the environment, and a read time-out that bounds the connection attempt and then
-// each wait for data.
+// The request headers a client sends beside Host and Cookie: an empty user agent or referer
+// is left out, an empty accept sends "*/*".
+struct THttpRequestHeaders {
+    std::string userAgent;
+    std::string accept;
+    std::string referer;
+};
+
+// HTTP client for one task: the request headers it is given, http and https, redirects
+// followed (at most 10), every final status outside 2xx a failure, an in-memory cookie store
+// that lives as long as the client, connections shared with the other clients of the process
+// (kept alive between requests, HTTP/2 ones carrying many requests at once), proxies from the
+// environment, a read time-out that bounds the connection attempt and then each wait for
+// data, and a stop flag that ends a request at once.
 class THttpClient {
 public:
     // Receives the body piece by piece; false ends the transfer as a failure.
@@ -95,6 +107,17 @@ public:
 
     // For every request from now on.
     void SetExtras(const THttpExtras& extras);
+    void SetRequestHeaders(const THttpRequestHeaders& headers) { headers_ = headers; }
+    // Once raised, the running request and every later one end at once as Stopped.
+    void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+
+    // Of the last response, also a failed one: its Content-Type without parameters ("" when
+    // none), its announced length (-1 when none), the time its connection took to stand
+    // (zero for a connection kept alive) and whether it came over HTTP/2.
+    const std::string& ContentType() const { return contentType_; }
+    int64_t ContentLength() const { return contentLength_; }
+    std::chrono::milliseconds ConnectTime() const { return connectTime_; }
+    bool Multiplexed() const { return multiplexed_; }
 
     // The cookies the client holds, one Netscape cookie-file line each, so that a task
     // that makes a new client for each attempt keeps its cookies.
@@ -106,11 +129,18 @@ private:
     void Fetch(const std::string& url, const TBodySink& sink, int64_t maxBytes,
                std::string* heldBody);
     void PerformHop(THop& hop);
+    void NoteResponse(const std::string& contentType, int64_t contentLength);
 
     CURL* curl_;
     struct curl_slist* connectTo_ = nullptr;
     int readTimeoutMs_;
     THttpLimits limits_;
     std::vector<std::string> extraHeaders_;
+    THttpRequestHeaders headers_;
+    const std::atomic<bool>* stop_ = nullptr;
     std::string effectiveUrl_;
+    std::string contentType_;
+    int64_t contentLength_ = -1;
+    std::chrono::milliseconds connectTime_{0};
+    bool multiplexed_ = false;
 };

@@ -10,4 +10,7 @@ struct TDownloadLimits {
     int RetryAfterCapMs = 60000;
     int BackOffFirstMs = 250;  // a busy server's own back-off, doubling
     int BackOffMaxMs = 8000;
+    // Requests in flight to one server (scheme, host, port) over HTTP/1.1, each on its own
+    // connection; over HTTP/2 they share one or two.
+    int MaxConnectionsPerServer = 8;
 };

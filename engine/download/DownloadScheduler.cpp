@@ -19,6 +19,9 @@ constexpr long kFilesPerRequest = 4;
 constexpr long kMostInFlight = 512;
 // A new server starts with this many requests in flight.
 constexpr int kInitialWindow = 16;
+// Requests one server may have in flight over HTTP/2: streams on one or two connections,
+// each carrying as many as libcurl allows by default (less when the server says so).
+constexpr int kMultiplexedMost = 2 * 100;
 // Threads beyond those in requests: reports and the ends of waits.
 constexpr int kSpareWorkers = 8;
 constexpr auto kIdleWorkerLife = std::chrono::seconds(10);
@@ -64,17 +67,49 @@ TDownloadScheduler::TDownloadScheduler()
 {
 }
 
-void TDownloadScheduler::Submit(TScheduledTask* task)
+void TDownloadScheduler::Submit(std::unique_ptr<TScheduledTask> task)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    ready_.push_back({task, nullptr});
+    ready_.push_back({task.get(), nullptr});
     try {
         AddWorkers(true);
     } catch (...) {
         ready_.pop_back();
         throw;
     }
+    task.release();
     workReady_.notify_one();
+}
+
+void TDownloadScheduler::WakeStopping()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t woken = 0;
+    for (auto timer = timers_.begin(); timer != timers_.end();) {
+        if (timer->second && timer->second->Stopping()) {
+            ready_.push_back({timer->second, nullptr});
+            timer = timers_.erase(timer);
+            ++woken;
+        } else {
+            ++timer;
+        }
+    }
+    for (auto& [key, queue] : gates_) {
+        auto& waiting = queue->waiting;
+        for (auto task = waiting.begin(); task != waiting.end();) {
+            if ((*task)->Stopping()) {
+                ready_.push_back({*task, nullptr});
+                task = waiting.erase(task);
+                ++woken;
+            } else {
+                ++task;
+            }
+        }
+    }
+    if (woken == 0)
+        return;
+    AddWorkers(false);
+    workReady_.notify_all();
 }
 
 int TDownloadScheduler::InFlight()
@@ -137,7 +172,10 @@ void TDownloadScheduler::RunJob(TJob job)
     }
     std::unique_lock<std::mutex> lock(mutex_);
     if (job.gate) {
-        job.gate->gate.Leave(report.signal, report.answerTime, TClock::now());
+        TServerGate& gate = job.gate->gate;
+        if (report.multiplexed)
+            gate.RaiseMaxWindow(std::min(maxInFlight_, kMultiplexedMost));
+        gate.Leave(report.signal, report.answerTime, TClock::now(), report.connectTime);
         --inFlight_;
     }
     if (step.kind == TTaskStep::TKind::End) {
@@ -161,8 +199,11 @@ void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
         return;
     }
     auto& queue = gates_[task->ServerKey()];
-    if (!queue)
-        queue = std::make_unique<TGateQueue>(maxInFlight_, mutex_);
+    if (!queue) {
+        const int cap = task->ServerCap();
+        queue = std::make_unique<TGateQueue>(cap > 0 ? std::min(cap, maxInFlight_) : maxInFlight_,
+                                             mutex_);
+    }
     queue->waiting.push_back(task);
 }
 

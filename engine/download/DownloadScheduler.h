@@ -27,6 +27,8 @@ struct TTaskStep {
 struct TGateReport {
     TServerSignal signal = TServerSignal::Neutral;
     TServerGate::TClock::duration answerTime{};
+    TServerGate::TClock::duration connectTime{};  // zero on a connection kept alive
+    bool multiplexed = false;  // the answer came over HTTP/2
 };
 
 // The gate as a step sees it while it holds a place there.
@@ -44,6 +46,10 @@ public:
     virtual ~TScheduledTask() = default;
     // The server its requests go to: scheme, host and port.
     virtual const std::string& ServerKey() const = 0;
+    // Most requests in flight to that server over HTTP/1.1; 0 leaves it to the scheduler.
+    virtual int ServerCap() const { return 0; }
+    // The task's run is stopping: its waits end now.
+    virtual bool Stopping() const { return false; }
     // One step. place is set when the step runs holding a place at the gate; it then
     // fills report.
     virtual TTaskStep Step(const TGatePlace* place, TGateReport& report) = 0;
@@ -51,13 +57,18 @@ public:
 
 // One per process: a bounded pool of threads, a timer queue and one gate per server,
 // shared by every download task. Requests in flight are bounded by what the soft limit of
-// open files allows; a task that waits holds no thread.
+// open files allows, and to each server by its tasks' cap (raised to what one or two
+// HTTP/2 connections carry once the server answers over HTTP/2); a task that waits, also
+// one beyond the cap, holds no thread.
 class TDownloadScheduler {
 public:
     static TDownloadScheduler& Instance();
 
     // Takes the task over; throws std::system_error when no thread can run it.
-    void Submit(TScheduledTask* task);
+    void Submit(std::unique_ptr<TScheduledTask> task);
+    // Tasks whose run is stopping leave their waits (timers and gates) for their next
+    // step at once.
+    void WakeStopping();
 
     int MaxInFlight() const { return maxInFlight_; }
 

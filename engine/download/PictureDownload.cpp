@@ -2,6 +2,8 @@
 
 #include "engine/download/PictureFetch.h"
 #include "engine/download/PictureFileName.h"
+#include "engine/download/PictureFormat.h"
+#include "engine/RequestHeaders.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
@@ -20,17 +22,90 @@ const char* const kInterrupted = "已中断";
 const char* const kRunCapReached = "已达到本次运行的写入上限";
 const char* const kNameWasTaken = " 原名已被占用，改存此名";
 
-// Part files a killed run left behind are removed the first time a folder is written to.
-void RemoveLeftoversOnce(const std::string& folder)
+std::string SystemReason(const char* prefix)
 {
-    static std::mutex mutex;
-    static std::set<std::string> cleaned;
+    return prefix + std::string(std::strerror(errno));
+}
+
+// Holds a body's first bytes until they tell a picture, then writes the body to a part file.
+class TPictureBody {
+public:
+    explicit TPictureBody(std::string folder) : folder_(std::move(folder)) {}
+
+    // False stops the transfer: not a picture, or the file cannot be written.
+    bool Take(const char* data, size_t size)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!cleaned.insert(folder).second)
-            return;
+        bytes_ += static_cast<int64_t>(size);
+        if (!format_.empty())
+            return Write(data, size);
+        head_.append(data, size);
+        format_ = PictureFormatOf(head_);
+        if (format_.empty()) {
+            notPicture_ = head_.size() >= kPictureHeadBytes;
+            return !notPicture_;
+        }
+        return Write(head_.data(), head_.size());
     }
-    RemoveLeftoverPartFiles(folder);
+
+    // At the body's end: whether it is a picture, its file then written whole.
+    bool Finish()
+    {
+        if (!format_.empty())
+            return Open();
+        format_ = PictureFormatOf(head_);
+        notPicture_ = format_.empty();
+        return !notPicture_ && Write(head_.data(), head_.size());
+    }
+
+    // The part file, once the body is whole.
+    TPartFile& Part() { return part_; }
+
+    bool NotPicture() const { return notPicture_; }
+    const std::string& WriteFailure() const { return writeFailure_; }
+    int64_t Bytes() const { return bytes_; }
+
+private:
+    bool Open()
+    {
+        if (!part_.IsOpen() && !part_.Create(folder_))
+            writeFailure_ = SystemReason("创建文件失败：");
+        return writeFailure_.empty();
+    }
+
+    bool Write(const char* data, size_t size)
+    {
+        if (!Open())
+            return false;
+        if (!part_.Write(data, size))
+            writeFailure_ = SystemReason("写入文件失败：");
+        return writeFailure_.empty();
+    }
+
+    const std::string folder_;
+    TPartFile part_;
+    std::string head_;
+    std::string format_;
+    int64_t bytes_ = 0;
+    bool notPicture_ = false;
+    std::string writeFailure_;
+};
+
+// "1,234"
+std::string Grouped(int64_t number)
+{
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+// "not a picture (text/html, 1,234 bytes)": the announced length, or what came.
+std::string NotPictureReason(const std::string& type, int64_t announced,
+                             const TPictureBody& body)
+{
+    const int64_t bytes = announced >= 0 ? announced : body.Bytes();
+    return "not a picture (" + (type.empty() ? std::string("no type") : type) + ", " +
+           Grouped(bytes) + (bytes == 1 ? " byte)" : " bytes)");
 }
 
 // Spreads the returns of tasks turned away together.
@@ -41,12 +116,22 @@ int Jittered(int ms, double low)
     return static_cast<int>(ms * factor(random));
 }
 
-std::string SystemReason(const char* prefix)
-{
-    return prefix + std::string(std::strerror(errno));
-}
-
 }  // namespace
+
+void RemoveLeftoverParts(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    std::string key = folder;
+    while (key.size() > 1 && key.back() == '/')
+        key.pop_back();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cleaned.insert(key).second)
+            return;
+    }
+    RemoveLeftoverPartFiles(folder);
+}
 
 TPictureDownload::TPictureDownload(std::shared_ptr<TCollectionRun> run) : run_(std::move(run)) {}
 
@@ -64,15 +149,20 @@ void TPictureDownload::SetUrl(const std::string& url)
     serverKey_ = ServerKeyOf(url);
 }
 
-void TPictureDownload::Start()
+void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
 {
-    running_.emplace();
-    try {
-        TDownloadScheduler::Instance().Submit(this);
-    } catch (...) {
-        running_.reset();
-        throw;
-    }
+    task->running_.emplace();
+    TDownloadScheduler::Instance().Submit(std::move(task));
+}
+
+int TPictureDownload::ServerCap() const
+{
+    return run_->Settings().Download.MaxConnectionsPerServer;
+}
+
+bool TPictureDownload::Stopping() const
+{
+    return run_->Cancelled();
 }
 
 TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
@@ -114,7 +204,7 @@ TTaskStep TPictureDownload::Begin()
         phase_ = TPhase::ReportFailed;
         return TTaskStep::Wait(run_->Settings().Timings.BlankTaskWaitMs);
     }
-    RemoveLeftoversOnce(FolderOfPath(SavePath));
+    RemoveLeftoverParts(FolderOfPath(SavePath));
     phase_ = TPhase::Requesting;
     return AskForPlace();
 }
@@ -144,6 +234,10 @@ TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Busy:
         return WaitAfterBusy();
+    case TAttemptResult::Final:
+        if (!run_->Cancelled())
+            return FailPicture(failure_);
+        return FailPicture(run_->WriteCapReached() ? kRunCapReached : kInterrupted);
     case TAttemptResult::Failed:
         break;
     }
@@ -157,24 +251,21 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
                                                    TGateReport& report)
 {
     const TSettings& settings = run_->Settings();
-    const std::string folder = FolderOfPath(SavePath);
     const auto start = TClock::now();
     std::optional<TClock::duration> firstByte;
-    TPartFile part;
-    std::string writeFailure;
+    TPictureBody body(FolderOfPath(SavePath));
+    std::string capFailure;
     const auto sink = [&](const char* data, size_t size) {
         if (!firstByte)
             firstByte = TClock::now() - start;
         run_->Engine().Shared->Rate.Take(static_cast<int64_t>(size),
                                          settings.Requests.BytesPerSecond);
         run_->AddBytes(static_cast<int64_t>(size));
-        if (!run_->WriteAllowed(static_cast<int64_t>(size)))
-            writeFailure = kRunCapReached;
-        else if (!part.IsOpen() && !part.Create(folder))
-            writeFailure = SystemReason("创建文件失败：");
-        else if (!part.Write(data, size))
-            writeFailure = SystemReason("写入文件失败：");
-        return writeFailure.empty();
+        if (!run_->WriteAllowed(static_cast<int64_t>(size))) {
+            capFailure = kRunCapReached;
+            return false;
+        }
+        return body.Take(data, size);
     };
 
     THttpLimits caps;
@@ -190,28 +281,53 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
         return TAttemptResult::Failed;
     }
     Http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
+    Http->SetRequestHeaders(PictureRequestHeaders(settings, run_->Request().Url));
+    Http->SetStopFlag(&run_->StopFlag());
     Http->AddCookies(cookies_);
     const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
     cookies_ = Http->Cookies();
-    Http.reset();
     report.answerTime = firstByte.value_or(TClock::now() - start);
-    failure_ = writeFailure.empty() ? outcome.reason : writeFailure;
+    report.connectTime = Http->ConnectTime();
+    report.multiplexed = Http->Multiplexed();
+    const bool whole = outcome.kind == TFetchOutcome::TKind::Whole;
+    if (body.NotPicture() || (whole && !body.Finish())) {
+        failure_ = body.WriteFailure().empty()
+                       ? NotPictureReason(Http->ContentType(), Http->ContentLength(), body)
+                       : body.WriteFailure();
+        Http.reset();
+        report.signal = TServerSignal::Good;
+        return body.WriteFailure().empty() ? TAttemptResult::Final : TAttemptResult::Failed;
+    }
+    Http.reset();
+    failure_ = !capFailure.empty()            ? capFailure
+               : body.WriteFailure().empty() ? outcome.reason
+                                             : body.WriteFailure();
+    if (whole) {
+        const TAttemptResult kept = KeepOrSkip(body.Part());
+        if (kept != TAttemptResult::Saved) {
+            report.signal = TServerSignal::Good;
+            return kept;
+        }
+    }
+    return Judge(outcome, place, report);
+}
 
+TPictureDownload::TAttemptResult TPictureDownload::Judge(const TFetchOutcome& outcome,
+                                                         const TGatePlace& place,
+                                                         TGateReport& report)
+{
     using TKind = TFetchOutcome::TKind;
     retryAfterMs_ = -1;
     switch (outcome.kind) {
     case TKind::Whole:
         report.signal = TServerSignal::Good;
-        if (!part.IsOpen() && !part.Create(folder)) {
-            failure_ = SystemReason("创建文件失败：");
-            return TAttemptResult::Failed;
-        }
-        return KeepOrSkip(part);
+        return TAttemptResult::Saved;
     case TKind::BusyStatus:
         report.signal = outcome.status == 503 ? TServerSignal::Full : TServerSignal::Busy;
         if (outcome.retryAfterSeconds >= 0)
-            retryAfterMs_ = static_cast<int>(std::min<int64_t>(
-                int64_t(outcome.retryAfterSeconds) * 1000, settings.Download.RetryAfterCapMs));
+            retryAfterMs_ = static_cast<int>(
+                std::min<int64_t>(int64_t(outcome.retryAfterSeconds) * 1000,
+                                  run_->Settings().Download.RetryAfterCapMs));
         return TAttemptResult::Busy;
     case TKind::ConnectFailure: {
         // A server that has answered and now refuses is shedding load; a dead one is not.
@@ -221,11 +337,14 @@ TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& pla
         report.signal = TServerSignal::Refused;
         return busy ? TAttemptResult::Busy : TAttemptResult::Failed;
     }
+    case TKind::Permanent:
+        report.signal = TServerSignal::Neutral;
+        return TAttemptResult::Final;
     case TKind::Stopped:
     case TKind::Failed:
         // A 404, a cut body or a full disk says nothing of the server's load.
         report.signal = TServerSignal::Neutral;
-        return TAttemptResult::Failed;
+        return run_->Cancelled() ? TAttemptResult::Final : TAttemptResult::Failed;
     }
     return TAttemptResult::Failed;
 }

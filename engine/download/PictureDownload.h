@@ -15,10 +15,15 @@
 class THttpClient;
 class TPartFile;
 
-// Fetches one picture into a hidden part file and renames it into place when whole, with up
-// to three attempts; a busy server's answers send it back to wait its turn instead. Runs in
-// steps on the download scheduler, so that waiting holds no thread. Reports the saved or
-// failed picture to its run.
+// Part files a killed run left behind are removed the first time a run uses a folder
+// (written as it is given, with or without its trailing "/").
+void RemoveLeftoverParts(const std::string& folder);
+
+// Fetches one picture into a hidden part file and renames it into place when whole and a
+// picture by its first bytes, with up to three attempts for failures of the moment; an
+// answer that asking again would not change ends it at once, and a busy server's answers
+// send it back to wait its turn instead. Runs in steps on the download scheduler, so that
+// waiting holds no thread. Reports the saved or failed picture to its run.
 class TPictureDownload : public TScheduledTask {
 public:
     explicit TPictureDownload(std::shared_ptr<TCollectionRun> run);
@@ -33,16 +38,18 @@ public:
     // The list entry that names the picture's file.
     void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
     // Hands the task to the scheduler, which frees it when it ends. Throws
-    // std::system_error when no thread can run it; the caller then still owns it.
-    void Start();
+    // std::system_error when no thread can run it.
+    static void Start(std::unique_ptr<TPictureDownload> task);
 
     const std::string& ServerKey() const override { return serverKey_; }
+    int ServerCap() const override;
+    bool Stopping() const override;
     TTaskStep Step(const TGatePlace* place, TGateReport& report) override;
 
 private:
     using TClock = std::chrono::steady_clock;
     enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed, ReportSkipped };
-    enum class TAttemptResult { Saved, Skipped, Busy, Failed };
+    enum class TAttemptResult { Saved, Skipped, Busy, Failed, Final };
 
     TTaskStep Begin();
     TTaskStep AskForPlace();
@@ -50,6 +57,8 @@ private:
     TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
     // The whole body is in part: kept and put in place, or turned away by the rules.
     TAttemptResult KeepOrSkip(TPartFile& part);
+    TAttemptResult Judge(const struct TFetchOutcome& outcome, const TGatePlace& place,
+                         TGateReport& report);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
     // Where the picture was saved: SavePath, or the free name it took beside it.

@@ -11,6 +11,25 @@ bool IsBusyStatus(int status)
     return status == 429 || status == 503;
 }
 
+// Answers that say the address itself is wrong or closed to us; 408, 425, 429 and the 5xx
+// ones tell of a moment and are asked again.
+bool IsPermanentStatus(int status)
+{
+    switch (status) {
+    case 400: case 401: case 403: case 404: case 405: case 410: case 414: case 451:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsPermanent(const EHttpError& error)
+{
+    if (error.Kind() == THttpErrorKind::Certificate)
+        return true;
+    return error.Kind() == THttpErrorKind::Status && IsPermanentStatus(error.StatusCode());
+}
+
 // A connection that fails before any answer is how an overloaded server turns clients away.
 bool IsConnectFailure(const EHttpError& error)
 {
@@ -43,8 +62,10 @@ TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
     } catch (const EHttpError& error) {
         outcome.reason = error.what();
         outcome.status = error.StatusCode();
-        if (stopped)
+        if (stopped || error.Kind() == THttpErrorKind::Stopped)
             outcome.kind = TFetchOutcome::TKind::Stopped;
+        else if (IsPermanent(error))
+            outcome.kind = TFetchOutcome::TKind::Permanent;
         else if (error.Kind() == THttpErrorKind::Status && IsBusyStatus(error.StatusCode()))
             outcome.kind = TFetchOutcome::TKind::BusyStatus;
         else if (IsConnectFailure(error))

@@ -15,7 +15,8 @@ struct TFetchOutcome {
         Whole,           // the body arrived whole
         BusyStatus,      // 429 or 503: the server asks us to come back later
         ConnectFailure,  // refused, reset or a connect time-out
-        Stopped,         // the sink said stop
+        Permanent,       // an answer that asking again would not change (404, a bad certificate)
+        Stopped,         // the sink said stop, or the client's stop flag was raised
         Failed,          // any other failure (another status, a read time-out, ...)
     };
     TKind kind = TKind::Failed;

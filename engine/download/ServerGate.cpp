@@ -13,6 +13,10 @@ constexpr auto kJustClosed = std::chrono::seconds(1);
 constexpr double kDefaultHoldMs = 100.0;
 // A 503 within this share of the usual answer time was never served: the server is full.
 constexpr double kAtOnceShare = 0.5;
+// A dropped SYN costs TCP's first back-off, a second: a connect this slow, and this many
+// times the usual answer, was turned away by a full listen queue.
+constexpr double kDroppedSynMs = 900.0;
+constexpr double kSlowConnectFactor = 4.0;
 // Above the limit a full server showed, the window grows this many times slower.
 constexpr double kProbeSlowdown = 4.0;
 
@@ -36,11 +40,35 @@ int TServerGate::Window() const
     return std::max(1, static_cast<int>(window_));
 }
 
+void TServerGate::RaiseMaxWindow(int maxWindow)
+{
+    if (maxWindow <= maxWindow_)
+        return;
+    // A window still in its first opening keeps opening up to the new top.
+    if (threshold_ >= maxWindow_)
+        threshold_ = maxWindow;
+    if (heldLimit_ >= maxWindow_)
+        heldLimit_ = maxWindow;
+    maxWindow_ = maxWindow;
+}
+
+bool TServerGate::SlowConnect(TClock::duration connectTime) const
+{
+    const double ms = Milliseconds(connectTime);
+    return ms >= kDroppedSynMs && smoothedMs_ >= 0 && ms > kSlowConnectFactor * smoothedMs_;
+}
+
 void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
-                        TClock::time_point now)
+                        TClock::time_point now, TClock::duration connectTime)
 {
     if (inFlight_ > 0)
         --inFlight_;
+    if (signal == TServerSignal::Good && SlowConnect(connectTime)) {
+        // Served in the end, yet the queue before the server overflowed: ease off.
+        answered_ = true;
+        Close(0.5, now);
+        return;
+    }
     if (signal == TServerSignal::Full && TurnedAwayAtOnce(answerTime)) {
         ++busyStreak_;
         // The requests still in flight are the ones it took: as many as it holds at once.

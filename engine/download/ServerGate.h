@@ -31,8 +31,13 @@ public:
     // turns requests away at once would otherwise see the freed places refilled at once.
     TClock::time_point HeldUntil() const { return heldUntil_; }
     void Enter() { ++inFlight_; }
-    // A request that entered has ended after answerTime.
-    void Leave(TServerSignal signal, TClock::duration answerTime, TClock::time_point now);
+    // A request that entered has ended after answerTime; connectTime is what its new
+    // connection took to stand (zero on one kept alive). A connect far slower than the
+    // usual answer is a dropped SYN: the server's listen queue is full.
+    void Leave(TServerSignal signal, TClock::duration answerTime, TClock::time_point now,
+               TClock::duration connectTime = {});
+    // The server carries more requests at once than first allowed (HTTP/2): never lowers.
+    void RaiseMaxWindow(int maxWindow);
 
     int Window() const;
     int InFlight() const { return inFlight_; }
@@ -48,6 +53,7 @@ private:
     void Close(double factor, TClock::time_point now, bool marksClose = true);
     void HoldAfterBusy(TClock::time_point now);
     bool TurnedAwayAtOnce(TClock::duration answerTime) const;
+    bool SlowConnect(TClock::duration connectTime) const;
 
     double window_;
     double threshold_;

@@ -9,6 +9,7 @@ TUpdateNotice::TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog
       noticeUrl_(settings.MakerSite + kNoticePath),
       timings_(settings.Timings),
       connectTo_(settings.ConnectTo),
+      userAgent_(settings.UserAgent),
       addLog_(std::move(addLog))
 {
 }
@@ -21,6 +22,9 @@ void TUpdateNotice::Execute()
     THttpLimits options;
     options.connectTo = connectTo_;
     Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs, options);
+    THttpRequestHeaders headers;
+    headers.userAgent = userAgent_;
+    Http->SetRequestHeaders(headers);
     std::string reply;
     try {
         reply = Http->Get(noticeUrl_);

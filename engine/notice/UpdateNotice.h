@@ -35,5 +35,6 @@ private:
     const std::string noticeUrl_;
     const TTimings timings_;
     const std::vector<std::string> connectTo_;
+    const std::string userAgent_;
     const TAddLog addLog_;
 };

@@ -1,5 +1,6 @@
 #include "engine/run/CollectionRun.h"
 
+#include "engine/download/DownloadScheduler.h"
 #include "engine/run/PageReader.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
@@ -15,6 +16,12 @@ const char* const kAllDone = "全部下载完成，请到保存目录下查看�
 TCollectionRun::TCollectionRun(TEngine& engine, TRunRequest request)
     : engine_(engine), request_(std::move(request))
 {
+}
+
+void TCollectionRun::Stop()
+{
+    cancelled_ = true;
+    TDownloadScheduler::Instance().WakeStopping();
 }
 
 void TCollectionRun::PictureStarted(const std::string& address)

@@ -42,17 +42,20 @@ public:
     const TRunRequest& Request() const { return request_; }
     const TRunCounters& Counters() const { return counters_; }
 
-    // Any thread: start no further picture; pictures not yet fetched end as failed.
-    void Cancel() { cancelled_ = true; }
+    // Any thread (the window's stop button, the command line's Ctrl-C): start no further
+    // picture, abort the reads and transfers under way and end every waiting picture now,
+    // as failed. The run then ends as usual, its lists written and its count reported.
+    void Stop();
     bool Cancelled() const { return cancelled_ || writeCapReached_; }
+    // Raised by Stop: the run's HTTP clients watch it.
+    const std::atomic<bool>& StopFlag() const { return cancelled_; }
     // Any thread: counts bytes about to be written to the folder; false once they pass the
-    // run's cap, which stops the run as Cancel does, without counting it interrupted.
+    // run's cap, which stops the run as Stop does, without counting it interrupted.
     bool WriteAllowed(int64_t bytes);
     bool WriteCapReached() const { return writeCapReached_; }
 
     // Any thread: picture bytes received.
     void AddBytes(int64_t bytes) { counters_.BytesReceived += bytes; }
-    void Stop() { Cancel(); }
 
     // Reader thread.
     void PictureStarted(const std::string& address = {});

@@ -6,7 +6,9 @@
 #include "engine/item/ItemCollector.h"
 #include "engine/page/GenericCollector.h"
 #include "engine/page/ResolveUrl.h"
+#include "engine/RequestHeaders.h"
 #include "engine/page/TextScan.h"
+#include "engine/RequestHeaders.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
@@ -42,10 +44,16 @@ void TPageReader::SetSaveDir(const std::string& dir)
 void TPageReader::Execute()
 {
     SetFreeOnTerminate(true);
+    // Also a run that fetches nothing leaves the folder without a killed run's parts.
+    RemoveLeftoverParts(saveDir_);
+    // A page that drips its bytes is given up at its time limit, as is each sheet.
     THttpLimits limits;
     limits.connectTo = Settings().ConnectTo;
+    limits.transferTimeoutMs = Settings().Timings.PageReadLimitMs;
     http_ = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs, limits);
+    http_->SetRequestHeaders(PageRequestHeaders(Settings()));
     http_->SetExtras({Settings().Requests.Headers, Settings().Requests.CookieFile});
+    http_->SetStopFlag(&run_->StopFlag());
     try {
         Collect();
         run_->ReadingFinished();
@@ -131,8 +139,7 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     task->SetUrl(address);
     // Listed before it starts, so that the task can name the file it finally takes.
     task->SetListEntry(pictures.AddPicture(address, path));
-    task->Start();
-    task.release();  // the scheduler frees it
+    TPictureDownload::Start(std::move(task));
     Log(address + " --> " + fileName + " 下载中...");
     run_->PictureStarted(address);
     return TPictureStart::Started;

@@ -450,12 +450,12 @@ TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
             return TScriptedResponse::Ok(
                 "<img src=\"/a.jpg\"><img src=\"/b.jpg\"><img src=\"/gone.jpg\">");
         if (request.target == "/a.jpg")
-            return TScriptedResponse::Ok("picture a", "image/jpeg");
+            return TScriptedResponse::Ok(PictureBytes("picture a"), "image/jpeg");
         if (request.target == "/b.jpg") {
             // Held until the test has seen the run part-way (4 s at most, below the read limit).
             for (int waited = 0; !released && waited < 4000; waited += 5)
                 QThread::msleep(5);
-            return TScriptedResponse::Ok("picture b", "image/jpeg");
+            return TScriptedResponse::Ok(PictureBytes("picture b"), "image/jpeg");
         }
         return TScriptedResponse::NotFound();
     });
@@ -499,7 +499,7 @@ TEST_F(MainWindowTest, EveryPictureArrivesFromAServerThatTurnsRequestsAway)
         GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
     constexpr int kPictures = 20;
     const auto nameOf = [](int i) { return "p" + std::to_string(i) + ".png"; };
-    const auto pictureOf = [](int i) { return "\x89PNG " + std::string(100 + i * 53, 'a' + i % 26); };
+    const auto pictureOf = [](int i) { return PictureBytes(std::string(100 + i * 53, 'a' + i % 26)); };
     TTempFolder site;
     std::string page;
     for (int i = 0; i < kPictures; ++i) {
@@ -534,8 +534,8 @@ TEST_F(MainWindowTest, CollectsAnHttpsPageReachedThroughARedirect)
     TTempFolder site;
     WriteBytes(site / "index.html", "<img src=\"img/A.png\"><img\nsrc=\"/b.webp\">");
     std::filesystem::create_directories(site.Path() + "/img");
-    WriteBytes(site / "img/A.png", "\x89PNG picture A");
-    WriteBytes(site / "b.webp", "RIFF picture b");
+    WriteBytes(site / "img/A.png", PictureBytes("picture A"));
+    WriteBytes(site / "b.webp", PictureBytes("picture b"));
     TTestTlsNginx nginx(site.Path());
     TTestHttpServer start(std::map<std::string, TScriptedResponse>{
         {"/old", TScriptedResponse::Redirect(nginx.Url("/index.html"))}});
@@ -547,8 +547,8 @@ TEST_F(MainWindowTest, CollectsAnHttpsPageReachedThroughARedirect)
     EXPECT_TRUE(ServeUntil([this] {
         return LogLines().last().endsWith(QStringLiteral("已保存 2 张图片，失败 0 张"));
     })) << LogLines().last().toStdString();
-    EXPECT_EQ(ReadBytes(folder.toStdString() + "/A.png"), "\x89PNG picture A");
-    EXPECT_EQ(ReadBytes(folder.toStdString() + "/b.webp"), "RIFF picture b");
+    EXPECT_EQ(ReadBytes(folder.toStdString() + "/A.png"), PictureBytes("picture A"));
+    EXPECT_EQ(ReadBytes(folder.toStdString() + "/b.webp"), PictureBytes("picture b"));
     EXPECT_EQ(ReadBytes(folder.toStdString() + "/piclist.txt"),
               nginx.Url("/img/A.png") + "=" + folder.toStdString() + "/A.png\r\n" +
                   nginx.Url("/b.webp") + "=" + folder.toStdString() + "/b.webp\r\n");
@@ -874,7 +874,7 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
         if (request.target == "/slow.html")
             return TScriptedResponse::Ok(page);
         // Each picture trickles in over about six seconds.
-        TScriptedResponse slow = TScriptedResponse::Ok(std::string(200, 'x'), "image/jpeg");
+        TScriptedResponse slow = TScriptedResponse::Ok(PictureBytes(std::string(200, 'x')), "image/jpeg");
         slow.stallAfterBytes = slow.HeadBytes();
         slow.dripMs = 30;
         return slow;

@@ -148,6 +148,48 @@ TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
     }
 }
 
+// What the requests say and how many connections one server gets, over the build's settings.
+TEST(CliArgs, RequestOptionsSetTheirSettings)
+{
+    const TSettings build = TSettings::FromBuild();
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+        std::string userAgent;
+        std::string referer;
+        int connections;
+    } cases[] = {
+        {{"http://a/"}, "", build.UserAgent, "", build.Download.MaxConnectionsPerServer},
+        {{"-U", "Agent/2", "--referer=page", "-j", "3", "http://a/"}, "", "Agent/2", "page", 3},
+        {{"--user-agent=A b", "--referer", "http://r/", "--max-connections-per-server=64",
+          "http://a/"},
+         "", "A b", "http://r/", 64},
+        {{"-j", "0", "http://a/"}, "connections per server must be a number from 1 to 64", "", "",
+         0},
+        {{"-j", "65", "http://a/"}, "connections per server must be a number from 1 to 64", "",
+         "", 0},
+        {{"-j", "8x", "http://a/"}, "connections per server must be a number from 1 to 64", "",
+         "", 0},
+        {{"-U", "", "http://a/"}, "the user agent must be one line of text", "", "", 0},
+        {{"-U", "A\r\nX-Injected: 1", "http://a/"}, "the user agent must be one line of text",
+         "", "", 0},
+        {{"--referer=http://r/\nX: 1", "http://a/"}, "the referer must be one line of text", "",
+         "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const TCliArgs parsed = ParseCliArgs(c.args);
+        EXPECT_EQ(parsed.Error, c.error);
+        if (!c.error.empty())
+            continue;
+        TSettings settings = build;
+        ApplyRequestOptions(parsed, settings);
+        EXPECT_EQ(settings.UserAgent, c.userAgent);
+        EXPECT_EQ(settings.Referer, c.referer);
+        EXPECT_EQ(settings.Download.MaxConnectionsPerServer, c.connections);
+    }
+}
+
 TEST(CliArgs, VersionComesFromTheBuild)
 {
     EXPECT_EQ(VersionText(), std::string("imgarner-cli ") + IMGARNER_VERSION + "\n");

@@ -50,8 +50,8 @@ TEST(CliHostileServer, PicturesNamedLikePartFilesSurviveTheNextRun)
     TTestHttpServer server(std::map<std::string, TScriptedResponse>{
         {"/page.html", TScriptedResponse::Ok("<img src=\"/.imgarner-x.part\">"
                                              "<img src=\"/.imgarner-1-2-AbC123.part.jpg\">")},
-        {"/.imgarner-x.part", TScriptedResponse::Ok("picture x")},
-        {"/.imgarner-1-2-AbC123.part.jpg", TScriptedResponse::Ok("picture abc")}});
+        {"/.imgarner-x.part", TScriptedResponse::Ok(PictureBytes("picture x"))},
+        {"/.imgarner-1-2-AbC123.part.jpg", TScriptedResponse::Ok(PictureBytes("picture abc"))}});
     TTempFolder temp;
     const std::string folder = temp / "out";
     std::filesystem::create_directory(folder);
@@ -70,8 +70,8 @@ TEST(CliHostileServer, PicturesNamedLikePartFilesSurviveTheNextRun)
             kept[std::regex_replace(name, std::regex("^[0-9]{14}_"), "<stamp>_")] = bytes;
     EXPECT_EQ(kept, (std::map<std::string, std::string>{
                         {".imgarner-x.part", "an earlier run's picture"},
-                        {"_imgarner-x.part.gif", "picture x"},
-                        {"_imgarner-1-2-AbC123.part.jpg", "picture abc"},
+                        {"_imgarner-x.part.gif", PictureBytes("picture x")},
+                        {"_imgarner-1-2-AbC123.part.jpg", PictureBytes("picture abc")},
                     }));
 }
 
@@ -96,7 +96,7 @@ TEST(CliHostileServer, TwoRunsIntoOneFolderLoseNothing)
             for (int waited = 0; pagesServed < 2 && waited < 30000; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            return TScriptedResponse::Ok(tag + request.target, "image/jpeg");
+            return TScriptedResponse::Ok(PictureBytes(tag + request.target), "image/jpeg");
         };
     };
     TTestHttpServer first(handler("first"));
@@ -134,7 +134,7 @@ TEST(CliHostileServer, TwoRunsIntoOneFolderLoseNothing)
         const std::string address = entry.substr(0, equals);
         const std::string path = entry.substr(equals + 1);
         const std::string tag = address.rfind(first.Origin(), 0) == 0 ? "first" : "second";
-        EXPECT_EQ(ReadBytes(path), tag + address.substr(address.rfind('/'))) << entry;
+        EXPECT_EQ(ReadBytes(path), PictureBytes(tag + address.substr(address.rfind('/')))) << entry;
     }
 }
 

@@ -1,21 +1,26 @@
 // Ctrl-C and SIGTERM during a run of the built imgarner-cli.
 #include "CliProcess.h"
+#include "platform/FileSystem.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <future>
+#include <thread>
 
 namespace {
 
 const std::string kStopping =
-    "imgarner-cli: stopping: no further picture is started, the ones under way end first\n";
+    "imgarner-cli: stopping: the reads and pictures under way end now, the lists are written\n";
 
 std::string Picture(const std::string& name)
 {
-    return "picture " + name + std::string(3000, '\xfe');
+    return PictureBytes("picture " + name + std::string(3000, '\xfe'));
 }
 
 // An item page with two thumbnails; its description is held back until `release`.
@@ -67,9 +72,10 @@ private:
     TTestHttpServer server_;
 };
 
-// The signal comes while the description is read: the main pictures end as usual, the
-// description's pictures are never started, and the lists and the count are written.
-TEST(CliInterrupt, StopsStartingPicturesAndEndsWithTheSignalsStatus)
+// The signal comes while the description is read and the main pictures are saved: the read
+// ends at once, the description's pictures are never started, and the lists and the count
+// are written.
+TEST(CliInterrupt, StopsTheReadAndEndsWithTheSignalsStatus)
 {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         THeldItemSite site;
@@ -78,24 +84,29 @@ TEST(CliInterrupt, StopsStartingPicturesAndEndsWithTheSignalsStatus)
 
         ASSERT_TRUE(child.ReadOutUntil("正在读取宝贝描述...\n")) << signal;
         site.WaitForThumbnails();
+        const std::string mainDir = temp / "out/Item_7_宝贝主图/";
+        for (int waited = 0; waited < 10000 && !(std::filesystem::exists(mainDir + "7_1.jpg") &&
+                                                std::filesystem::exists(mainDir + "7_2.jpg"));
+             waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         child.Signal(signal);
-        // Held until the program has taken the signal in, so the order is certain.
-        ASSERT_TRUE(child.ReadErrUntil(kStopping)) << signal;
-        site.Release();
+        const auto signalled = std::chrono::steady_clock::now();
         const TCliResult result = child.Wait();
+        site.Release();
 
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
         EXPECT_EQ(result.status, status) << signal;
-        EXPECT_EQ(result.err, kStopping + "已中断，已保存 2 张图片，失败 0 张\n") << signal;
+        EXPECT_EQ(result.err, kStopping + "已中断，网页未能完整读取，已保存 2 张图片，失败 0 张\n")
+            << signal;
         EXPECT_EQ(result.out.find("/d/1.jpg"), std::string::npos) << result.out;
         EXPECT_EQ(site.Server().CountRequests("/d/1.jpg"), 0) << signal;
-        const std::string mainDir = temp / "out/Item_7_宝贝主图/";
         EXPECT_EQ(ReadBytes(mainDir + "7_1.jpg"), Picture("/t/a_310x310.jpg")) << signal;
         EXPECT_EQ(ReadBytes(mainDir + "7_2.jpg"), Picture("/t/b_310x310.jpg")) << signal;
         EXPECT_NE(ReadBytes(mainDir + "mainpiclist.txt"), "") << signal;
     }
 }
 
-// A second Ctrl-C does not wait for the pictures under way.
+// A second Ctrl-C ends the process at once, should the first not have ended it yet.
 TEST(CliInterrupt, SecondCtrlCEndsAtOnce)
 {
     THeldItemSite site;
@@ -109,53 +120,53 @@ TEST(CliInterrupt, SecondCtrlCEndsAtOnce)
     const TCliResult result = child.Wait();
     site.Release();
 
-    EXPECT_EQ(result.status, -1);
-    EXPECT_EQ(result.err, kStopping);
+    EXPECT_TRUE(result.status == -1 || result.status == 130) << result.status;
 }
 
-// The signal comes while a picture is on its way: it is saved whole or not at all.
-TEST(CliInterrupt, LeavesNoPartOfAPictureBehind)
+// Ctrl-C while a large picture drips in: the transfer ends at once, its part file goes, the
+// picture saved before stays, and the list and the count are written.
+TEST(CliInterrupt, EndsADrippingPictureAtOnceAndLeavesNoPartOfIt)
 {
-    std::promise<void> released;
-    std::shared_future<void> release = released.get_future().share();
-    std::promise<void> bothAsked;
-    std::atomic<int> asked{0};
-    const std::string slow = Picture("slow") + std::string(200000, 's');
+    const std::string slow = Picture("slow") + std::string(10 * 1024 * 1024, 's');
     TTestHttpServer server([&](const TRecordedRequest& request) {
         if (request.target == "/page.html")
             return TScriptedResponse::Ok("<img src=\"/fast.jpg\"><img src=\"/slow.jpg\">");
-        if (request.target != "/fast.jpg" && request.target != "/slow.jpg")
-            return TScriptedResponse::NotFound();
-        if (++asked == 2)
-            bothAsked.set_value();
         if (request.target == "/fast.jpg")
             return TScriptedResponse::Ok(Picture("fast"), "image/jpeg");
-        release.wait();
+        if (request.target != "/slow.jpg")
+            return TScriptedResponse::NotFound();
         TScriptedResponse response = TScriptedResponse::Ok(slow, "image/jpeg");
-        response.stallAfterBytes = response.raw.size() / 2;
-        response.stallMs = 300;
+        response.stallAfterBytes = response.HeadBytes() + 5000;
+        response.dripMs = 50;
         return response;
     });
     TTempFolder temp;
     TCliChild child({server.Url("/page.html"), "out"}, temp.Path());
+    const auto partAndFast = [&] {
+        bool part = false;
+        for (const auto& entry : std::filesystem::directory_iterator(temp / "out"))
+            part = part || IsPartFileName(entry.path().filename().string());
+        return part && std::filesystem::exists(temp / "out/fast.jpg");
+    };
+    ASSERT_TRUE(child.ReadOutUntil("下载中...\n"));
+    for (int waited = 0; waited < 10000 && !partAndFast(); waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(partAndFast());
 
-    bothAsked.get_future().wait();
     child.Signal(SIGINT);
-    ASSERT_TRUE(child.ReadErrUntil(kStopping));
-    released.set_value();
+    const auto signalled = std::chrono::steady_clock::now();
     const TCliResult result = child.Wait();
 
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(3));
     EXPECT_EQ(result.status, 130);
+    EXPECT_EQ(result.err, kStopping + "已中断，已保存 1 张图片，失败 1 张\n");
     EXPECT_EQ(ReadBytes(temp / "out/fast.jpg"), Picture("fast"));
-    const std::string slowFile = temp / "out/slow.jpg";
-    if (std::filesystem::exists(slowFile)) {
-        EXPECT_EQ(ReadBytes(slowFile), slow);
-    }
     EXPECT_NE(ReadBytes(temp / "out/piclist.txt"), "");
-    const std::string closing = std::filesystem::exists(slowFile)
-                                    ? "已中断，已保存 2 张图片，失败 0 张\n"
-                                    : "已中断，已保存 1 张图片，失败 1 张\n";
-    EXPECT_EQ(result.err, kStopping + closing);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp / "out"))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"fast.jpg", "piclist.txt"}));
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ TEST(CliRun, ShowsProgressOnlyWhenAskedTo)
 {
     TTestHttpServer server({
         {"/page.html", TScriptedResponse::Ok("<img src=\"/a.jpg\"><img src=\"/b.jpg\">")},
-        {"/a.jpg", TScriptedResponse::Ok("a")},
-        {"/b.jpg", TScriptedResponse::Ok("b")},
+        {"/a.jpg", TScriptedResponse::Ok(PictureBytes("a"))},
+        {"/b.jpg", TScriptedResponse::Ok(PictureBytes("b"))},
     });
     for (const bool showProgress : {false, true}) {
         TTempFolder temp;

@@ -13,7 +13,7 @@ namespace {
 
 std::string Picture(int number)
 {
-    return "picture " + std::to_string(number) + std::string(2000, '\xff');
+    return PictureBytes("picture " + std::to_string(number) + std::string(2000, '\xff'));
 }
 
 std::string PageOf(int pictures)

@@ -16,7 +16,7 @@ using TClock = std::chrono::steady_clock;
 
 std::string Picture(const std::string& name)
 {
-    return "picture " + name + std::string("\0\xff", 2);
+    return PictureBytes("picture " + name + std::string("\0\xff", 2));
 }
 
 // A server that notes when each request came.
@@ -179,6 +179,8 @@ TEST(ImgarnerCliPages, TriesAndTimeoutBoundAPicture)
         {"/page.html", TScriptedResponse::Ok("<img src=\"lost.jpg\">")},
         {"/slow.html", TScriptedResponse::Ok("<img src=\"slow.jpg\">")},
         {"/slow.jpg", stalled},
+        // A failure of the moment: a missing picture would be asked for once.
+        {"/lost.jpg", TScriptedResponse::Status(500, "Internal Server Error")},
     });
     TTempFolder temp;
 
@@ -201,8 +203,8 @@ TEST(ImgarnerCliPages, LimitRateHoldsTheWholeRun)
     const std::string big(256 * 1024, 'x');
     TTimedServer timed({
         {"/page.html", TScriptedResponse::Ok("<img src=\"1.jpg\"><img src=\"2.jpg\">")},
-        {"/1.jpg", TScriptedResponse::Ok(big + "1")},
-        {"/2.jpg", TScriptedResponse::Ok(big + "2")},
+        {"/1.jpg", TScriptedResponse::Ok(PictureBytes(big + "1"))},
+        {"/2.jpg", TScriptedResponse::Ok(PictureBytes(big + "2"))},
     });
     TTempFolder temp;
 

@@ -20,7 +20,7 @@ const std::string kPng("\x89PNG\r\n\x1a\n\0\x01", 10);
 
 std::string Picture(const std::string& name)
 {
-    return "picture " + name + std::string("\0\xff", 2);
+    return PictureBytes("picture " + name + std::string("\0\xff", 2));
 }
 
 std::map<std::string, TScriptedResponse> Routes()
@@ -254,7 +254,8 @@ TEST_F(ImgarnerCli, FailsWhenAPictureIsNotSaved)
                      }));
     EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
     EXPECT_FALSE(std::filesystem::exists(Out("lost.jpg")));
-    EXPECT_EQ(server.CountRequests("/lost.jpg"), 3);
+    // A missing picture is asked for once: asking again would not bring it.
+    EXPECT_EQ(server.CountRequests("/lost.jpg"), 1);
 }
 
 // Nothing lost is no success when the page was not read or its list not written.

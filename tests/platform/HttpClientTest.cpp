@@ -72,7 +72,7 @@ std::string FailureOf(THttpClient& client, const std::string& url)
 
 }  // namespace
 
-TEST(HttpClient, SendsOneFixedRequestHeadWithTheTargetAsWritten)
+TEST(HttpClient, SendsTheHeadersItIsGivenWithTheTargetAsWritten)
 {
     std::string everyVisibleByte = "/";
     for (int byte = 0x21; byte <= 0xFF; ++byte)
@@ -99,6 +99,7 @@ TEST(HttpClient, SendsOneFixedRequestHeadWithTheTargetAsWritten)
         SCOPED_TRACE(c.suffix);
         TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok("x"); });
         THttpClient client(kReadTimeoutMs);
+        client.SetRequestHeaders({"Agent/1.0 (test)", "text/html, */*", "http://from.test/"});
         EXPECT_EQ(client.Get(server.Origin() + c.suffix), "x");
 
         const auto requests = server.Requests();
@@ -107,12 +108,13 @@ TEST(HttpClient, SendsOneFixedRequestHeadWithTheTargetAsWritten)
         EXPECT_EQ(request.requestLine, "GET " + c.target + " HTTP/1.1");
         EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
         EXPECT_EQ(request.Header("Accept"), "text/html, */*");
-        EXPECT_EQ(request.Header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
-        EXPECT_EQ(request.Header("Content-Type"), "text/html");
+        EXPECT_EQ(request.Header("User-Agent"), "Agent/1.0 (test)");
+        EXPECT_EQ(request.Header("Referer"), "http://from.test/");
+        // A GET has no body, so no Content-Type; bodies come as sent, so no Accept-Encoding.
         std::set<std::string> names;
         for (const auto& header : request.headers)
             names.insert(header.first);
-        EXPECT_EQ(names, (std::set<std::string>{"Host", "Accept", "User-Agent", "Content-Type"}));
+        EXPECT_EQ(names, (std::set<std::string>{"Host", "Accept", "User-Agent", "Referer"}));
     }
 }
 
@@ -306,6 +308,7 @@ TEST(HttpClient, FollowsEachRedirectStatusToTheFinalAddress)
             return TScriptedResponse::Ok("done");
         });
         THttpClient client(kReadTimeoutMs);
+        client.SetRequestHeaders({"Agent/1.0", "text/html, */*", ""});
         EXPECT_EQ(client.Get(server.Url("/start")), "done");
         EXPECT_EQ(client.EffectiveUrl(), server.Url("/final?x=1"));
 

@@ -137,7 +137,7 @@ TEST(HttpClientTransport, ClientsOnManyThreadsMultiplexOneHttp2Connection)
     EXPECT_EQ(connections.size(), 1u) << log;
 }
 
-TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsTls)
+TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsACertificateFailure)
 {
     const TTestCertificates& files = TTestCertificates::Get();
     struct TCase {
@@ -156,7 +156,7 @@ TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsTls)
         THttpClient client(kReadTimeoutMs);
         const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind(), THttpErrorKind::Tls);
+        EXPECT_EQ(failure->Kind(), THttpErrorKind::Certificate);
         const std::string message = failure->what();
         EXPECT_EQ(message.rfind("TLS failure: ", 0), 0u) << message;
         EXPECT_NE(message.find("certificate"), std::string::npos) << message;

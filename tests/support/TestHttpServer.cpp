@@ -298,8 +298,12 @@ void TTestHttpServer::AcceptLoop()
         const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        ++activeConnections_;
+        const int open = ++activeConnections_;
         ++acceptedConnections_;
+        for (int most = mostConnections_; open > most;) {
+            if (mostConnections_.compare_exchange_weak(most, open))
+                break;
+        }
         std::thread([this, client] {
             Serve(client);
             close(client);

@@ -8,6 +8,13 @@
 #include <thread>
 #include <vector>
 
+// A body that opens as a picture (a GIF signature) and goes on with text, so that tests
+// can tell their pictures apart by what they hold.
+inline std::string PictureBytes(const std::string& text)
+{
+    return "GIF89a" + text;
+}
+
 // One request as it arrived.
 struct TRecordedRequest {
     std::string requestLine;                                   // "GET /x HTTP/1.1"
@@ -78,6 +85,8 @@ public:
     std::vector<TRecordedRequest> Requests() const;
     int CountRequests(const std::string& target) const;
     int AcceptedConnections() const { return acceptedConnections_; }
+    // The most connections that were open at one time.
+    int MostConnectionsAtOnce() const { return mostConnections_; }
 
 private:
     void AcceptLoop();
@@ -87,6 +96,7 @@ private:
     TTestServerOptions options_;
     struct ssl_ctx_st* tls_ = nullptr;
     std::atomic<int> acceptedConnections_{0};
+    std::atomic<int> mostConnections_{0};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

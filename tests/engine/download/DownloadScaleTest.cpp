@@ -3,6 +3,7 @@
 
 #include "NginxServer.h"
 #include "TempFolder.h"
+#include "TestHttpServer.h"
 #include "TestRun.h"
 
 #include <gtest/gtest.h>
@@ -52,16 +53,20 @@ TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
 
     TTempFolder site;
     for (int i = 0; i < kPictures; ++i)
-        WriteBytes(site / ("p" + std::to_string(i) + ".jpg"), "picture " + std::to_string(i));
+        WriteBytes(site / ("p" + std::to_string(i) + ".jpg"),
+                   PictureBytes("picture " + std::to_string(i)));
     TNginxServer server(TNginxServer::TConfig::Serving(site.Path()));
     TTempFolder saved;
-    TTestEngine run;
+    // With the cap per server lifted, the open files are what bounds the requests in flight.
+    TSettings settings = FastTestSettings();
+    settings.Download.MaxConnectionsPerServer = kPictures;
+    TTestEngine run(settings);
     const auto collection = run.NewRun();
     for (int i = 0; i < kPictures; ++i) {
-        auto* task = new TPictureDownload(collection);
+        auto task = std::make_unique<TPictureDownload>(collection);
         task->SetSavePath(saved / ("p" + std::to_string(i) + ".jpg"));
         task->SetUrl(server.Url("/p" + std::to_string(i) + ".jpg"));
-        task->Start();
+        TPictureDownload::Start(std::move(task));
     }
     TDownloadScheduler& scheduler = TDownloadScheduler::Instance();
     int peakThreads = 0;

@@ -2,6 +2,7 @@
 
 #include "NginxServer.h"
 #include "TempFolder.h"
+#include "TestHttpServer.h"
 #include "TestRun.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ std::vector<std::string> MakePictures()
         std::string bytes(1000 + random() % 30000, '\0');
         for (char& byte : bytes)
             byte = static_cast<char>(random());
-        pictures.push_back(std::move(bytes));
+        pictures.push_back(PictureBytes(bytes));
     }
     return pictures;
 }
@@ -86,10 +87,10 @@ TEST(DownloadServerModels, EveryPictureArrives)
         TTestEngine run;
         const auto collection = run.NewRun();
         for (int i = 0; i < kPictures; ++i) {
-            auto* task = new TPictureDownload(collection);
+            auto task = std::make_unique<TPictureDownload>(collection);
             task->SetSavePath(saved / NameOf(i));
             task->SetUrl(server.Url("/" + NameOf(i)));
-            task->Start();
+            TPictureDownload::Start(std::move(task));
         }
         ASSERT_TRUE(run.WaitForTasks(minutes(5)));
 

@@ -24,6 +24,9 @@ using namespace std::chrono;
 using TAnswers = std::vector<TScriptedResponse>;
 
 const std::string kBody = std::string("\x89PNG\r\n\x1a\n\0\xff", 10) + "picture bytes";
+// A failure of the moment, asked again.
+const TScriptedResponse kServerError =
+    TScriptedResponse::Status(500, "Internal Server Error", "oops");
 
 // Answers the n-th request with the n-th answer; the last one repeats.
 TTestHttpServer ServerAnswering(TAnswers answers)
@@ -38,10 +41,10 @@ TTestHttpServer ServerAnswering(TAnswers answers)
 void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
                    const std::string& savePath)
 {
-    auto* task = new TPictureDownload(run);
+    auto task = std::make_unique<TPictureDownload>(run);
     task->SetSavePath(savePath);
     task->SetUrl(url);
-    task->Start();
+    TPictureDownload::Start(std::move(task));
 }
 
 void StartDownload(TTestEngine& engine, const std::string& url, const std::string& savePath)
@@ -66,7 +69,8 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         {"saved at once", {TScriptedResponse::Ok(kBody)}, Served, InFolder, {}, 1, kBody, 1},
         {"blank address", {TScriptedResponse::Ok(kBody)}, Blank, InFolder, {}, 0, {}, 0},
         {"blank path", {TScriptedResponse::Ok(kBody)}, Served, BlankPath, {}, 0, {}, 0},
-        {"not found", {TScriptedResponse::NotFound()}, Served, InFolder, {}, 3, {}, 0},
+        {"not found", {TScriptedResponse::NotFound()}, Served, InFolder, {}, 1, {}, 0},
+        {"server error", {kServerError}, Served, InFolder, {}, 3, {}, 0},
         // Each attempt follows ten redirects, then gives up.
         {"endless redirects", {TScriptedResponse::Redirect("/elsewhere.jpg")}, Served, InFolder,
          {}, 33, {}, 0},
@@ -76,16 +80,16 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
         {"unreachable", {TScriptedResponse::Ok(kBody)}, Unreachable, InFolder, {}, 0, {}, 0},
         {"cut off three times", {TScriptedResponse::CutOff(kBody, 5)}, Served, InFolder, {}, 3,
          {}, 0},
-        {"fails once", {TScriptedResponse::NotFound(), TScriptedResponse::Ok(kBody)}, Served,
+        {"fails once", {kServerError, TScriptedResponse::Ok(kBody)}, Served,
          InFolder, {}, 2, kBody, 1},
         {"cut off, then whole",
          {TScriptedResponse::CutOff(std::string(4000, 'x'), 3000),
           TScriptedResponse::Ok(kBody)},
          Served, InFolder, {}, 2, kBody, 1},
-        {"fails twice", {TScriptedResponse::NotFound(), TScriptedResponse::CutOff(kBody, 3),
+        {"fails twice", {kServerError, TScriptedResponse::CutOff(kBody, 3),
                          TScriptedResponse::Ok(kBody)},
          Served, InFolder, {}, 3, kBody, 1},
-        {"empty body", {TScriptedResponse::Ok("")}, Served, InFolder, {}, 1, "", 1},
+        {"empty body", {TScriptedResponse::Ok("")}, Served, InFolder, {}, 1, {}, 0},
         {"replaces a file", {TScriptedResponse::Ok(kBody)}, Served, InFolder,
          std::string(500, 'o'), 1, kBody, 1},
         {"missing folder", {TScriptedResponse::Ok(kBody)}, Served, MissingFolder, {}, 3, {},
@@ -131,7 +135,7 @@ TEST(DownloadPic, RetriesWithTheRealPauses)
     TTestHttpServer server([&](const TRecordedRequest&) {
         std::lock_guard<std::mutex> lock(mutex);
         arrivals.push_back(steady_clock::now());
-        return arrivals.size() < 3 ? TScriptedResponse::NotFound() : TScriptedResponse::Ok(kBody);
+        return arrivals.size() < 3 ? kServerError : TScriptedResponse::Ok(kBody);
     });
     TTempFolder folder;
     TTestEngine run(TSettings::FromBuild());
@@ -160,7 +164,7 @@ bool DownloadBeyondFileSizeLimit()
     limit.rlim_cur = 4096;
     setrlimit(RLIMIT_FSIZE, &limit);
 
-    const std::string big(10000, 'b');
+    const std::string big = kBody + std::string(10000, 'b');
     TTempFolder folder;
     const std::string probe = folder / "probe";
     if (WriteExclusiveFile(probe, big) != TWriteResult::WriteFailed ||
@@ -203,7 +207,7 @@ TEST(DownloadPic, KeepsItsCookiesFromAttemptToAttempt)
         std::lock_guard<std::mutex> lock(mutex);
         cookies.push_back(request.Header("Cookie"));
         return cookies.size() == 1
-                   ? TScriptedResponse::Status(404, "Not Found", "", "Set-Cookie: visit=1\r\n")
+                   ? TScriptedResponse::Status(500, "Oops", "", "Set-Cookie: visit=1\r\n")
                    : TScriptedResponse::Ok(kBody);
     });
     TTempFolder folder;
@@ -223,7 +227,7 @@ TEST(DownloadPic, PicturesOfOneServerReuseAConnection)
     keepAlive.keepAlive = true;
     TTestHttpServer server(
         [](const TRecordedRequest& request) {
-            return TScriptedResponse::KeepAlive("body of " + request.target);
+            return TScriptedResponse::KeepAlive(kBody + request.target);
         },
         keepAlive);
     TTempFolder folder;
@@ -231,7 +235,7 @@ TEST(DownloadPic, PicturesOfOneServerReuseAConnection)
     for (const std::string name : {"a.jpg", "b.jpg", "c.jpg"}) {
         StartDownload(run, server.Url("/" + name), folder / name);
         ASSERT_TRUE(run.WaitForTasks());
-        EXPECT_EQ(ReadBytes(folder / name), "body of /" + name);
+        EXPECT_EQ(ReadBytes(folder / name), kBody + "/" + name);
     }
     EXPECT_EQ(server.AcceptedConnections(), 1);
 }
@@ -247,13 +251,12 @@ TEST(DownloadPic, BusyAnswersAreNotAttempts)
         {"503 five times, then whole", {kBusy, kBusy, kBusy, kBusy, kBusy,
                                         TScriptedResponse::Ok(kBody)}, 6, 1},
         {"429 between real failures",
-         {TScriptedResponse::NotFound(),
-          TScriptedResponse::Status(429, "Too Many Requests", "slow down"),
-          TScriptedResponse::NotFound(), kBusy, TScriptedResponse::Ok(kBody)},
+         {kServerError, TScriptedResponse::Status(429, "Too Many Requests", "slow down"),
+          kServerError, kBusy, TScriptedResponse::Ok(kBody)},
          5, 1},
         {"three real failures among busy answers",
-         {kBusy, TScriptedResponse::NotFound(), kBusy, TScriptedResponse::NotFound(), kBusy,
-          TScriptedResponse::NotFound(), TScriptedResponse::Ok(kBody)},
+         {kBusy, kServerError, kBusy, kServerError, kBusy, kServerError,
+          TScriptedResponse::Ok(kBody)},
          6, 0},
     };
     for (const auto& c : cases) {
@@ -359,11 +362,12 @@ TEST(DownloadPic, AServerThatRefusesForGoodEndsEachPictureAfterThreeAttempts)
 TEST(DownloadPic, EndlessAndDrippingBodiesFailTheirAttempts)
 {
     std::string chunks = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string firstChunk = kBody + std::string(1000 - kBody.size(), 'e');
     for (int i = 0; i < 50; ++i)
-        chunks += "3e8\r\n" + std::string(1000, 'e') + "\r\n";
+        chunks += "3e8\r\n" + (i == 0 ? firstChunk : std::string(1000, 'e')) + "\r\n";
     TScriptedResponse endless;
     endless.raw = chunks;  // no last chunk: the connection just closes
-    TScriptedResponse dripping = TScriptedResponse::Ok(std::string(5000, 'd'));
+    TScriptedResponse dripping = TScriptedResponse::Ok(kBody + std::string(5000, 'd'));
     dripping.stallAfterBytes = dripping.raw.size() - 4000;
     dripping.stallMs = 3000;
     const struct {
@@ -393,7 +397,7 @@ TEST(DownloadPic, AnUnaskedGzipBombFailsWithoutAFile)
 {
     TScriptedResponse bomb;
     bomb.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" +
-               Gzipped(std::string(64 << 20, '\0'));
+               Gzipped(PictureBytes(std::string(64 << 20, '\0')));
     TTestHttpServer server = ServerAnswering({bomb});
     TTempFolder folder;
     TTestEngine run;
@@ -411,7 +415,7 @@ TEST(DownloadPic, AnUnaskedGzipBombFailsWithoutAFile)
 TEST(DownloadPic, ARunStopsAtItsWriteCap)
 {
     constexpr int kPictures = 6;
-    const std::string body(10000, 'w');
+    const std::string body = PictureBytes(std::string(10000, 'w'));
     TTestHttpServer server = ServerAnswering({TScriptedResponse::Ok(body)});
     TTempFolder folder;
     TSettings settings = FastTestSettings();
@@ -483,7 +487,7 @@ TEST(DownloadPic, ChildKilledMidWrite)
 TEST(DownloadPic, KillDuringWriteLeavesNoPicture)
 {
     TTempFolder folder;
-    TScriptedResponse stalling = TScriptedResponse::Ok(std::string(20000, 'k'));
+    TScriptedResponse stalling = TScriptedResponse::Ok(kBody + std::string(20000, 'k'));
     stalling.stallAfterBytes = stalling.raw.size() - 15000;
     stalling.stallMs = 20000;
     TTestHttpServer server = ServerAnswering({stalling});

@@ -190,3 +190,52 @@ TEST(ServerGate, HoldsForAboutOneAnswerTimeAfterABusyAnswer)
 }
 
 }  // namespace
+
+namespace {
+
+// A connect that took TCP's back-off for a dropped SYN, far beyond the usual answer, says
+// the server's listen queue is full; a slow connect to a server that is slow anyway does not.
+TEST(ServerGate, AConnectSlowedByADroppedSynClosesTheGate)
+{
+    const struct {
+        const char* name;
+        milliseconds usualAnswer;
+        milliseconds connect;
+        int window;  // after the answer that came over the new connection
+    } cases[] = {
+        {"fast server, dropped SYN", milliseconds(20), milliseconds(1020), 9},
+        {"fast server, quick connect", milliseconds(20), milliseconds(5), 20},
+        {"slow server, slow connect", milliseconds(800), milliseconds(1020), 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TServerGate gate(16, 100);
+        auto now = TClock::now();
+        for (int i = 0; i < 3; ++i)
+            Answer(gate, TServerSignal::Good, now, c.usualAnswer);
+        ASSERT_EQ(gate.Window(), 19);
+        now += seconds(1);
+        gate.Enter();
+        gate.Leave(TServerSignal::Good, c.usualAnswer + c.connect, now, c.connect);
+        EXPECT_EQ(gate.Window(), c.window);
+    }
+}
+
+// HTTP/2 raises the ceiling; a window still opening goes on opening up to the new one.
+TEST(ServerGate, ARaisedCeilingLetsTheWindowOpenFurther)
+{
+    TServerGate gate(8, 8);
+    auto now = TClock::now();
+    for (int i = 0; i < 10; ++i)
+        Answer(gate, TServerSignal::Good, now);
+    EXPECT_EQ(gate.Window(), 8);
+    gate.RaiseMaxWindow(200);
+    for (int i = 0; i < 100; ++i)
+        Answer(gate, TServerSignal::Good, now);
+    EXPECT_EQ(gate.Window(), 108);
+    gate.RaiseMaxWindow(50);  // never lowers
+    Answer(gate, TServerSignal::Good, now);
+    EXPECT_EQ(gate.Window(), 109);
+}
+
+}  // namespace

@@ -44,8 +44,8 @@ std::unique_ptr<TItemRun> RunHostileItem(const std::string& id)
     TItemSite site;
     site.Serve(ItemTarget(), HostilePage(id));
     site.Serve("/desc.htm", "<img src=\"{O}/d.jpg\">");
-    site.Serve("/m.jpg", "main");
-    site.Serve("/d.jpg", "desc");
+    site.Serve("/m.jpg", PictureBytes("main"));
+    site.Serve("/d.jpg", PictureBytes("desc"));
     TSettings settings = FastTestSettings();
     settings.DescPrefix = site.Origin();
     auto run = std::make_unique<TItemRun>(settings);
@@ -62,9 +62,10 @@ TEST(ItemFolderTest, HostileNumberWritesNothingOutsideTheSaveFolder)
     ASSERT_GE(run.Lines().size(), 3u);
     EXPECT_EQ(run.Lines()[2], "宝贝ID:" + id + ", 宝贝名称:");
     const std::string name = ".._.._.._out_side____x";
-    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"), "main");
+    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"),
+              PictureBytes("main"));
     EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_描述图片/" + name + "_desc_1.jpg"),
-              "desc");
+              PictureBytes("desc"));
     const std::string save = run.Save();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(run.Temp())) {
         const std::string path = entry.path().string();
@@ -79,9 +80,10 @@ TEST(ItemFolderTest, OverlongNumberIsShortenedToFitTheFileSystem)
     TItemRun& run = *ran;
 
     const std::string name = id.substr(0, MaxFileNameBytes(run.Save()) - kItemNameExtraBytes);
-    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"), "main");
+    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"),
+              PictureBytes("main"));
     EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_描述图片/" + name + "_desc_1.jpg"),
-              "desc");
+              PictureBytes("desc"));
     EXPECT_EQ(run.Lines().back(), "共有 1 张描述图片正在下载中...");
 }
 
@@ -94,15 +96,16 @@ TEST(ItemFolderTest, LaterPageFormsWriteNothingOutsideTheSaveFolder)
                "<input type=\"hidden\" name=\"title\" value=\"../../../t\">"
                "<ul id=\"J_UlThumb\"><li><img data-src=\"//{H}/../../m.jpg_50x50.jpg\"></li></ul>"
                "<div id=\"description\"><img src=\"{O}/..%2F..%2Fd.jpg\"></div>");
-    site.Serve("/m.jpg", "main");
-    site.Serve("/..%2F..%2Fd.jpg", "desc");
+    site.Serve("/m.jpg", PictureBytes("main"));
+    site.Serve("/..%2F..%2Fd.jpg", PictureBytes("desc"));
     TItemRun run;
     run.Run(site.Url(ItemTarget() + "&id=../../up"));
 
     const std::string name = ".._.._x";
-    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"), "main");
+    EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"),
+              PictureBytes("main"));
     EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_描述图片/" + name + "_desc_1.jpg"),
-              "desc");
+              PictureBytes("desc"));
     const std::string save = run.Save();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(run.Temp())) {
         const std::string path = entry.path().string();

@@ -62,9 +62,8 @@ TEST(CheckUpdate, SendsOneNoticeRequestToTheMakerSite)
     EXPECT_EQ(request.requestLine,
               "GET /update/getsoftinfo.asp?softname=zorvane&ver=100 HTTP/1.1");
     EXPECT_EQ(request.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
-    EXPECT_EQ(request.Header("Accept"), "text/html, */*");
-    EXPECT_EQ(request.Header("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
-    EXPECT_EQ(request.Header("Content-Type"), "text/html");
+    EXPECT_EQ(request.Header("User-Agent"), TSettings::FromBuild().UserAgent);
+    EXPECT_FALSE(request.HasHeader("Content-Type"));
     EXPECT_FALSE(request.HasHeader("Cookie"));
 }
 

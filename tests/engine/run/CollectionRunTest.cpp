@@ -82,7 +82,7 @@ TEST(CollectionRun, ResultTellsAnUnreadPageAndAnInterruption)
     TTestEngine test;
     const auto run = test.NewRun();
     run->PageNotRead();
-    run->Cancel();
+    run->Stop();
     run->ReadingFinished();
     run->ReaderEnded();
     const TRunResult result = test.Window().lastResult;

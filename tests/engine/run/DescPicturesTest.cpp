@@ -35,7 +35,7 @@ void ServeDescription(TItemSite& site)
                              "<input type=\"hidden\" name=\"item_id\" value=\"55\" />");
     site.Serve(kDescTarget, kDescription);
     for (const std::string& target : kStarted)
-        site.Serve(target, "body of " + target);
+        site.Serve(target, PictureBytes("body of " + target));
 }
 
 TSettings DescriptionSettings(const TItemSite& site)
@@ -62,7 +62,7 @@ TEST(DescPicturesTest, EachDistinctPictureIsStartedOnceWithoutGaps)
         const std::string file = "55_desc_" + std::to_string(i + 1) + ".jpg";
         expectedLines.push_back(address + " --> " + file + " 下载中...");
         expectedList += address + "=" + folder + file + "\r\n";
-        EXPECT_EQ(ReadBytes(folder + file), "body of " + kStarted[i]);
+        EXPECT_EQ(ReadBytes(folder + file), PictureBytes("body of " + kStarted[i]));
     }
     expectedLines.push_back("共有 7 张描述图片正在下载中...");
 

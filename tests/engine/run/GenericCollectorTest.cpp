@@ -48,7 +48,7 @@ std::map<std::string, std::string> MaskedContents(const std::string& folder)
 
 std::string PictureBody(const std::string& target)
 {
-    return "picture " + target + "\0\xff\r\n"s;
+    return PictureBytes("picture " + target + "\0\xff\r\n"s);
 }
 
 // Holds picture answers back until the test lets them go.
@@ -222,8 +222,8 @@ TEST(GenericPage, RelativeReferencesFollowTheRedirect)
         {"/go", TScriptedResponse::Redirect("/wedding/index.html")},
         {"/wedding/index.html",
          TScriptedResponse::Ok("<img\n src=\"img/C.jpg\"><img srcset=\"../Big.webp 2x\">")},
-        {"/wedding/img/C.jpg", TScriptedResponse::Ok("capital C")},
-        {"/Big.webp", TScriptedResponse::Ok("webp")}});
+        {"/wedding/img/C.jpg", TScriptedResponse::Ok(PictureBytes("capital C"))},
+        {"/Big.webp", TScriptedResponse::Ok(PictureBytes("webp"))}});
     TTempFolder folder;
     TTestEngine run;
 
@@ -236,8 +236,8 @@ TEST(GenericPage, RelativeReferencesFollowTheRedirect)
                                         root + "/Big.webp --> Big.webp 下载中...",
                                         "共有 2 张图片正在下载中...", kFinished,
                                         "已保存 2 张图片，失败 0 张"}));
-    EXPECT_EQ(ReadBytes(folder / "C.jpg"), "capital C");
-    EXPECT_EQ(ReadBytes(folder / "Big.webp"), "webp");
+    EXPECT_EQ(ReadBytes(folder / "C.jpg"), PictureBytes("capital C"));
+    EXPECT_EQ(ReadBytes(folder / "Big.webp"), PictureBytes("webp"));
 }
 
 // Hostile references, a base pointing elsewhere and a large hostile style sheet: every file
@@ -253,7 +253,7 @@ TEST(GenericPage, HostileReferencesWriteOnlyIntoTheSaveFolder)
             return TScriptedResponse::Ok(page);
         if (request.target == "/huge.css")
             return TScriptedResponse::Ok(sheet, "text/css");
-        return TScriptedResponse::Ok("picture " + request.target, "image/png");
+        return TScriptedResponse::Ok(PictureBytes("picture " + request.target), "image/png");
     });
     page = "<base href=\"" + server.Origin() + "/a/b/../../../../../\">"
            "<img srcset=\"../../../../etc/passwd 9000w, x.jpg 1w, \x01\x02 2x\">"
@@ -307,8 +307,8 @@ TEST(GenericPage, PicturesSavedBeforeTheReaderEnds)
 {
     TTestHttpServer server(std::map<std::string, TScriptedResponse>{
         {kPageTarget, TScriptedResponse::Ok("<img src=/a.jpg><img src=/b.jpg>")},
-        {"/a.jpg", TScriptedResponse::Ok("a")},
-        {"/b.jpg", TScriptedResponse::Ok("b")}});
+        {"/a.jpg", TScriptedResponse::Ok(PictureBytes("a"))},
+        {"/b.jpg", TScriptedResponse::Ok(PictureBytes("b"))}});
     TTempFolder folder;
     TQueueHandover ui;
     TWaitAtCountWindow window(ui);

@@ -160,7 +160,7 @@ TEST(ItemPageTest, FailedDescriptionFetchKeepsTheMainPictures)
     TItemSite site;
     site.Serve(ItemTarget(), "<script>var d='{O}/gone.htm';</script>" + HiddenId("8") +
                                  "<div class=\"tb-pic tb-s40\"><img src=\"{O}/m.jpg\"></div>");
-    site.Serve("/m.jpg", "main picture");
+    site.Serve("/m.jpg", PictureBytes("main picture"));
     TSettings settings = FastTestSettings();
     settings.DescPrefix = site.Origin();
     TItemRun run(settings);
@@ -172,7 +172,7 @@ TEST(ItemPageTest, FailedDescriptionFetchKeepsTheMainPictures)
                                    site.Origin() + "/m.jpg --> 8_1.jpg 下载中...",
                                    "共有 1 张宝贝主图正在下载中...", "正在读取宝贝描述...",
                                    "读取描述出错：HTTP/1.1 404 Not Found"}));
-    EXPECT_EQ(ReadBytes(mainFolder + "8_1.jpg"), "main picture");
+    EXPECT_EQ(ReadBytes(mainFolder + "8_1.jpg"), PictureBytes("main picture"));
     EXPECT_FALSE(IsFolder(run.Save() + "Item_8_描述图片"));
     EXPECT_EQ(run.PicTotal(), 1);
     EXPECT_EQ(run.Engine().Counters().PicDone, 1);

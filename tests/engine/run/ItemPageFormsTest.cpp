@@ -58,9 +58,9 @@ TEST(ItemPageFormsTest, SavedMallPageGivesItsNumberTitleThumbnailsAndDescription
     site.Serve(kMallTarget, PointedAtTestServer(FixtureBytes(kMallPage)));
     site.Serve(kMallDescTarget, PointedAtTestServer(kMallDescription));
     for (const std::string& target : kMallPictures)
-        site.Serve(target, "large " + target);
+        site.Serve(target, PictureBytes("large " + target));
     for (const std::string& target : kMallDescPictures)
-        site.Serve(target, "desc " + target);
+        site.Serve(target, PictureBytes("desc " + target));
     TItemRun run(MallSettings(site));
     run.Run(site.Url(kMallTarget));
 
@@ -72,14 +72,14 @@ TEST(ItemPageFormsTest, SavedMallPageGivesItsNumberTitleThumbnailsAndDescription
     for (size_t i = 0; i < kMallPictures.size(); ++i) {
         const std::string file = id + "_" + std::to_string(i + 1) + ".jpg";
         expected.push_back(site.Origin() + kMallPictures[i] + " --> " + file + " 下载中...");
-        EXPECT_EQ(ReadBytes(mainFolder + file), "large " + kMallPictures[i]);
+        EXPECT_EQ(ReadBytes(mainFolder + file), PictureBytes("large " + kMallPictures[i]));
     }
     expected.insert(expected.end(), {"共有 3 张宝贝主图正在下载中...", "正在读取宝贝描述...",
                                      "读取宝贝描述成功,正在下载宝贝描述图片..."});
     for (size_t i = 0; i < kMallDescPictures.size(); ++i) {
         const std::string file = id + "_desc_" + std::to_string(i + 1) + ".jpg";
         expected.push_back(site.Origin() + kMallDescPictures[i] + " --> " + file + " 下载中...");
-        EXPECT_EQ(ReadBytes(descFolder + file), "desc " + kMallDescPictures[i]);
+        EXPECT_EQ(ReadBytes(descFolder + file), PictureBytes("desc " + kMallDescPictures[i]));
     }
     expected.push_back("共有 2 张描述图片正在下载中...");
     EXPECT_EQ(run.Lines(), expected);
@@ -157,7 +157,7 @@ TEST(ItemPageFormsTest, LaterMarketplacePageGivesEveryNewForm)
             site.Serve(kLaterDescTarget, PointedAtTestServer(FixtureBytes(kLaterDesc)));
         for (const TLines* pictures : {&mainPictures, &c.descPictures})
             for (const std::string& picture : *pictures)
-                site.Serve(kPictures + picture, picture);
+                site.Serve(kPictures + picture, PictureBytes(picture));
         TItemRun run;
         run.Run(site.Url(kLaterTarget));
 
@@ -170,7 +170,7 @@ TEST(ItemPageFormsTest, LaterMarketplacePageGivesEveryNewForm)
             const std::string file = id + "_" + std::to_string(i + 1) + ".jpg";
             const std::string target = kPictures + mainPictures[i];
             expected.push_back(site.Origin() + target + " --> " + file + " 下载中...");
-            EXPECT_EQ(ReadBytes(mainFolder + file), mainPictures[i]);
+            EXPECT_EQ(ReadBytes(mainFolder + file), PictureBytes(mainPictures[i]));
             fetched.push_back(target);
         }
         expected.push_back("共有 3 张宝贝主图正在下载中...");
@@ -179,7 +179,7 @@ TEST(ItemPageFormsTest, LaterMarketplacePageGivesEveryNewForm)
             const std::string file = id + "_desc_" + std::to_string(i + 1) + ".jpg";
             const std::string target = kPictures + c.descPictures[i];
             expected.push_back(site.Origin() + target + " --> " + file + " 下载中...");
-            EXPECT_EQ(ReadBytes(descFolder + file), c.descPictures[i]);
+            EXPECT_EQ(ReadBytes(descFolder + file), PictureBytes(c.descPictures[i]));
             fetched.push_back(target);
         }
         expected.push_back("共有 " + std::to_string(c.descPictures.size()) +

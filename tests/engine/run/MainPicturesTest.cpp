@@ -26,10 +26,10 @@ const TLines kAddresses = {"/p1_310x310.jpg", "/p2.jpg", "/p3_310x310.png",
 void ServePictures(TItemSite& site)
 {
     site.Serve(ItemTarget(), kThumbnails);
-    site.Serve("/p1_310x310.jpg", "one");
-    site.Serve("/p2.jpg", "two");
-    site.Serve("/p3_310x310.png", "three");
-    site.Serve("/p4_310x310.JPG_q9.JPG", "four");
+    site.Serve("/p1_310x310.jpg", PictureBytes("one"));
+    site.Serve("/p2.jpg", PictureBytes("two"));
+    site.Serve("/p3_310x310.png", PictureBytes("three"));
+    site.Serve("/p4_310x310.JPG_q9.JPG", PictureBytes("four"));
 }
 
 TEST(MainPicturesTest, EveryThumbnailIsStartedNumberedAndListed)
@@ -60,7 +60,7 @@ TEST(MainPicturesTest, EveryThumbnailIsStartedNumberedAndListed)
         const std::string file = folder + "1234_" + std::to_string(i + 1) + ".jpg";
         SCOPED_TRACE(file);
         EXPECT_EQ(IsFile(file), !bodies[i].empty());
-        EXPECT_EQ(ReadBytes(file), bodies[i]);
+        EXPECT_EQ(ReadBytes(file), bodies[i].empty() ? "" : PictureBytes(bodies[i]));
     }
 }
 
@@ -81,7 +81,7 @@ TEST(MainPicturesTest, NoClobberKeepsAnExistingFileAndCountsOnlyWhatStarted)
     EXPECT_EQ(lines[10], "共有 5 张宝贝主图正在下载中...");
     EXPECT_EQ(run.PicTotal(), 5);
     EXPECT_EQ(ReadBytes(folder + "1234_2.jpg"), "kept");
-    EXPECT_EQ(ReadBytes(folder + "1234_3.jpg"), "three");
+    EXPECT_EQ(ReadBytes(folder + "1234_3.jpg"), PictureBytes("three"));
     EXPECT_EQ(ReadBytes(folder + "mainpiclist.txt").find("p2.jpg"), std::string::npos);
 }
 

@@ -16,9 +16,9 @@ TTestHttpServer PictureServer()
 {
     return TTestHttpServer(std::map<std::string, TScriptedResponse>{
         {"/page.html", TScriptedResponse::Ok(kPage)},
-        {"/a.jpg", TScriptedResponse::Ok("new a")},
-        {"/b.jpg", TScriptedResponse::Ok("new b")},
-        {"/c.jpg", TScriptedResponse::Ok("new c")}});
+        {"/a.jpg", TScriptedResponse::Ok(PictureBytes("new a"))},
+        {"/b.jpg", TScriptedResponse::Ok(PictureBytes("new b"))},
+        {"/c.jpg", TScriptedResponse::Ok(PictureBytes("new c"))}});
 }
 
 bool Logged(const std::vector<std::string>& lines, const std::string& line)
@@ -38,7 +38,7 @@ TEST(RunRequest, NoClobberLeavesAPictureThatIsAlreadyThere)
     ASSERT_TRUE(test.ServeToEnd(test.Start(request)));
 
     EXPECT_EQ(ReadBytes(folder / "a.jpg"), "old a");
-    EXPECT_EQ(ReadBytes(folder / "b.jpg"), "new b");
+    EXPECT_EQ(ReadBytes(folder / "b.jpg"), PictureBytes("new b"));
     EXPECT_EQ(server.CountRequests("/a.jpg"), 0);
     const auto& lines = test.Window().lines;
     EXPECT_TRUE(Logged(lines, server.Url("/a.jpg") + " --> a.jpg 已存在，跳过"));
@@ -56,7 +56,7 @@ public:
     {
         TRecordingWindow::AddLog(text);
         if (run && text.find(" 下载中...") != std::string::npos)
-            run->Cancel();
+            run->Stop();
     }
 };
 

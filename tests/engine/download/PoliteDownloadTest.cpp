@@ -1,0 +1,287 @@
+#include "engine/download/PictureDownload.h"
+
+#include "platform/FileSystem.h"
+#include "HttpTestEnvironment.h"
+#include "TempFolder.h"
+#include "TestCertificates.h"
+#include "TestHttpServer.h"
+#include "TestTlsNginx.h"
+#include "TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono;
+using TAnswers = std::vector<TScriptedResponse>;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "picture bytes";
+
+TTestHttpServer ServerAnswering(TAnswers answers)
+{
+    auto served = std::make_shared<std::atomic<size_t>>(0);
+    return TTestHttpServer([answers = std::move(answers), served](const TRecordedRequest&) {
+        const size_t n = (*served)++;
+        return answers[std::min(n, answers.size() - 1)];
+    });
+}
+
+void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
+                   const std::string& savePath)
+{
+    auto task = std::make_unique<TPictureDownload>(run);
+    task->SetSavePath(savePath);
+    task->SetUrl(url);
+    TPictureDownload::Start(std::move(task));
+}
+
+// The reason the run logged for its one failed picture; "" when none failed.
+std::string FailureReason(TTestEngine& run, const std::string& url)
+{
+    const std::string prefix = url + " 下载失败：";
+    for (const std::string& line : run.Window().lines) {
+        if (line.rfind(prefix, 0) == 0)
+            return line.substr(prefix.size());
+    }
+    return "";
+}
+
+// Answers that asking again would not change end the picture at once with the status line;
+// the others are asked again: three attempts, or a busy server's patience.
+TEST(PoliteDownload, PermanentAnswersEndAtOnceTransientOnesAreAskedAgain)
+{
+    const struct {
+        int status;
+        int gets;
+    } cases[] = {
+        {400, 1}, {401, 1}, {403, 1}, {404, 1}, {405, 1}, {410, 1}, {414, 1}, {451, 1},
+        {408, 3}, {425, 3}, {500, 3}, {502, 3}, {504, 3},
+        {429, 4}, {503, 4},  // busy: the patience of four answers set below
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        const std::string statusLine = "HTTP/1.1 " + std::to_string(c.status) + " Because";
+        TTestHttpServer server =
+            ServerAnswering({TScriptedResponse::Status(c.status, "Because", "no")});
+        TTempFolder folder;
+        TSettings settings = FastTestSettings();
+        settings.Download.BusyPatienceAnswers = 4;
+        TTestEngine run(settings);
+        StartDownload(run.NewRun(), server.Url("/pic.png"), folder / "pic.png");
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(server.CountRequests("/pic.png"), c.gets);
+        EXPECT_EQ(run.Counters().PicFailed.load(), 1);
+        EXPECT_EQ(FailureReason(run, server.Url("/pic.png")), statusLine);
+        EXPECT_TRUE(FolderContents(folder.Path()).empty());
+    }
+}
+
+// A certificate no one vouches for is refused at the first connection, not three times.
+TEST(PoliteDownload, ARefusedCertificateEndsThePictureAtOnce)
+{
+    const TTestCertificates& files = TTestCertificates::Get();
+    TScopedEnv trust("SSL_CERT_FILE", files.otherCaFile);
+    TTestServerOptions tls;
+    tls.certificateFile = files.serverCertFile;
+    tls.keyFile = files.serverKeyFile;
+    TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok(kPng); },
+                           tls);
+    TTempFolder folder;
+    TTestEngine run;
+    StartDownload(run.NewRun(), server.Url("/pic.png"), folder / "pic.png");
+    ASSERT_TRUE(run.WaitForTasks());
+    EXPECT_EQ(server.AcceptedConnections(), 1);
+    EXPECT_EQ(run.Counters().PicFailed.load(), 1);
+    EXPECT_EQ(FailureReason(run, server.Url("/pic.png")).rfind("TLS failure: ", 0), 0u);
+}
+
+// The bytes decide: an error page or a cut signature is no picture, whatever its type says.
+TEST(PoliteDownload, OnlyPicturesAreSaved)
+{
+    const std::string page = "<!DOCTYPE html><html><body>" + std::string(1200, '.') + "</html>";
+    const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                            "width=\"1\" height=\"1\"/>";
+    const std::string bigPage = "<html>" + std::string(300000, ' ') + "</html>";
+    const struct {
+        const char* name;
+        TScriptedResponse answer;
+        std::string reason;  // "" when saved
+    } cases[] = {
+        {"an HTML page", TScriptedResponse::Ok(page),
+         "not a picture (text/html, 1,234 bytes)"},
+        {"an HTML page of no length given", TScriptedResponse{"HTTP/1.1 200 OK\r\n"
+                                                              "Connection: close\r\n\r\n" + page},
+         "not a picture (no type, 1,234 bytes)"},
+        {"a PNG signature cut short", TScriptedResponse::Ok("\x89PNG", "image/png"),
+         "not a picture (image/png, 4 bytes)"},
+        {"a long page given up early", TScriptedResponse::Ok(bigPage, "text/html; charset=utf-8"),
+         "not a picture (text/html, 300,013 bytes)"},
+        {"SVG text", TScriptedResponse::Ok(svg, "image/svg+xml"), ""},
+        {"a PNG called text", TScriptedResponse::Ok(kPng, "text/plain"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestHttpServer server = ServerAnswering({c.answer});
+        TTempFolder folder;
+        TTestEngine run;
+        StartDownload(run.NewRun(), server.Url("/pic.png"), folder / "pic.png");
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(server.CountRequests("/pic.png"), 1);
+        EXPECT_EQ(FailureReason(run, server.Url("/pic.png")), c.reason);
+        if (c.reason.empty())
+            EXPECT_EQ(FolderContents(folder.Path()).size(), 1u);
+        else
+            EXPECT_TRUE(FolderContents(folder.Path()).empty());
+    }
+}
+
+TEST(PoliteDownload, RequestHeadersAsTheyArrive)
+{
+    const struct {
+        const char* name;
+        std::string referer;  // the setting
+        std::string sent;     // what arrives; "page" for the run's page address
+    } cases[] = {
+        {"no referer", "", ""},
+        {"a referer address", "http://example.test/from", "http://example.test/from"},
+        {"the page as referer", TSettings::kRefererPage, "page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestHttpServer server = ServerAnswering({TScriptedResponse::Ok(kPng, "image/png")});
+        TTempFolder folder;
+        TSettings settings = FastTestSettings();
+        settings.UserAgent = "TestAgent/1.0 (like a browser)";
+        settings.Referer = c.referer;
+        TTestEngine run(settings);
+        const auto collection = run.Start(
+            TRunRequest{server.Url("/page.html"), folder.Path(), false});
+        StartDownload(collection, server.Url("/pic.png"), folder / "pic.png");
+        ASSERT_TRUE(run.ServeToEnd(collection));
+        bool seen = false;
+        for (const TRecordedRequest& request : server.Requests()) {
+            if (request.target != "/pic.png")
+                continue;
+            seen = true;
+            EXPECT_EQ(request.Header("User-Agent"), settings.UserAgent);
+            EXPECT_FALSE(request.HasHeader("Content-Type"));
+            EXPECT_FALSE(request.HasHeader("Accept-Encoding"));
+            const std::string accept = request.Header("Accept");
+            EXPECT_EQ(accept.find("image/webp"), std::string::npos) << accept;
+            EXPECT_EQ(accept.find("image/avif"), std::string::npos) << accept;
+            EXPECT_NE(accept.find("image/jpeg"), std::string::npos) << accept;
+            const std::string referer =
+                c.sent == "page" ? server.Url("/page.html") : c.sent;
+            EXPECT_EQ(request.Header("Referer"), referer);
+            EXPECT_EQ(request.HasHeader("Referer"), !referer.empty());
+        }
+        EXPECT_TRUE(seen);
+    }
+}
+
+// However many pictures wait, one server never has more connections open than the cap;
+// kept-alive connections carry the next pictures.
+TEST(PoliteDownload, ConnectionsToOneServerStayWithinTheCap)
+{
+    constexpr int kPictures = 60;
+    for (const int cap : {8, 3}) {
+        SCOPED_TRACE(cap);
+        TTestServerOptions keepAlive;
+        keepAlive.keepAlive = true;
+        TTestHttpServer server(
+            [](const TRecordedRequest&) {
+                std::this_thread::sleep_for(milliseconds(20));
+                return TScriptedResponse::KeepAlive(kPng);
+            },
+            keepAlive);
+        TTempFolder folder;
+        TSettings settings = FastTestSettings();
+        settings.Download.MaxConnectionsPerServer = cap;
+        TTestEngine run(settings);
+        const auto collection = run.NewRun();
+        for (int i = 0; i < kPictures; ++i)
+            StartDownload(collection, server.Url("/" + std::to_string(i) + ".png"),
+                          folder / (std::to_string(i) + ".png"));
+        ASSERT_TRUE(run.WaitForTasks());
+        EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+        EXPECT_LE(server.MostConnectionsAtOnce(), cap);
+        EXPECT_GE(server.MostConnectionsAtOnce(), 2);
+        EXPECT_LE(server.AcceptedConnections(), cap + 2);
+    }
+}
+
+// Over HTTP/2 the requests in flight to one server rise above the cap of connections: the
+// streams of one or two connections carry them.
+TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    constexpr int kPictures = 400;
+    TTempFolder site;
+    for (int i = 0; i < kPictures; ++i)
+        WriteBytes(site / (std::to_string(i) + ".png"), kPng + std::string(100000, 'p'));
+    TTestTlsNginx nginx(site.Path());
+    TTempFolder folder;
+    TTestEngine run;
+    const auto collection = run.NewRun();
+    for (int i = 0; i < kPictures; ++i)
+        StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
+                      folder / (std::to_string(i) + ".png"));
+    int peakInFlight = 0;
+    ASSERT_TRUE(run.Ui().ServeUntil(
+        [&] {
+            peakInFlight = std::max(peakInFlight, TDownloadScheduler::Instance().InFlight());
+            return TThread::RunningCount() == 0;
+        },
+        seconds(120)));
+    EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+    EXPECT_GT(peakInFlight, FastTestSettings().Download.MaxConnectionsPerServer);
+    const std::string log = nginx.AccessLog();
+    EXPECT_EQ(log.find("HTTP/1.1"), std::string::npos);
+    std::printf("most requests in flight over HTTP/2: %d\n", peakInFlight);
+}
+
+// Stop ends a picture that drips its body and one that waits out a long Retry-After at
+// once: no part file stays, and each ends as interrupted.
+TEST(PoliteDownload, StopEndsTransfersAndWaitsAtOnce)
+{
+    TScriptedResponse dripping = TScriptedResponse::Ok(kPng + std::string(100000, 'd'));
+    dripping.stallAfterBytes = dripping.HeadBytes() + kPng.size() + 10;
+    dripping.dripMs = 100;
+    const TScriptedResponse waitLong =
+        TScriptedResponse::Status(503, "Service Unavailable", "", "Retry-After: 50\r\n");
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        return request.target == "/drip.png" ? dripping : waitLong;
+    });
+    TTempFolder folder;
+    TTestEngine run;
+    const auto collection = run.NewRun();
+    StartDownload(collection, server.Url("/drip.png"), folder / "drip.png");
+    StartDownload(collection, server.Url("/wait.png"), folder / "wait.png");
+    // Stop once the dripping body has a part file and the other picture waits.
+    ASSERT_TRUE(run.Ui().ServeUntil(
+        [&] {
+            bool part = false;
+            for (const auto& [name, bytes] : FolderContents(folder.Path()))
+                part = part || IsPartFileName(name);
+            return part && server.CountRequests("/wait.png") == 1;
+        },
+        seconds(20)));
+    const auto stopped = steady_clock::now();
+    collection->Stop();
+    ASSERT_TRUE(run.WaitForTasks(seconds(20)));
+    EXPECT_LT(steady_clock::now() - stopped, seconds(3));
+    EXPECT_EQ(run.Counters().PicFailed.load(), 2);
+    EXPECT_EQ(FailureReason(run, server.Url("/drip.png")), "已中断");
+    EXPECT_EQ(FailureReason(run, server.Url("/wait.png")), "已中断");
+    EXPECT_TRUE(FolderContents(folder.Path()).empty());
+    EXPECT_EQ(server.CountRequests("/wait.png"), 1);
+}
+
+}  // namespace
