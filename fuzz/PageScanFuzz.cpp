@@ -1,0 +1,27 @@
+// Any bytes as a page: the scan that finds its pictures, its style sheets and srcset lists.
+#include "engine/page/PagePictures.h"
+#include "engine/page/ResolveUrl.h"
+#include "engine/page/SrcsetCandidates.h"
+#include "engine/page/StyleReferences.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Every sheet the page links is the same bytes again, so sheets are scanned too.
+    const TFetchText fetch = [&](const std::string& url, std::string& body,
+                                 std::string& finalUrl) {
+        body = bytes;
+        finalUrl = url;
+        return true;
+    };
+    ScanPagePictures(bytes, "http://h.example/dir/page.html", fetch,
+                     [](const std::string& address) { (void)CleanedAddress(address); },
+                     TScanBounds{1000, 4});
+    (void)StylePictureReferences(bytes);
+    (void)LargestCandidate(SrcsetCandidates(bytes));
+    return 0;
+}
