@@ -4,7 +4,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -23,7 +25,100 @@ bool Part(CURLU* url, CURLUPart part, unsigned flags, std::string& text)
     return true;
 }
 
+bool IsUnreserved(unsigned char c)
+{
+    return IsAsciiAlphanumeric(static_cast<char>(c)) || c == '-' || c == '.' || c == '_'
+           || c == '~';
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Appends text with its escapes in normal form; a "%" not followed by two hex digits stays.
+void AppendEscapesNormal(std::string_view text, std::string& out)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low < 0) {
+            out += text[i];
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(high * 16 + low);
+        if (IsUnreserved(byte)) {
+            out += static_cast<char>(byte);
+        } else {
+            out += '%';
+            out += kHex[high];
+            out += kHex[low];
+        }
+        i += 2;
+    }
+}
+
+bool IsSchemeByte(char c)
+{
+    return IsAsciiAlphanumeric(c) || c == '+' || c == '-' || c == '.';
+}
+
 }  // namespace
+
+std::string NormalizedUrl(const std::string& url)
+{
+    std::string out;
+    out.reserve(url.size() + 1);
+    const size_t colon = url.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 0 && IsAsciiLetter(url[0])
+                           && std::all_of(url.begin(), url.begin() + colon, IsSchemeByte)
+                           && url.compare(colon, 3, "://") == 0;
+    if (!hasScheme) {
+        AppendEscapesNormal(url, out);
+        return out;
+    }
+    const std::string scheme = LowerAscii(url.substr(0, colon));
+    out += scheme;
+    out += "://";
+    const size_t authorityStart = colon + 3;
+    const size_t authorityEnd = std::min(url.find_first_of("/?#", authorityStart), url.size());
+    std::string_view authority(url.data() + authorityStart, authorityEnd - authorityStart);
+    const size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) {
+        AppendEscapesNormal(authority.substr(0, at + 1), out);
+        authority.remove_prefix(at + 1);
+    }
+    // The port follows the last ":" that is not inside an IPv6 address's brackets.
+    const size_t bracket = authority.rfind(']');
+    size_t portColon = authority.rfind(':');
+    if (portColon != std::string_view::npos && bracket != std::string_view::npos
+        && portColon < bracket)
+        portColon = std::string_view::npos;
+    std::string_view host = authority.substr(0, portColon);
+    std::string_view port = portColon == std::string_view::npos
+                                ? std::string_view()
+                                : authority.substr(portColon + 1);
+    std::string hostOut;
+    AppendEscapesNormal(host, hostOut);
+    out += LowerAscii(std::move(hostOut));
+    const bool defaultPort = (scheme == "http" && port == "80")
+                             || (scheme == "https" && port == "443");
+    if (!port.empty() && !defaultPort) {
+        out += ':';
+        out.append(port.data(), port.size());
+    }
+    if (authorityEnd == url.size() || url[authorityEnd] != '/')
+        out += '/';
+    AppendEscapesNormal(std::string_view(url).substr(authorityEnd), out);
+    return out;
+}
 
 bool ReadUrlParts(const std::string& url, TUrlParts& parts)
 {

@@ -13,3 +13,12 @@ struct TUrlParts {
 
 // False when libcurl refuses the address or knows no port for its scheme.
 bool ReadUrlParts(const std::string& url, TUrlParts& parts);
+
+// The address in RFC 3986's normal form, under which two addresses name the same resource
+// when their texts are equal: scheme and host in small letters, the scheme's default port
+// (80 for http, 443 for https) and an empty port dropped, escapes of unreserved characters
+// (letters, digits, "-", ".", "_", "~") decoded, the hex digits of the other escapes in
+// capitals, an empty path as "/". Path, query and fragment keep their letter case and every
+// other byte. Plain string work, no parser's say: text without "scheme://" only has its
+// escapes put in normal form.
+std::string NormalizedUrl(const std::string& url);

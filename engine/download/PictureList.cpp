@@ -1,6 +1,7 @@
 #include "engine/download/PictureList.h"
 
 #include "platform/FileSystem.h"
+#include "platform/UrlParts.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,13 +48,12 @@ std::string TListedPicture::MovedTo(const std::string& path) const
 
 bool TPictureList::HasAddress(const std::string& address) const
 {
-    // Names end before their first "=", so an address holding one never equals a name.
-    return names_.Contains(address);
+    return addresses_.Contains(NormalizedUrl(address));
 }
 
 TListedPicture TPictureList::AddPicture(const std::string& address, const std::string& path)
 {
-    names_.Insert(std::string_view(address).substr(0, address.find('=')));
+    addresses_.Insert(NormalizedUrl(address));
     std::string entry;
     entry.reserve(address.size() + 1 + path.size());
     entry.append(address).append(1, '=').append(path);

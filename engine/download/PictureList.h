@@ -34,8 +34,9 @@ private:
 // Pictures one collector started, as "address=path" entries in the order added.
 class TPictureList {
 public:
-    // True when an entry's name (its text before the first "=") equals address over the
-    // whole length, ASCII letter case ignored.
+    // True when a picture was added under an address equal to this one in normal form
+    // (NormalizedUrl): "/cs/aBc9.jpg" and "/cs/AbC9.jpg" are two pictures on a server that
+    // tells capitals apart, as image hosts' ids do.
     bool HasAddress(const std::string& address) const;
     TListedPicture AddPicture(const std::string& address, const std::string& path);
     // Creates or replaces the file: every entry followed by CR LF, in one write.
@@ -46,6 +47,6 @@ public:
 
 private:
     const std::shared_ptr<TListEntries> list_ = std::make_shared<TListEntries>();
-    // Every entry's name once, so that a look-up need not walk over every entry.
-    TNameSet names_{TNameSet::TCase::IgnoreAscii};
+    // Every entry's address once in normal form, so that a look-up need not walk the list.
+    TNameSet addresses_;
 };

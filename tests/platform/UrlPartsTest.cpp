@@ -33,3 +33,42 @@ TEST(UrlParts, ReadsSchemeHostPortAndQueryAsLibcurlDoes)
         EXPECT_EQ(parts.query, c.query);
     }
 }
+
+// Equal normal forms mean one resource; everything the server may tell apart stays apart.
+TEST(UrlParts, NormalFormFoldsOnlyWhatNamesNoDifference)
+{
+    const struct {
+        std::string url;
+        std::string normal;
+    } cases[] = {
+        {"http://h/a.jpg", "http://h/a.jpg"},
+        {"HTTP://Img.Example.COM/a.jpg", "http://img.example.com/a.jpg"},
+        {"http://h/cs/aBc9.jpg", "http://h/cs/aBc9.jpg"},
+        {"http://h/p?Id=AbC#Top", "http://h/p?Id=AbC#Top"},
+        {"http://h:80/a.jpg", "http://h/a.jpg"},
+        {"https://h:443/a.jpg", "https://h/a.jpg"},
+        {"https://h:80/a.jpg", "https://h:80/a.jpg"},
+        {"http://h:443/a.jpg", "http://h:443/a.jpg"},
+        {"http://h:8080/a.jpg", "http://h:8080/a.jpg"},
+        {"http://h:/a.jpg", "http://h/a.jpg"},
+        {"http://h", "http://h/"},
+        {"http://h?q=1", "http://h/?q=1"},
+        {"http://h#f", "http://h/#f"},
+        {"http://h/a%7Eb.jpg", "http://h/a~b.jpg"},
+        {"http://h/%41%62%2d%2E%5f%30.jpg", "http://h/Ab-._0.jpg"},
+        {"http://h/a%2fb%3a%e4%20.jpg", "http://h/a%2Fb%3A%E4%20.jpg"},
+        {"http://h/a%2Fb.jpg?x=%7e%2f", "http://h/a%2Fb.jpg?x=~%2F"},
+        {"http://h/100%.jpg?p=%g1%", "http://h/100%.jpg?p=%g1%"},
+        {"http://User:Pw@H.example:80/a", "http://User:Pw@h.example/a"},
+        {"http://[::1]:80/a", "http://[::1]/a"},
+        {"http://[FE80::1]/a", "http://[fe80::1]/a"},
+        {"http://[::1]/a", "http://[::1]/a"},
+        {"http://%48ost/a", "http://host/a"},
+        {"HTTP://127.0.0.1:18000/a%7Eb.jpg", "http://127.0.0.1:18000/a~b.jpg"},
+        {"not an address %7e", "not an address ~"},
+        {"mailto:A@B", "mailto:A@B"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NormalizedUrl(c.url), c.normal) << c.url;
+}

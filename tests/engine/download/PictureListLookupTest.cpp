@@ -1,4 +1,5 @@
 #include "engine/download/PictureList.h"
+#include "platform/UrlParts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,12 @@
 namespace {
 
 // The repeat test as a plain walk over the entries: the answer the list must keep giving.
-bool LinearHasAddress(const std::vector<std::string>& entries, const std::string& address)
+bool LinearHasAddress(const std::vector<std::string>& added, size_t count,
+                      const std::string& address)
 {
-    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    for (const std::string& entry : entries) {
-        const std::string name = entry.substr(0, entry.find('='));
-        if (name.size() != address.size())
-            continue;
-        bool equal = true;
-        for (size_t i = 0; i < name.size() && equal; ++i)
-            equal = fold(name[i]) == fold(address[i]);
-        if (equal)
+    for (size_t i = 0; i < count; ++i)
+        if (NormalizedUrl(added[i]) == NormalizedUrl(address))
             return true;
-    }
     return false;
 }
 
@@ -33,7 +27,7 @@ void ExpectLinearAnswers(const std::vector<std::string>& added,
         if (step > 0)
             list.AddPicture(added[step - 1], "/pictures/p=" + std::to_string(step) + ".jpg");
         for (const std::string& probe : probes)
-            ASSERT_EQ(list.HasAddress(probe), LinearHasAddress(list.Entries(), probe))
+            ASSERT_EQ(list.HasAddress(probe), LinearHasAddress(added, step, probe))
                 << "probe \"" << probe << "\" after " << step << " entries";
     }
 }
@@ -45,9 +39,10 @@ TEST(PictureListLookup, AnswersAsTheLinearWalkOnTrickyAddresses)
     const std::vector<std::string> added = {
         "http://h/a.jpg",
         "HTTP://H/B.JPG",
-        "http://h/show.php?id=1",   // name ends before "="
-        "http://h/show.php?id=1",   // the same again: still never found as itself
-        "=starts.with.equals",      // empty name
+        "http://h/show.php?id=1",   // "=" in the query
+        "http://h/show.php?id=1",   // the same again
+        "=starts.with.equals",
+        "HTTP://Cs.H:80/aBc9%7e%2f.jpg",  // one picture of many spellings
         "http://h/x.jpg?v=2=3",
         "http://h/\xC4.jpg",        // non-ASCII capital stays as it is
         "http://h/@[\\]^_.gif",     // bytes 0x20 below their small-letter neighbours
@@ -62,14 +57,16 @@ TEST(PictureListLookup, AnswersAsTheLinearWalkOnTrickyAddresses)
         "starts.with.equals", "http://h/x.jpg?v", "http://h/x.jpg?v=2", "http://h/\xC4.jpg",
         "http://h/\xE4.jpg", "http://h/@[\\]^_.gif", "http://h/`{|}~_.gif", kNul,
         std::string("A\0B", 3), std::string("a\0c", 3), "a", "=",
+        "http://cs.h/aBc9~%2F.jpg", "http://cs.h/aBc9%7E%2f.jpg", "http://cs.h/abc9~%2F.jpg",
+        "http://cs.h:8080/aBc9~%2F.jpg", "http://cs.h/aBc9~/.jpg", "HTTP://H/B.JPG",
     };
     ExpectLinearAnswers(added, probes);
 }
 
-// Every text of up to three bytes from letters, their folded neighbours and "=".
+// Every text of up to three bytes from letters, their folded neighbours, "=" and escapes.
 TEST(PictureListLookup, AnswersAsTheLinearWalkOnEveryShortText)
 {
-    const std::string alphabet = std::string("aAzZ@`[{=\xE4\xC4") + '\0';
+    const std::string alphabet = std::string("aAzZ@`[{=\xE4\xC4%7e") + '\0';
     std::vector<std::string> texts = {""};
     for (size_t begin = 0, length = 1; length <= 3; ++length) {
         const size_t end = texts.size();
@@ -85,7 +82,7 @@ TEST(PictureListLookup, AnswersAsTheLinearWalkOnEveryShortText)
     for (const std::string& address : added)
         list.AddPicture(address, "/p.jpg");
     for (const std::string& probe : texts)
-        ASSERT_EQ(list.HasAddress(probe), LinearHasAddress(list.Entries(), probe))
+        ASSERT_EQ(list.HasAddress(probe), LinearHasAddress(added, added.size(), probe))
             << "probe of " << probe.size() << " bytes";
 }
 
