@@ -28,6 +28,7 @@ enum TLongOnly {
     kKeepTinyOption,
     kReportOption,
     kRefererOption,
+    kNoLinkedOption,
 };
 // More connections to one server than this are what rate limiters are written against.
 constexpr long kMostConnectionsPerServer = 64;
@@ -42,6 +43,7 @@ const option kLongOptions[] = {
     {"tries", required_argument, nullptr, 't'},
     {"wait", required_argument, nullptr, 'w'},
     {"no-clobber", no_argument, nullptr, kNoClobberOption},
+    {"no-linked", no_argument, nullptr, kNoLinkedOption},
     {"header", required_argument, nullptr, kHeaderOption},
     {"load-cookies", required_argument, nullptr, kLoadCookiesOption},
     {"limit-rate", required_argument, nullptr, kLimitRateOption},
@@ -282,6 +284,9 @@ std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool
     case kKeepTinyOption:
         parsed.Keep.SkipTiny = false;
         return {};
+    case kNoLinkedOption:
+        parsed.NoLinked = true;
+        return {};
     case ':':
     case '?':
         return OptionRefusal(seen, argv);
@@ -414,6 +419,9 @@ std::string HelpText()
            "  -i, --input-file=FILE   read addresses from FILE, one a line ('#' starts a\n"
            "                          comment; '-' reads standard input)\n"
            "      --no-clobber        do not fetch a picture whose file already exists\n"
+           "      --no-linked         leave out the pictures a page only links to (<a href>\n"
+           "                          to a picture file) or names for sharing (og:image,\n"
+           "                          twitter:image)\n"
            "  -U, --user-agent=TEXT   send TEXT as User-Agent (default: a desktop browser's)\n"
            "      --referer=URL       send URL as Referer; 'page' sends the page's address\n"
            "                          with the pictures' requests\n"

@@ -18,6 +18,7 @@ struct TCliArgs {
     bool HasFolder = false;
     bool Quiet = false;
     bool NoClobber = false;
+    bool NoLinked = false;  // --no-linked: no pictures behind links or named for sharing
     std::string ReportFile;  // --report: JSON Lines; "-" for standard output
     int TimeoutMs = 0;       // -T; 0 keeps the built-in read time-outs
     TRequestOptions Requests;

@@ -69,6 +69,7 @@ TSettings SettingsFor(const TCliArgs& args)
     settings.Keep = args.Keep;
     settings.Keep.WantFacts = !args.ReportFile.empty();
     settings.ReadableNames = true;
+    settings.LinkedPictures = !args.NoLinked;
     ApplyRequestOptions(args, settings);
     return settings;
 }

@@ -49,6 +49,8 @@ struct TSettings {
     TRequestOptions Requests;
     TPictureRules Keep;
     bool ReadableNames = false;  // percent-encoded UTF-8 in picture names decoded
+    // Full-size pictures behind a page's links and its og:image / twitter:image taken too.
+    bool LinkedPictures = true;
 
     static TSettings FromBuild();
 

@@ -41,7 +41,8 @@ void TGenericCollector::Collect(const std::string& url)
     };
     int count = 0;
     const TSettings& settings = host_.Settings();
-    const TScanBounds bounds{settings.MaxPageReferences, settings.MaxStyleSheets};
+    const TScanBounds bounds{settings.MaxPageReferences, settings.MaxStyleSheets,
+                             settings.LinkedPictures};
     const TScanSkipped skipped = ScanPagePictures(
         page, pageUrl, fetchSheet,
         [&](const std::string& address) {

@@ -1,5 +1,6 @@
 #include "engine/page/InertMarkup.h"
 
+#include "engine/page/PictureAddressShape.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
@@ -55,12 +56,18 @@ bool IsPictureAttribute(std::string_view name)
 size_t InertTagEnd(std::string_view page, size_t open)
 {
     size_t at = open + 1;
-    if (at < page.size() && page[at] == '/')
+    const bool endTag = at < page.size() && page[at] == '/';
+    if (endTag)
         ++at;
     const size_t nameStart = at;
     while (at < page.size() && IsAsciiAlphanumeric(page[at]))
         ++at;
     if (at == nameStart || !IsInertElement(page.substr(nameStart, at - nameStart)))
+        return std::string_view::npos;
+    // A link to a picture counts, and so does where a link ends: what it wraps is its
+    // thumbnail.
+    const bool link = at - nameStart == 1 && LowerAscii(page[nameStart]) == 'a';
+    if (link && endTag)
         return std::string_view::npos;
     while (at < page.size()) {
         const size_t blanksStart = at;
@@ -97,7 +104,8 @@ size_t InertTagEnd(std::string_view page, size_t open)
             if (close == std::string_view::npos)
                 return std::string_view::npos;
             const std::string_view value = page.substr(at + 1, close - at - 1);
-            if (value.find_first_of("<>") != std::string_view::npos)
+            if (value.find_first_of("<>") != std::string_view::npos
+                || (link && HasPictureExtension(value)))
                 return std::string_view::npos;
             at = close + 1;
         } else {
@@ -105,7 +113,8 @@ size_t InertTagEnd(std::string_view page, size_t open)
             while (at < page.size() && !IsAsciiWhitespace(page[at])
                    && std::string_view("\"'<>=`").find(page[at]) == std::string_view::npos)
                 ++at;
-            if (at == valueStart)
+            if (at == valueStart
+                || (link && HasPictureExtension(page.substr(valueStart, at - valueStart))))
                 return std::string_view::npos;
         }
     }

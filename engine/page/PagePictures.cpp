@@ -28,9 +28,11 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
     std::set<std::string> fetchedSheets;
     std::string address;
     for (const TPageReference& reference : found.references) {
+        if (reference.kind == TReferenceKind::Linked && !bounds.Linked)
+            continue;
         if (!resolver.Resolve(reference.value, address))
             continue;
-        if (reference.kind == TReferenceKind::Picture) {
+        if (reference.kind != TReferenceKind::Stylesheet) {
             handOn(address);
             continue;
         }

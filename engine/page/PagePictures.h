@@ -17,6 +17,7 @@ using TOnPictureAddress = std::function<void(const std::string& address)>;
 struct TScanBounds {
     int MaxPictures = std::numeric_limits<int>::max();  // addresses handed on, repeats too
     int MaxSheets = std::numeric_limits<int>::max();    // style sheets fetched
+    bool Linked = true;  // pictures behind links and named for sharing taken too
 };
 struct TScanSkipped {
     int Pictures = 0;

@@ -93,6 +93,8 @@ public:
     void StartElement(const std::string& name, const std::vector<TAttribute>& attributes);
     void EndElement(const std::string& name);
     void Text(const xmlChar* text, int length);
+    // After the last chunk: drops the places links' pictures left.
+    void Finish();
 
 private:
     void Add(const std::string& value, TReferenceKind kind = TReferenceKind::Picture);
@@ -102,12 +104,19 @@ private:
     void Source(const std::vector<TAttribute>& attributes);
     void OtherAttributes(const std::string& element, const std::vector<TAttribute>& attributes);
     void FlushPicture();
+    void Link(const std::vector<TAttribute>& attributes);
+    void LinkAfterThumbnail();
+    void Meta(const std::vector<TAttribute>& attributes);
 
     bool inStyle_ = false;
     std::string styleText_;
     int pictureDepth_ = 0;
     std::vector<TPictureSource> sources_;
     bool haveBase_ = false;
+    // The pictures of the link open now, and where they stand until its thumbnail comes.
+    std::vector<TPageReference> link_;
+    size_t linkAt_ = 0;
+    bool linkMoved_ = false;  // some link's pictures left their place empty
 };
 
 const std::string* ValueOf(const std::vector<TAttribute>& attributes, std::string_view name)
@@ -161,6 +170,14 @@ void TReferenceFinder::StartElement(const std::string& name,
         if (pictureDepth_ > 0)
             FlushPicture();
         Image(attributes);
+        OtherAttributes(name, attributes);
+        LinkAfterThumbnail();
+        return;
+    } else if (name == "a"sv) {
+        Link(attributes);
+        return;
+    } else if (name == "meta"sv) {
+        Meta(attributes);
     } else if (name == "picture"sv) {
         ++pictureDepth_;
         sources_.clear();
@@ -207,6 +224,8 @@ void TReferenceFinder::EndElement(const std::string& name)
     } else if (name == "picture"sv && pictureDepth_ > 0) {
         FlushPicture();
         --pictureDepth_;
+    } else if (name == "a"sv) {
+        link_.clear();
     }
 }
 
@@ -294,6 +313,68 @@ void TReferenceFinder::FlushPicture()
     sources_.clear();
 }
 
+// A link's own picture and those its data- attributes name wait, in their place, for the
+// thumbnail the link wraps; its style and background pictures are its own and stay.
+void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
+{
+    link_.clear();
+    const size_t before = found.references.size();
+    if (const std::string* href = ValueOf(attributes, "href"))
+        if (HasPictureExtension(TrimmedView(*href)) && !IsDataAddress(*href))
+            Add(*href, TReferenceKind::Linked);
+    std::vector<TAttribute> data;
+    std::vector<TAttribute> own;
+    for (const TAttribute& attribute : attributes)
+        (attribute.name.compare(0, 5, "data-") == 0 ? data : own).push_back(attribute);
+    OtherAttributes("a", data);
+    link_.assign(found.references.begin() + static_cast<std::ptrdiff_t>(before),
+                 found.references.end());
+    linkAt_ = before;
+    OtherAttributes("a", own);
+}
+
+void TReferenceFinder::LinkAfterThumbnail()
+{
+    if (link_.empty())
+        return;
+    for (size_t i = 0; i < link_.size(); ++i)
+        found.references[linkAt_ + i].value.clear();
+    found.references.insert(found.references.end(), link_.begin(), link_.end());
+    link_.clear();
+    linkMoved_ = true;
+}
+
+// The picture a page names for sharing: og:image and its forms, twitter:image.
+void TReferenceFinder::Meta(const std::vector<TAttribute>& attributes)
+{
+    static const std::string_view kSharedPicture[] = {
+        "og:image", "og:image:url", "og:image:secure_url", "twitter:image", "twitter:image:src"};
+    const std::string* content = ValueOf(attributes, "content");
+    if (!content)
+        return;
+    for (const std::string_view key : {"property"sv, "name"sv}) {
+        const std::string* value = ValueOf(attributes, key);
+        if (!value)
+            continue;
+        const std::string lowered = LowerAscii(Trimmed(*value));
+        if (std::find(std::begin(kSharedPicture), std::end(kSharedPicture), lowered)
+            != std::end(kSharedPicture)) {
+            Add(*content, TReferenceKind::Linked);
+            return;
+        }
+    }
+}
+
+void TReferenceFinder::Finish()
+{
+    link_.clear();
+    if (linkMoved_)
+        found.references.erase(
+            std::remove_if(found.references.begin(), found.references.end(),
+                           [](const TPageReference& reference) { return reference.value.empty(); }),
+            found.references.end());
+}
+
 // Attributes that name pictures on any element.
 void TReferenceFinder::OtherAttributes(const std::string& element,
                                        const std::vector<TAttribute>& attributes)
@@ -333,8 +414,9 @@ bool Is(const xmlChar* text, const char* word)
 // The parser gives tag and attribute names in small letters.
 bool MayNamePicture(const xmlChar* name, const xmlChar** attributes)
 {
-    static const char* const kElements[] = {"img",   "picture", "source", "style",  "base",
-                                            "link",  "input",   "video",  "image", "feimage"};
+    static const char* const kElements[] = {"img",  "picture", "source", "style",
+                                            "base", "link",    "input",  "video",
+                                            "image", "feimage", "meta"};
     for (const char* element : kElements)
         if (Is(name, element))
             return true;
@@ -344,6 +426,11 @@ bool MayNamePicture(const xmlChar* name, const xmlChar** attributes)
             || Is(at[0], "style"))
             return true;
     }
+    if (Is(name, "a"))
+        for (const xmlChar** at = attributes; at && at[0]; at += 2)
+            if (Is(at[0], "href") && at[1]
+                && HasPictureExtension(reinterpret_cast<const char*>(at[1])))
+                return true;
     return false;
 }
 
@@ -359,7 +446,7 @@ void OnStartElement(void* context, const xmlChar* name, const xmlChar** attribut
 
 void OnEndElement(void* context, const xmlChar* name)
 {
-    if (Is(name, "style") || Is(name, "picture"))
+    if (Is(name, "style") || Is(name, "picture") || Is(name, "a"))
         FinderOf(context).EndElement(LowerAscii(PageBytes(name)));
 }
 
@@ -424,5 +511,6 @@ TPageReferences FindMarkupReferences(std::string_view page)
         htmlParseChunk(parser.get(), page.data() + at, static_cast<int>(slice), last ? 1 : 0);
         at += slice;
     } while (at < page.size());
+    finder.Finish();
     return finder.found;
 }

@@ -4,8 +4,10 @@
 #include <string_view>
 #include <vector>
 
-// What one reference of a page is: a picture, or a style sheet whose pictures count too.
-enum class TReferenceKind { Picture, Stylesheet };
+// What one reference of a page is: a picture, a style sheet whose pictures count too, or a
+// picture the page links to or names for sharing (an <a href> to a picture, og:image,
+// twitter:image), which the page itself does not show.
+enum class TReferenceKind { Picture, Stylesheet, Linked };
 
 struct TPageReference {
     std::string value;  // as the page writes it, character references decoded
@@ -28,7 +30,11 @@ struct TPageReferences {
 // widths), <input type=image>, <video poster>, SVG <image href>, background attributes,
 // data- attributes holding a picture address, url() and image-set() pictures of style
 // attributes and <style> blocks, and the sheets of <link rel=stylesheet> and of a <style>
-// block's @import (before the block's pictures), whose pictures the caller adds.
+// block's @import (before the block's pictures), whose pictures the caller adds. Linked:
+// an <a href> whose path ends in a picture extension, and the <meta> og:image,
+// og:image:url, og:image:secure_url, twitter:image and twitter:image:src contents; a link's
+// href and its data- pictures come right after the first <img> the link wraps, else where
+// the link opens.
 // Values keep the page's bytes; nothing is resolved, filtered by scheme or fetched.
 // Reads WithoutInertMarkup(page), which gives the same references as the page itself.
 TPageReferences FindPageReferences(std::string_view page);

@@ -53,7 +53,7 @@ TEST(PagePictures, AddressesInPageOrder)
     const std::vector<std::string> addresses = {
         "http://h/wedding/img/bg.jpg", "http://h/elsewhere/m.gif",
         "http://h/wedding/img/Body.PNG", "http://h/wedding/pics/C.jpg",
-        "http://h/top.gif", "http://cdn.example/a.webp",
+        "http://h/top.gif", "http://h/wedding/big.jpg", "http://cdn.example/a.webp",
         "http://h/up.jpg?a=1&b=2",
     };
     EXPECT_EQ(scan.addresses, addresses);

@@ -24,7 +24,8 @@ std::vector<std::string> ValuesOf(const std::string& page)
     std::vector<std::string> values;
     for (const TPageReference& reference : FindPageReferences(page).references)
         values.push_back(reference.kind == TReferenceKind::Stylesheet ? "sheet:" + reference.value
-                                                                       : reference.value);
+                         : reference.kind == TReferenceKind::Linked ? "linked:" + reference.value
+                                                                     : reference.value);
     return values;
 }
 
@@ -111,6 +112,51 @@ TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
     }
 }
 
+// Full-size pictures behind links come after the thumbnail they wrap; shared pictures where
+// the page names them.
+TEST(PageReferences, PicturesBehindLinksAndSharedPictures)
+{
+    const struct {
+        const char* what;
+        std::string page;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"after the thumbnail it wraps",
+         "<a href=\"large/1.jpg\" class=box><div><img src=\"small/1.jpg\"></div></a>"
+         "<A HREF=\"/Up.JPEG\"><IMG SRC=\"/t.jpg\"></A>",
+         {"small/1.jpg", "linked:large/1.jpg", "/t.jpg", "linked:/Up.JPEG"}},
+        {"where it opens when it wraps no picture, and not the next one's",
+         "<a href=\"/full.PNG?v=2\">full</a><img src=next.jpg><a href='w.webp#x'>w</a>",
+         {"linked:/full.PNG?v=2", "next.jpg", "linked:w.webp#x"}},
+        {"links to anything else are no pictures",
+         "<a href=\"https://vimeo.com/1\"><img src=v.jpg></a><a href=\"./clip.mp4\">c</a>"
+         "<a href=\"#inline\">i</a><a href=\"page.html\">p</a><a href=\"/img.jpg/\">d</a>"
+         "<a href=\"data:image/png;base64,iVBOR.png\">x</a><a>none</a>",
+         {"v.jpg"}},
+        {"the link's data- pictures beside it, its own style where it stands",
+         "<a href=\"/photo/7\" data-full=\"/f/7.jpg\" data-caption=\"a b\" "
+         "style=\"background:url(bg.png)\"><img src=\"/t/7.jpg\"></a>",
+         {"bg.png", "/t/7.jpg", "/f/7.jpg"}},
+        {"only the first thumbnail, also inside a picture element",
+         "<a href=z.jpg><img src=t1.jpg><img src=t2.jpg></a>"
+         "<a href=big.jpg><picture><source srcset=\"s.webp 600w\"><img src=f.jpg></picture></a>",
+         {"t1.jpg", "linked:z.jpg", "t2.jpg", "s.webp", "f.jpg", "linked:big.jpg"}},
+        {"og:image and twitter:image",
+         "<head><meta property=\"og:image\" content=\"/og.jpg\">"
+         "<meta property=OG:IMAGE:SECURE_URL content=\"https://h/s.jpg\">"
+         "<meta property=og:image:url content=/u.png><meta name=twitter:image:src content=/ts>"
+         "<meta name=\"twitter:image\" content=\" /tw \"><meta name=description content=/d.jpg>"
+         "<meta property=\"og:title\" content=\"t.jpg\"><meta property=og:image></head>",
+         {"linked:/og.jpg", "linked:https://h/s.jpg", "linked:/u.png", "linked:/ts",
+          "linked:/tw"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValuesOf(c.page), c.references) << c.what;
+        EXPECT_EQ(FindPageReferences(c.page).references,
+                  FindMarkupReferences(c.page).references) << c.what;
+    }
+}
+
 // Dropping inert text and tags before the parse changes nothing the parser finds.
 TEST(PageReferences, InertMarkupHoldsNoReference)
 {
@@ -127,6 +173,8 @@ TEST(PageReferences, InertMarkupHoldsNoReference)
         "<style>p</style><div\nclass=\"x\"\n>t</div><span class=a/b>u</span><img src=z.jpg>",
         "<img alt=\"<b class='x'>bold</b>\" src=alt.jpg><p class=\"a<b\">",
         "<picture><div><source srcset=\"p.jpg 9w\"></div><img src=pi.jpg></picture>",
+        "<a href=x.html><a href=\"b.jpg\"><p></a><img src=after.jpg><a href=c.gif>",
+        "<a href=b.jpg title='<p>'><img src=t.jpg></A><a href=d.jpg>d</a >",
     };
     for (const std::string& page : tricky)
         EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)
