@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -119,8 +120,8 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
         {"/never.jpg", "never.jpg"},
         {"/deep/back.jpg", "back.jpg"},
         {"/deep/dir/rel/pic.jpeg", "pic.jpeg"},
+        {"/caps/big.jpg", "big.jpg"},
         {"/show.php?id=3", "show.php.gif"},
-        {"/show.php?id=3", "<stamp>_show.php.gif"},
         {"/nodot", "nodot.gif"},
         {"/script.asp", "script.asp.gif"},
         {"/old.jpg", "<stamp>_old.jpg"},
@@ -156,10 +157,107 @@ TEST(GenericPage, CollectsEveryPictureOfAPage)
     EXPECT_EQ(MaskStamps(ReadBytes(folder / "piclist.txt")), list);
     files["piclist.txt"] = ReadBytes(folder / "piclist.txt");
     EXPECT_EQ(MaskedContents(folder.Path()), files);
-    EXPECT_EQ(server.CountRequests("/show.php?id=3"), 2);
+    EXPECT_EQ(server.CountRequests("/show.php?id=3"), 1);
     EXPECT_EQ(server.CountRequests("/Caps/Big.JPG"), 1);
-    EXPECT_EQ(server.CountRequests("/caps/big.jpg"), 0);
+    EXPECT_EQ(server.CountRequests("/caps/big.jpg"), 1);
     EXPECT_EQ(server.Requests().size(), 17u);
+}
+
+// Addresses that differ only in the capitals of their path are two pictures, as on image
+// hosts whose ids are case-sensitive; spellings of one address in normal form are one.
+TEST(GenericPage, AddressesAsWritten)
+{
+    std::string page;
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        if (request.target == kPageTarget)
+            return TScriptedResponse::Ok(page);
+        return TScriptedResponse::Ok(PictureBytes("picture " + request.target), "image/jpeg");
+    });
+    const std::string port = std::to_string(server.Port());
+    page = "<img src=\"/cs/aBc9.jpg\"><img src=\"/cs/AbC9.jpg\"><img src=\"/cs/aBc9.jpg\">"
+           "<img src=\"HTTP://127.0.0.1:" + port + "/a%7Eb.jpg\">"
+           "<img src=\"http://127.0.0.1:" + port + "/a~b.jpg\">"
+           "<img src=\"http://127.0.0.1:" + port + "/a%7eb.jpg\">";
+    TTempFolder folder;
+    TTestEngine run;
+
+    ASSERT_TRUE(run.RunToEnd(server.Url(kPageTarget), folder.Path()));
+
+    EXPECT_EQ(server.CountRequests("/cs/aBc9.jpg"), 1);
+    EXPECT_EQ(server.CountRequests("/cs/AbC9.jpg"), 1);
+    EXPECT_EQ(server.CountRequests("/a%7Eb.jpg") + server.CountRequests("/a~b.jpg")
+                  + server.CountRequests("/a%7eb.jpg"),
+              1);
+    EXPECT_EQ(server.Requests().size(), 4u);
+    EXPECT_EQ(ReadBytes(folder / "aBc9.jpg"), PictureBytes("picture /cs/aBc9.jpg"));
+    EXPECT_EQ(ReadBytes(folder / "AbC9.jpg"), PictureBytes("picture /cs/AbC9.jpg"));
+    EXPECT_EQ(FolderContents(folder.Path()).size(), 4u);  // three pictures and the list
+    EXPECT_EQ(run.Window().lines.back(), "已保存 3 张图片，失败 0 张");
+}
+
+// Full-size pictures behind a gallery's links come after their thumbnails, the page's
+// og:image and twitter:image too; links to films, pages and maps are left alone. Without
+// linked pictures the thumbnails come, and what data- attributes name as ever.
+TEST(GenericPage, PicturesBehindLinks)
+{
+    const std::string page =
+        "<html><head><meta property=\"og:image\" content=\"/share/og.png\">"
+        "<meta name=\"twitter:image\" content=\"/share/tw\">"
+        "<meta property=\"og:image:secure_url\" content=\"/share/og.png\"></head><body>"
+        "<a href=\"img/large/gm1.jpg\" class=glightbox><img src=\"img/small/gm1.jpg\"></a>"
+        "<a class=glightbox\n href=\"img/large/gm2.JPG\"><img src=\"img/small/gm2.jpg\"></a>"
+        "<a href=\"/photo/3\" data-full=\"img/large/gm3.webp\"><img src=\"img/small/gm3.jpg\"></a>"
+        "<a href=\"https://vimeo.com/115041822\"><img src=\"img/small/v.jpg\"></a>"
+        "<a href=\"./clip.mp4\">film</a><a href=\"#inline\">box</a>"
+        "<a href=\"https://maps.google.com/?q=1\">map</a><a href=\"about.html\">about</a>"
+        "<a href=\"img/large/gm1.jpg\">again</a><a href=\"/poster.png\">poster</a>"
+        "</body></html>";
+    const std::vector<std::string> withoutLinks = {
+        "/deep/dir/img/small/gm1.jpg", "/deep/dir/img/small/gm2.jpg",
+        "/deep/dir/img/small/gm3.jpg", "/deep/dir/img/large/gm3.webp",
+        "/deep/dir/img/small/v.jpg"};
+    const std::vector<std::string> everything = {
+        "/share/og.png",
+        "/share/tw",
+        "/deep/dir/img/small/gm1.jpg",
+        "/deep/dir/img/large/gm1.jpg",
+        "/deep/dir/img/small/gm2.jpg",
+        "/deep/dir/img/large/gm2.JPG",
+        "/deep/dir/img/small/gm3.jpg",
+        "/deep/dir/img/large/gm3.webp",
+        "/deep/dir/img/small/v.jpg",
+        "/poster.png"};
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked pictures" : "no linked pictures");
+        TTestHttpServer server([&](const TRecordedRequest& request) {
+            if (request.target == kPageTarget)
+                return TScriptedResponse::Ok(page);
+            return TScriptedResponse::Ok(PictureBytes("picture " + request.target), "image/png");
+        });
+        TTempFolder folder;
+        TSettings settings = FastTestSettings();
+        settings.LinkedPictures = linked;
+        TTestEngine run(settings);
+
+        ASSERT_TRUE(run.RunToEnd(server.Url(kPageTarget), folder.Path()));
+
+        std::vector<std::string> requested;
+        for (const TRecordedRequest& request : server.Requests())
+            if (request.target != kPageTarget)
+                requested.push_back(request.target);
+        std::vector<std::string> listed;
+        std::istringstream list(ReadBytes(folder / "piclist.txt"));
+        for (std::string entry; std::getline(list, entry);)
+            listed.push_back(entry.substr(server.Origin().size(),
+                                          entry.find('=') - server.Origin().size()));
+        const std::vector<std::string>& wanted = linked ? everything : withoutLinks;
+        EXPECT_EQ(listed, wanted);
+        std::sort(requested.begin(), requested.end());
+        std::vector<std::string> sorted = wanted;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(requested, sorted);
+        EXPECT_EQ(FolderContents(folder.Path()).size(), wanted.size() + 1);
+    }
 }
 
 // Whatever the names on a page, every file lands in the save folder, each picture in a file
