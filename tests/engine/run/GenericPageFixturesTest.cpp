@@ -156,6 +156,16 @@ TEST(GenericPageFixtures, RealPagesGiveTheirPictures)
             EXPECT_TRUE(listed.count(Here(line, origin))) << "not started: " << line;
         }
         EXPECT_GE(found * 100, wanted * 95);
+        // Full-size pictures the page only links to.
+        const std::string linkedFile = folder + "/expected-linked-pictures.txt";
+        if (std::filesystem::is_regular_file(linkedFile))
+            for (const std::string& line : Lines(ReadBytes(linkedFile))) {
+                ++wanted;
+                const auto entry = listed.find(Here(line, origin));
+                found += entry != listed.end();
+                ASSERT_NE(entry, listed.end()) << "linked, not started: " << line;
+                EXPECT_EQ(ReadBytes(entry->second), ReadBytes(folder + PathOf(line))) << line;
+            }
 
         int saved = 0;
         int ownServer = 0;
