@@ -32,6 +32,10 @@ std::map<std::string, TScriptedResponse> Routes()
                            "<img src=\"/pics/a.jpg\"></body></html>")},
         {"/empty.html", TScriptedResponse::Ok("<html><body>no pictures</body></html>")},
         {"/mixed.html", TScriptedResponse::Ok("<img src=\"/pics/a.jpg\"><img src=\"/lost.jpg\">")},
+        {"/gallery.html",
+         TScriptedResponse::Ok("<meta property=\"og:image\" content=\"/b.png\">"
+                               "<a href=\"/pics/c.gif\"><img src=\"/pics/a.jpg\"></a>"
+                               "<a href=\"/film.mp4\">film</a>")},
         {"/pics/a.jpg", TScriptedResponse::Ok(Picture("a"), "image/jpeg")},
         {"/b.png", TScriptedResponse::Ok(kPng, "image/png")},
         {"/pics/c.gif", TScriptedResponse::Ok(Picture("c"), "image/gif")},
@@ -210,6 +214,27 @@ TEST_F(ImgarnerCli, NoClobberFetchesNoPictureThatIsThere)
     EXPECT_EQ(ReadBytes(Out("a.jpg")), Picture("a"));
     EXPECT_EQ(server.CountRequests("/b.png"), 0);
     EXPECT_EQ(result.err, "已保存 2 张图片，失败 0 张\n");
+}
+
+TEST_F(ImgarnerCli, NoLinkedLeavesOutWhatThePageOnlyLinksTo)
+{
+    const TCliResult linked = Run({"{origin}/gallery.html", "out"});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_EQ(linked.err, "已保存 3 张图片，失败 0 张\n");
+    EXPECT_EQ(ReadBytes(Out("b.png")), kPng);
+    EXPECT_EQ(ReadBytes(Out("c.gif")), Picture("c"));
+    const std::string origin = server.Origin();
+    EXPECT_EQ(ReadBytes(Out("piclist.txt")),
+              origin + "/b.png=" + Out("b.png") + "\r\n" + origin + "/pics/a.jpg=" + Out("a.jpg")
+                  + "\r\n" + origin + "/pics/c.gif=" + Out("c.gif") + "\r\n");
+
+    const TCliResult plain = Run({"--no-linked", "{origin}/gallery.html", "plain"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "已保存 1 张图片，失败 0 张\n");
+    EXPECT_EQ(ReadBytes(temp / "plain/a.jpg"), Picture("a"));
+    EXPECT_EQ(server.CountRequests("/b.png"), 1);
+    EXPECT_EQ(server.CountRequests("/pics/c.gif"), 1);
+    EXPECT_EQ(server.CountRequests("/film.mp4"), 0);
 }
 
 TEST_F(ImgarnerCli, PageWithoutPicturesGoesIntoATimeStampedFolder)
