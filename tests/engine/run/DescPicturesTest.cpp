@@ -25,9 +25,9 @@ const std::string kDescription =
     "<img src=\"{O}/D1.JPG\"><img src=\"{O}/d1.jpg\">\n"
     "<img src=\"pics/d9.jpg\">\n";
 
-// Addresses started, in their order.
+// Addresses started, in their order: capitals make another picture, as on image hosts.
 const TLines kStarted = {"/d1.jpg", "/d2.jpg", "/d3.jpg", "/d4.jpg",
-                         "/d5.jpg", "/d7.jpg", "/desc/pics/d9.jpg"};
+                         "/d5.jpg", "/d7.jpg", "/D1.JPG", "/desc/pics/d9.jpg"};
 
 void ServeDescription(TItemSite& site)
 {
@@ -64,15 +64,16 @@ TEST(DescPicturesTest, EachDistinctPictureIsStartedOnceWithoutGaps)
         expectedList += address + "=" + folder + file + "\r\n";
         EXPECT_EQ(ReadBytes(folder + file), PictureBytes("body of " + kStarted[i]));
     }
-    expectedLines.push_back("共有 7 张描述图片正在下载中...");
+    expectedLines.push_back("共有 8 张描述图片正在下载中...");
 
     EXPECT_EQ(run.Lines(), expectedLines);
     EXPECT_EQ(ReadBytes(folder + "descpiclist.txt"), expectedList);
-    EXPECT_EQ(run.PicTotal(), 7);
-    EXPECT_FALSE(IsFile(folder + "55_desc_8.jpg"));
+    EXPECT_EQ(run.PicTotal(), 8);
+    EXPECT_FALSE(IsFile(folder + "55_desc_9.jpg"));
     const TLines targets = site.Targets();
-    for (const char* skipped : {"/d6.jpg", "/d8.jpg", "/D1.JPG"})
+    for (const char* skipped : {"/d6.jpg", "/d8.jpg"})
         EXPECT_EQ(std::count(targets.begin(), targets.end(), skipped), 0) << skipped;
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), "/d1.jpg"), 1);
 }
 
 TEST(DescPicturesTest, AListThatCannotBeWrittenIsReportedWithItsReason)
@@ -86,11 +87,11 @@ TEST(DescPicturesTest, AListThatCannotBeWrittenIsReportedWithItsReason)
 
     const TLines lines = run.Lines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "共有 7 张描述图片正在下载中...");
+    EXPECT_EQ(lines[lines.size() - 2], "共有 8 张描述图片正在下载中...");
     EXPECT_EQ(lines.back(), "写入列表文件出错：" + run.Save()
                                 + "Item_55_描述图片/descpiclist.txt: Is a directory");
     EXPECT_FALSE(run.Engine().LastRun()->Result().PageRead);
-    EXPECT_EQ(run.PicTotal(), 7);
+    EXPECT_EQ(run.PicTotal(), 8);
 }
 
 }  // namespace
