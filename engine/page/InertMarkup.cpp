@@ -56,18 +56,12 @@ bool IsPictureAttribute(std::string_view name)
 size_t InertTagEnd(std::string_view page, size_t open)
 {
     size_t at = open + 1;
-    const bool endTag = at < page.size() && page[at] == '/';
-    if (endTag)
+    if (at < page.size() && page[at] == '/')
         ++at;
     const size_t nameStart = at;
     while (at < page.size() && IsAsciiAlphanumeric(page[at]))
         ++at;
     if (at == nameStart || !IsInertElement(page.substr(nameStart, at - nameStart)))
-        return std::string_view::npos;
-    // A link to a picture counts, and so does where a link ends: what it wraps is its
-    // thumbnail.
-    const bool link = at - nameStart == 1 && LowerAscii(page[nameStart]) == 'a';
-    if (link && endTag)
         return std::string_view::npos;
     while (at < page.size()) {
         const size_t blanksStart = at;
@@ -104,8 +98,7 @@ size_t InertTagEnd(std::string_view page, size_t open)
             if (close == std::string_view::npos)
                 return std::string_view::npos;
             const std::string_view value = page.substr(at + 1, close - at - 1);
-            if (value.find_first_of("<>") != std::string_view::npos
-                || (link && HasPictureExtension(value)))
+            if (value.find_first_of("<>") != std::string_view::npos)
                 return std::string_view::npos;
             at = close + 1;
         } else {
@@ -113,12 +106,64 @@ size_t InertTagEnd(std::string_view page, size_t open)
             while (at < page.size() && !IsAsciiWhitespace(page[at])
                    && std::string_view("\"'<>=`").find(page[at]) == std::string_view::npos)
                 ++at;
-            if (at == valueStart
-                || (link && HasPictureExtension(page.substr(valueStart, at - valueStart))))
+            if (at == valueStart)
                 return std::string_view::npos;
         }
     }
     return std::string_view::npos;
+}
+
+// A value of a link that may name a picture once its character references are read: one
+// ending in a picture extension, or with a "&" before its query.
+bool MayNamePicture(std::string_view value)
+{
+    value = TrimmedView(value);
+    return HasPictureExtension(value)
+           || value.find('&') < value.find_first_of("?#");
+}
+
+// Whether the tag at `open` is an <a> with a value that may name a picture, or one whose
+// values cannot be told apart.
+bool IsPictureLink(std::string_view page, size_t open)
+{
+    size_t at = open + 1;
+    if (at >= page.size() || LowerAscii(page[at]) != 'a' || at + 1 >= page.size()
+        || IsAsciiAlphanumeric(page[at + 1]))
+        return false;
+    ++at;
+    while (at < page.size()) {
+        while (at < page.size() && (IsAsciiWhitespace(page[at]) || page[at] == '/'))
+            ++at;
+        if (at >= page.size() || page[at] == '>')
+            return false;
+        while (at < page.size() && !IsAsciiWhitespace(page[at])
+               && std::string_view("=>/").find(page[at]) == std::string_view::npos)
+            ++at;
+        while (at < page.size() && IsAsciiWhitespace(page[at]))
+            ++at;
+        if (at >= page.size() || page[at] != '=')
+            continue;
+        ++at;
+        while (at < page.size() && IsAsciiWhitespace(page[at]))
+            ++at;
+        size_t valueStart = at;
+        size_t valueEnd = at;
+        if (at < page.size() && (page[at] == '"' || page[at] == '\'')) {
+            const size_t close = page.find(page[at], at + 1);
+            if (close == std::string_view::npos)
+                return true;
+            valueStart = at + 1;
+            valueEnd = close;
+            at = close + 1;
+        } else {
+            while (at < page.size() && !IsAsciiWhitespace(page[at]) && page[at] != '>')
+                ++at;
+            valueEnd = at;
+        }
+        if (MayNamePicture(page.substr(valueStart, valueEnd - valueStart)))
+            return true;
+    }
+    return true;
 }
 
 }  // namespace
@@ -149,6 +194,10 @@ std::string WithoutInertMarkup(std::string_view page)
             textStart = static_cast<size_t>(close - page.data()) + 1;
         const bool plain = std::none_of(page.begin() + textStart, page.begin() + open, keeps);
         kept.append(page, at, (plain ? std::max(textStart, at) : open) - at);
+        // Where a link to a picture ends, and so which thumbnail it wraps, may depend on any
+        // tag around it: such a page is parsed whole.
+        if (IsPictureLink(page, open))
+            return std::string(page);
         const size_t tagEnd = InertTagEnd(page, open);
         if (tagEnd != std::string_view::npos) {
             at = tagEnd;

@@ -63,6 +63,11 @@ bool HasToken(const std::string& list, const std::string& token)
     return false;
 }
 
+bool IsSrcsetName(const std::string& name)
+{
+    return name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0;
+}
+
 bool IsDataAddress(const std::string& value)
 {
     return StartsWithIgnoringAsciiCase(TrimmedView(value), "data:");
@@ -313,8 +318,9 @@ void TReferenceFinder::FlushPicture()
     sources_.clear();
 }
 
-// A link's own picture and those its data- attributes name wait, in their place, for the
-// thumbnail the link wraps; its style and background pictures are its own and stay.
+// A link's own picture and the picture addresses its data- attributes hold wait, in their
+// place, for the thumbnail the link wraps; its other pictures (style, background, srcset
+// lists) are its own and stay.
 void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
 {
     link_.clear();
@@ -322,11 +328,19 @@ void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
     if (const std::string* href = ValueOf(attributes, "href"))
         if (HasPictureExtension(TrimmedView(*href)) && !IsDataAddress(*href))
             Add(*href, TReferenceKind::Linked);
-    std::vector<TAttribute> data;
     std::vector<TAttribute> own;
-    for (const TAttribute& attribute : attributes)
-        (attribute.name.compare(0, 5, "data-") == 0 ? data : own).push_back(attribute);
-    OtherAttributes("a", data);
+    for (const TAttribute& attribute : attributes) {
+        const std::string_view value = TrimmedView(attribute.value);
+        const bool address = attribute.name.compare(0, 5, "data-") == 0
+                             && !IsSrcsetName(attribute.name)
+                             && value.find_first_of(kAsciiWhitespace) == std::string::npos
+                             && FindIgnoringAsciiCase(value, "url(") == std::string::npos
+                             && HasPictureExtension(value);
+        if (address)
+            Add(std::string(value));
+        else
+            own.push_back(attribute);
+    }
     link_.assign(found.references.begin() + static_cast<std::ptrdiff_t>(before),
                  found.references.end());
     linkAt_ = before;
@@ -368,11 +382,12 @@ void TReferenceFinder::Meta(const std::vector<TAttribute>& attributes)
 void TReferenceFinder::Finish()
 {
     link_.clear();
-    if (linkMoved_)
-        found.references.erase(
-            std::remove_if(found.references.begin(), found.references.end(),
-                           [](const TPageReference& reference) { return reference.value.empty(); }),
-            found.references.end());
+    if (!linkMoved_)
+        return;
+    const auto left = [](const TPageReference& reference) { return reference.value.empty(); };
+    auto& references = found.references;
+    references.erase(std::remove_if(references.begin(), references.end(), left),
+                     references.end());
 }
 
 // Attributes that name pictures on any element.
@@ -388,7 +403,7 @@ void TReferenceFinder::OtherAttributes(const std::string& element,
         } else if (name.compare(0, 5, "data-") == 0
                    && !((element == "img" || element == "source") && IsNamedLazyAttribute(name))) {
             const std::string value = Trimmed(attribute.value);
-            if (name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0)
+            if (IsSrcsetName(name))
                 Add(LargestOf(value));
             else if (FindIgnoringAsciiCase(value, "url(") != std::string::npos)
                 AddStyle(value);

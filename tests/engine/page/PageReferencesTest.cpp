@@ -175,6 +175,12 @@ TEST(PageReferences, InertMarkupHoldsNoReference)
         "<picture><div><source srcset=\"p.jpg 9w\"></div><img src=pi.jpg></picture>",
         "<a href=x.html><a href=\"b.jpg\"><p></a><img src=after.jpg><a href=c.gif>",
         "<a href=b.jpg title='<p>'><img src=t.jpg></A><a href=d.jpg>d</a >",
+        "<a href=b.jpg><p>t</p><div><ul><li><img src=t.jpg></ul></div></a><img src=u.jpg>",
+        "<a href=b.jpg>b<a href=p.html><img src=t.jpg></a></a><a href=q.html>q</a>",
+        "<table><tr><td><a href=b.jpg>b</td><td><img src=t.jpg></table><a>x</a><img src=v.jpg>",
+        "<table><td><a data-full=f.jpg href=/p>x</td><td><img src=t.jpg></table>",
+        "<table><td><a href='x.jp&#103;'>x</td><td><img src=t.jpg></table>",
+        "<table><td><a href=x.jpg?a=1&amp;b=2 data-bg=\"url(b.png)\">x</td><img src=t.jpg>",
     };
     for (const std::string& page : tricky)
         EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)
