@@ -3,6 +3,7 @@
 #include "engine/download/DownloadLimits.h"
 #include "engine/download/PictureFilter.h"
 #include "engine/download/RequestPacing.h"
+#include "engine/page/RenderSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,7 @@ struct TSettings {
     TRequestOptions Requests;
     TPictureRules Keep;
     bool ReadableNames = false;  // percent-encoded UTF-8 in picture names decoded
+    TRenderSettings Render;
 
     static TSettings FromBuild();
 

@@ -19,6 +19,8 @@ namespace {
 // The page's network counts as quiet after this long without a request.
 constexpr int kQuietMs = 500;
 constexpr int kPollMs = 100;
+// A page whose network is never quiet moves on to its next screen after this long.
+constexpr int kMostStepMs = 3000;
 // The final DOM's reading is given this long past the time limit.
 constexpr int kAnswerMs = 10000;
 
@@ -58,7 +60,8 @@ TPageRender::TPageRender(const TRenderArgs& args, TDone done)
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, [this] {
         const qint64 sinceStep = clock_.elapsed() - quietSince_;
-        if (std::min<qint64>(sinceStep, guard_->QuietMs()) < kQuietMs && TimeLeft())
+        const bool quiet = std::min<qint64>(sinceStep, guard_->QuietMs()) >= kQuietMs;
+        if (!quiet && sinceStep < kMostStepMs && TimeLeft())
             return;
         poll_.stop();
         if (afterQuiet_)

@@ -38,9 +38,16 @@ bool TakeValue(const std::vector<std::string>& args, size_t& at, const std::stri
 TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
 {
     TRenderArgs parsed;
+    bool optionsEnded = false;
     for (size_t at = 0; at < args.size(); ++at) {
         std::string value;
-        if (TakeValue(args, at, "--time", value)) {
+        if (!optionsEnded && args[at] == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded) {
+            if (!parsed.Url.empty())
+                parsed.Error = "one page at a time";
+            parsed.Url = args[at];
+        } else if (TakeValue(args, at, "--time", value)) {
             int seconds = 0;
             if (!ReadWhole(value, 1, kMostSeconds, seconds))
                 parsed.Error = "bad value '" + value + "' for --time";

@@ -6,6 +6,7 @@
 #include <string>
 
 class TPictureList;
+struct TRenderedPage;
 
 // The name a picture is saved under, and the file under its own name when it had to take
 // another (that file may hold the same bytes).
@@ -45,4 +46,8 @@ public:
     virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                        const std::string& fileName, TPictureList& pictures,
                                        const TNameChooser& chooseName = {}) = 0;
+    // Runs the page at url in the render helper; false with the reason when it gave no
+    // whole answer (missing, crashed, over its time, stopped).
+    virtual bool RenderPage(const std::string& url, TRenderedPage& page,
+                            std::string& reason) = 0;
 };

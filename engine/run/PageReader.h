@@ -47,6 +47,7 @@ private:
     TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                const std::string& fileName, TPictureList& pictures,
                                const TNameChooser& chooseName) override;
+    bool RenderPage(const std::string& url, TRenderedPage& page, std::string& reason) override;
 
     const std::shared_ptr<TCollectionRun> run_;
     std::unique_ptr<THttpClient> http_;
