@@ -26,6 +26,8 @@ public:
     virtual ~ICollectorHost() = default;
 
     virtual const TSettings& Settings() const = 0;
+    // The page's script is to run before its pictures are read.
+    virtual bool RenderWanted() const = 0;
     // The folder the run saves into, ending with "/".
     virtual const std::string& SaveDir() const = 0;
     virtual bool Cancelled() const = 0;

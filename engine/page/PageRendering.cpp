@@ -6,7 +6,7 @@
 std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& pageUrl,
                                        std::string& page)
 {
-    if (!host.Settings().Render.Enabled)
+    if (!host.RenderWanted())
         return {};
     host.Log("正在运行网页脚本...");
     TRenderedPage rendered;

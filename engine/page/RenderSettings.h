@@ -5,7 +5,7 @@
 
 // Running the page's own script in the render helper before its pictures are read.
 struct TRenderSettings {
-    bool Enabled = false;
+    bool Enabled = false;  // for every run; a run's request may also ask
     std::string Helper;  // the helper program's path; empty when none was found
     int TimeLimitMs = 60000;
     int MaxScreens = 200;

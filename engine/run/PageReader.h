@@ -37,6 +37,10 @@ private:
 
     const TSettings& Settings() const override { return run_->Settings(); }
     const std::string& SaveDir() const override { return saveDir_; }
+    bool RenderWanted() const override
+    {
+        return Settings().Render.Enabled || run_->Request().Render;
+    }
     bool Cancelled() const override { return run_->Cancelled(); }
     void Log(const std::string& text) override;
     bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body,
