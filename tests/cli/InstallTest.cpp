@@ -151,7 +151,7 @@ void ExpectDebianGzip(const std::string& path)
 }
 
 // `dpkg-deb -c` lines whose owner or mode is not what Debian installs: root's 0755 folders
-// and programs, 0644 files.
+// and programs (bin and libexec), 0644 files.
 std::vector<std::string> WrongModes(const std::string& listing)
 {
     std::vector<std::string> wrong;
@@ -162,7 +162,8 @@ std::vector<std::string> WrongModes(const std::string& listing)
         std::string mode, owner;
         words >> mode >> owner;
         const std::string path = line.substr(line.rfind(' ') + 1);
-        const bool program = path.rfind("./usr/bin/", 0) == 0 && mode[0] == '-';
+        const bool program = (path.rfind("./usr/bin/", 0) == 0 ||
+                              path.rfind("./usr/libexec/", 0) == 0) && mode[0] == '-';
         const std::string expected =
             mode[0] == 'd' ? "drwxr-xr-x" : (program ? "-rwxr-xr-x" : "-rw-r--r--");
         if (mode != expected || owner != "root/root")
