@@ -47,8 +47,21 @@ std::vector<std::string> RenderArguments(const TSettings& settings, const std::s
     };
     if (!settings.UserAgent.empty())
         args.push_back("--user-agent=" + settings.UserAgent);
+    // The client's CONNECT_TO entries ("HOST:PORT:TO-HOST:TO-PORT") as the engine's rules.
+    std::string rules;
+    for (const std::string& entry : settings.ConnectTo) {
+        const size_t first = entry.find(':');
+        const size_t second = entry.find(':', first + 1);
+        if (first == 0 || first == std::string::npos || second == std::string::npos ||
+            second + 1 >= entry.size() || entry[second + 1] == ':')
+            continue;
+        rules += (rules.empty() ? "MAP " : ", MAP ") + entry.substr(0, second) + ' ' +
+                 entry.substr(second + 1);
+    }
     if (!render.HostRules.empty())
-        args.push_back("--host-rules=" + render.HostRules);
+        rules += (rules.empty() ? "" : ", ") + render.HostRules;
+    if (!rules.empty())
+        args.push_back("--host-rules=" + rules);
     for (const std::string& host : render.AllowedHosts)
         args.push_back("--allow-host=" + host);
     args.push_back("--");
