@@ -8,6 +8,8 @@
 #include "engine/page/TextScan.h"
 #include "platform/FileSystem.h"
 
+#include <string_view>
+
 void TGenericCollector::Collect(const std::string& url)
 {
     host_.Log("正在读取链接...");
@@ -55,7 +57,11 @@ void TGenericCollector::Collect(const std::string& url)
             TPictureStart::Started)
             ++count;
     };
-    TScanSkipped skipped = ScanPagePictures(page, pageUrl, fetchSheet, startPicture, bounds);
+    // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.
+    std::string_view markup = page;
+    if (markup.substr(0, 3) == "\xEF\xBB\xBF")
+        markup.remove_prefix(3);
+    TScanSkipped skipped = ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds);
     int handed = 0;
     for (const std::string& address : rendered) {
         if (handed++ >= bounds.MaxPictures)

@@ -20,8 +20,7 @@ namespace fs = std::filesystem;
 
 std::string ScriptPages()
 {
-    return (fs::path(__FILE__).parent_path().parent_path() / "fixtures" / "pages-script")
-        .string();
+    return IMGARNER_SCRIPT_PAGES;
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
