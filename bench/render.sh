@@ -58,7 +58,8 @@ while read -r folder page port; do
   chromium_s=-
   if command -v chromium >/dev/null; then
     read -r chromium_s _ < <(measure chromium --headless --no-sandbox --disable-gpu \
-      --window-size=1280,900 --host-resolver-rules="$rules" --dump-dom "$url")
+      --window-size=1280,900 --host-resolver-rules="$rules" --dump-dom "$url" 2>/dev/null)
+    chromium_s=$(printf '%.2f' "$chromium_s")
   fi
   printf '%-28s %8.2f %10d %9s %12s\n' "$folder" "$seconds" $((peak / 1024)) \
     "$found/$(wc -l <"$work/expected")" "$chromium_s"
