@@ -61,6 +61,8 @@ TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
             parsed.Proxy = value;
         } else if (TakeValue(args, at, "--host-rules", value)) {
             parsed.HostRules = value;
+        } else if (TakeValue(args, at, "--home", value)) {
+            parsed.Home = value;
         } else if (TakeValue(args, at, "--allow-host", value)) {
             parsed.AllowedHosts.push_back(value);
         } else if (args[at].rfind("--", 0) == 0) {
@@ -81,5 +83,5 @@ TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
 std::string RenderUsage()
 {
     return "Usage: imgarner-render [--time=SECONDS] [--screens=N] [--user-agent=TEXT]\n"
-           "         [--proxy=URL] [--host-rules=RULES] [--allow-host=HOST]... URL\n";
+           "         [--proxy=URL] [--host-rules=RULES] [--allow-host=HOST]... [--home=DIR] URL\n";
 }

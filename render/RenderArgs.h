@@ -16,6 +16,9 @@ struct TRenderArgs {
     std::string HostRules;
     // Hosts requests may go to; empty lets every host through.
     std::vector<std::string> AllowedHosts;
+    // The folder for the engine's own files, made and removed by the caller; empty: one of
+    // the helper's own, removed when it ends.
+    std::string Home;
     std::string Error;  // why the arguments were refused; empty when they were taken
 };
 

@@ -6,12 +6,14 @@
 #include "render/RenderOutput.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,11 @@ constexpr int kExitUsage = 2;
 
 // The engine's own folders (data, cache, configuration) go into a temporary folder that is
 // removed at the end: nothing of the page is kept on disk.
-void UseTemporaryHome(const QTemporaryDir& home)
+void UseTemporaryHome(const QString& home)
 {
     for (const char* variable :
          {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
-        qputenv(variable, home.path().toUtf8());
+        qputenv(variable, home.toUtf8());
 }
 
 bool UseProxy(const std::string& address)
@@ -52,10 +54,16 @@ int main(int argc, char** argv)
         std::cerr << "imgarner-render: " << args.Error << '\n' << RenderUsage();
         return kExitUsage;
     }
-    QTemporaryDir home;
-    if (!home.isValid()) {
-        std::cerr << "imgarner-render: no temporary folder\n";
-        return kExitFailed;
+    // The caller's folder outlives a helper that is killed: the caller removes it.
+    std::unique_ptr<QTemporaryDir> ownHome;
+    QString home = QString::fromStdString(args.Home);
+    if (home.isEmpty()) {
+        ownHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/imgarner-render-XXXXXX");
+        if (!ownHome->isValid()) {
+            std::cerr << "imgarner-render: no temporary folder\n";
+            return kExitFailed;
+        }
+        home = ownHome->path();
     }
     UseTemporaryHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

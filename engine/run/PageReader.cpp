@@ -13,6 +13,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
+#include "platform/TemporaryFolder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +127,12 @@ bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::s
     TChildLimits limits;
     limits.TimeLimitMs = render.TimeLimitMs + render.GraceMs;
     limits.Stop = &run_->StopFlag();
-    const TChildResult result = RunChild(RenderArguments(Settings(), url), limits);
+    // The engine's own files go into a folder removed here, also after a helper was killed.
+    const TTemporaryFolder home("imgarner-render");
+    std::vector<std::string> args = RenderArguments(Settings(), url);
+    if (!home.Path().empty())
+        args.insert(args.begin() + 1, "--home=" + home.Path());
+    const TChildResult result = RunChild(args, limits);
     if (result.Succeeded() && ParseRenderOutput(result.Out, page))
         return true;
     reason = result.Succeeded() ? "imgarner-render gave no whole answer"

@@ -280,7 +280,8 @@ struct TBrokenHelper {
 
 class ImgarnerCliRenderBroken : public testing::TestWithParam<TBrokenHelper> {};
 
-// A renderer that crashes or hangs: the run says so and goes on with the markup's pictures.
+// A renderer that crashes or hangs: the run says so and goes on with the markup's pictures,
+// and the folder it was given for the engine's files is gone with it.
 TEST_P(ImgarnerCliRenderBroken, GoesOnWithTheMarkup)
 {
     TTestHttpServer server({
@@ -288,7 +289,10 @@ TEST_P(ImgarnerCliRenderBroken, GoesOnWithTheMarkup)
         {"/a.gif", TScriptedResponse::Ok(PictureBytes("a"), "image/gif")},
     });
     TTempFolder temp;
-    WriteBytes(temp / "helper", "#!/bin/sh\n" + GetParam().script + "\n");
+    const std::string noteHome = "for a in \"$@\"; do case \"$a\" in --home=*) "
+                                 "touch \"${a#--home=}/left\" && echo \"${a#--home=}\" > home;; "
+                                 "esac; done\n";
+    WriteBytes(temp / "helper", "#!/bin/sh\n" + noteHome + GetParam().script + "\n");
     chmod((temp / "helper").c_str(), 0755);
     const TScopedEnv helper("IMGARNER_TEST_RENDER_HELPER", temp / "helper");
 
@@ -303,6 +307,9 @@ TEST_P(ImgarnerCliRenderBroken, GoesOnWithTheMarkup)
     EXPECT_TRUE(Has(log, "运行网页脚本出错：imgarner-render " + GetParam().logPart +
                              "，改为读取网页源码"))
         << result.out;
+    const std::vector<std::string> home = Lines(ReadBytes(temp / "home"));
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_FALSE(fs::exists(home[0])) << home[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
