@@ -50,6 +50,35 @@ const char* const kScrollScript = R"JS((function () {
   return [height, bottom];
 })())JS";
 
+const char* const kFetchWatchScript = R"JS((function () {
+  var seen = [];
+  Object.defineProperty(window, '__imgarnerFetched', { value: seen });
+  function note(type, address) {
+    if (/^image\//i.test(type || '') && address) seen.push(address);
+  }
+  if (window.fetch) {
+    var fetch = window.fetch;
+    window.fetch = function () {
+      var answer = fetch.apply(this, arguments);
+      answer.then(function (response) {
+        try { note(response.headers.get('content-type'), response.url); } catch (e) {}
+      }, function () {});
+      return answer;
+    };
+  }
+  var send = XMLHttpRequest.prototype.send;
+  XMLHttpRequest.prototype.send = function () {
+    var request = this;
+    request.addEventListener('load', function () {
+      try { note(request.getResponseHeader('content-type'), request.responseURL); } catch (e) {}
+    });
+    return send.apply(this, arguments);
+  };
+})())JS";
+
+const char* const kFetchedPicturesScript =
+    "JSON.stringify(window.__imgarnerFetched || [])";
+
 const char* const kHeightScript = R"JS((function () {
   var root = document.documentElement, body = document.body;
   return Math.max(root.scrollHeight, body ? body.scrollHeight : 0);

@@ -8,5 +8,12 @@ extern const char* const kDomPicturesScript;
 // Scrolls one screen down; answers [page height, bottom reached before the scroll].
 extern const char* const kScrollScript;
 
+// Put into the page's own world before its script runs: notes the addresses that fetch()
+// and XMLHttpRequest got pictures from (the answer's Content-Type), whatever the page then
+// does with them (a blob: address, a canvas).
+extern const char* const kFetchWatchScript;
+// Answers what kFetchWatchScript noted, as a JSON list.
+extern const char* const kFetchedPicturesScript;
+
 // Answers the page's height.
 extern const char* const kHeightScript;

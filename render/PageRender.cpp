@@ -10,6 +10,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -50,6 +51,13 @@ TPageRender::TPageRender(const TRenderArgs& args, TDone done)
             [](QWebEngineDownloadRequest* download) { download->cancel(); });
 
     page_ = new TGuardedPage(profile_, this);
+    QWebEngineScript watch;
+    watch.setName(QStringLiteral("fetch-watch"));
+    watch.setSourceCode(QString::fromUtf8(kFetchWatchScript));
+    watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    watch.setWorldId(QWebEngineScript::MainWorld);
+    watch.setRunsOnSubFrames(false);
+    page_->scripts().insert(watch);
     view_ = std::make_unique<QWebEngineView>();
     view_->setPage(page_);
     view_->resize(args_.ViewWidth, args_.ViewHeight);
@@ -81,6 +89,14 @@ void TPageRender::Start()
     limit_.start(args_.TimeLimitMs);
     view_->show();
     page_->load(QUrl(QString::fromStdString(args_.Url)));
+}
+
+void TPageRender::AddPictures(const std::vector<std::string>& pictures)
+{
+    for (const std::string& picture : pictures)
+        if (std::find(result_.Pictures.begin(), result_.Pictures.end(), picture) ==
+            result_.Pictures.end())
+            result_.Pictures.push_back(picture);
 }
 
 bool TPageRender::TimeLeft() const
@@ -165,11 +181,22 @@ void TPageRender::Finish()
         result_.Html = dom.value("html").toString().toStdString();
         for (const QJsonValue& picture : dom.value("pictures").toArray())
             result_.Pictures.push_back(picture.toString().toStdString());
-        for (const std::string& picture : guard_->Pictures())
-            if (std::find(result_.Pictures.begin(), result_.Pictures.end(), picture) ==
-                result_.Pictures.end())
-                result_.Pictures.push_back(picture);
+        AddPictures(guard_->Pictures());
         result_.Blocked = guard_->Blocked();
-        std::exchange(done_, nullptr)(true, result_, {});
+        page_->runJavaScript(kFetchedPicturesScript, QWebEngineScript::MainWorld,
+                             [this](const QVariant& fetched) {
+            if (!done_)
+                return;
+            std::vector<std::string> pictures;
+            for (const QJsonValue& picture :
+                 QJsonDocument::fromJson(fetched.toString().toUtf8()).array()) {
+                const QUrl url(picture.toString());
+                if (url.scheme() == "http" || url.scheme() == "https")
+                    pictures.push_back(
+                        url.toString(QUrl::RemoveFragment | QUrl::FullyEncoded).toStdString());
+            }
+            AddPictures(pictures);
+            std::exchange(done_, nullptr)(true, result_, {});
+        });
     });
 }

@@ -19,7 +19,8 @@ class TRequestGuard;
 // What a rendered page showed.
 struct TRenderResult {
     std::string PageUrl;  // where the page ended, after redirects
-    std::vector<std::string> Pictures;  // the final DOM's, then those only requested
+    // The final DOM's, then those only requested, then those script fetched as pictures.
+    std::vector<std::string> Pictures;
     std::string Html;     // the final DOM
     int Screens = 0;
     bool TimeUp = false;
@@ -45,6 +46,8 @@ private:
     void Step();
     void Finish();
     bool TimeLeft() const;
+    // Adds those not yet in the result, in their order.
+    void AddPictures(const std::vector<std::string>& pictures);
 
     const TRenderArgs args_;
     TDone done_;

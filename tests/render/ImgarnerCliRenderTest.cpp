@@ -153,7 +153,7 @@ TEST_P(ImgarnerCliRenderPages, SavesWhatTheBrowserShows)
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     std::map<std::string, std::string> saved;
     for (const std::string& entry : Lines(ReadBytes(temp / "out/piclist.txt"))) {
-        const size_t mark = entry.find('=');
+        const size_t mark = entry.rfind('=');
         saved[entry.substr(0, mark)] = entry.substr(mark + 1);
     }
     const std::vector<std::string> expected =
@@ -225,6 +225,53 @@ TEST(ImgarnerCliRender, PageScriptReachesNothingBeyondItsPictures)
               (std::vector<std::string>{"home", "out", "out/a.gif", "out/b.gif",
                                         "out/piclist.txt"}));
     EXPECT_FALSE(Has(Lines(ReadBytes(temp / "out/piclist.txt")), "file:"));
+}
+
+// Pictures a script fetched and showed through blob: addresses or a canvas are saved from the
+// address they were fetched from; what it fetched that is no picture is left alone.
+TEST(ImgarnerCliRender, PicturesFetchedByScriptAreSavedFromTheirAddress)
+{
+    const std::string page = R"(<!DOCTYPE html><html><body><script>
+      fetch('/photo?id=7').then(function (answer) { return answer.blob(); })
+        .then(function (blob) {
+          var shown = new Image(); shown.src = URL.createObjectURL(blob);
+          document.body.appendChild(shown);
+        });
+      var request = new XMLHttpRequest();
+      request.open('GET', '/drawn'); request.responseType = 'blob';
+      request.onload = function () {
+        var picture = new Image();
+        picture.onload = function () {
+          var canvas = document.createElement('canvas');
+          canvas.getContext('2d').drawImage(picture, 0, 0);
+          document.body.appendChild(canvas);
+        };
+        picture.src = URL.createObjectURL(request.response);
+      };
+      request.send();
+      fetch('/data.json');
+    </script></body></html>)";
+    TTestHttpServer server({
+        {"/page.html", TScriptedResponse::Ok(page)},
+        {"/photo?id=7", TScriptedResponse::Ok(PictureBytes("photo"), "image/gif")},
+        {"/drawn", TScriptedResponse::Ok(PictureBytes("drawn"), "image/gif")},
+        {"/data.json", TScriptedResponse::Ok("{\"photo\": 7}", "application/json")},
+    });
+    TTempFolder temp;
+
+    const TCliResult result = RunCli({"--render", server.Url("/page.html"), "out"}, temp.Path());
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    std::map<std::string, std::string> saved;
+    for (const std::string& entry : Lines(ReadBytes(temp / "out/piclist.txt"))) {
+        const size_t mark = entry.rfind('=');
+        saved[entry.substr(0, mark)] = ReadBytes(entry.substr(mark + 1));
+    }
+    EXPECT_EQ(saved, (std::map<std::string, std::string>{
+                         {server.Url("/photo?id=7"), PictureBytes("photo")},
+                         {server.Url("/drawn"), PictureBytes("drawn")}}))
+        << result.out;
+    EXPECT_EQ(server.CountRequests("/data.json"), 1);
 }
 
 struct TEndlessCase {
