@@ -14,6 +14,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -95,6 +96,8 @@ void TMainWindow::ConnectHandlers()
             [this] { RunHandler([this] { Quit(); }); });
     addressBox_->installEventFilter(this);
     folderBox_->installEventFilter(this);
+    connect(renderBox_, &QCheckBox::toggled, this,
+            [this](bool on) { RunHandler([this, on] { stored_.SetRunsPageScript(on); }); });
 }
 
 void TMainWindow::FillControls()
@@ -222,7 +225,9 @@ void TMainWindow::StartRun()
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }
-    run_ = StartCollectionRun(engine_, TRunRequest{Trimmed(address), Trimmed(folder)});
+    TRunRequest request{Trimmed(address), Trimmed(folder)};
+    request.Render = renderBox_->isChecked();
+    run_ = StartCollectionRun(engine_, request);
     runsGoing_.push_back(run_);
     stored_.RememberFolder(folderBox_->text().trimmed(), baseFolder_);
     pictureView_->Clear();

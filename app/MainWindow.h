@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLayout;
 class QLabel;
 class QLineEdit;
@@ -83,6 +84,7 @@ private:
     QPushButton* stopButton_ = nullptr;
     QPushButton* openFolderButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
+    QCheckBox* renderBox_ = nullptr;  // runs the page's script first
     QSplitter* resultPanes_ = nullptr;
     TLogBox* logBox_ = nullptr;
     TPictureView* pictureView_ = nullptr;

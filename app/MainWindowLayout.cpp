@@ -8,6 +8,7 @@
 #include "app/RunProgressBar.h"
 #include "app/UrlLabel.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,7 +163,16 @@ QLayout* TMainWindow::BuildButtonRow(QWidget* client)
                        "btnClose", QStringLiteral("退出程序"));
     row->addWidget(startButton_);
     row->addWidget(stopButton_);
+    // Without the render helper (a build without the web engine) the box stays off.
+    renderBox_ = Name(new QCheckBox(QStringLiteral("运行网页脚本"), client), "chkRenderScript",
+                      QStringLiteral("运行网页脚本"));
+    renderBox_->setToolTip(QStringLiteral(
+        "在浏览器内核中打开网页、滚动到底，采集脚本生成的图片（每页多用几秒和约 150 MB 内存）"));
+    const bool helper = !engine_.Settings.Render.Helper.empty();
+    renderBox_->setEnabled(helper);
+    renderBox_->setChecked(helper && stored_.RunsPageScript());
     row->addWidget(openFolderButton_);
+    row->addWidget(renderBox_);
     row->addStretch(1);
     row->addWidget(quitButton_);
     return row;
@@ -226,7 +236,8 @@ void TMainWindow::BuildStatusBar()
 void TMainWindow::SetTabOrder()
 {
     const std::vector<QWidget*> order = {
-        addressBox_, folderBox_, startButton_, stopButton_, openFolderButton_, quitButton_,
+        addressBox_, folderBox_, startButton_, stopButton_, openFolderButton_, renderBox_,
+        quitButton_,
         logBox_, pictureView_->SizeBox(), pictureView_->Grid(), creditLink_, shopLink_,
         bannerStrip_};
     for (size_t at = 1; at < order.size(); ++at)

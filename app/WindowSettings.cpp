@@ -44,6 +44,16 @@ void TWindowSettings::RememberFolder(const QString& runFolder, const QString& ba
     Stored().setValue(QLatin1String(kLastFolderKey), stamped ? base : runFolder);
 }
 
+bool TWindowSettings::RunsPageScript() const
+{
+    return Stored().value(QLatin1String(kRunScriptKey), true).toBool();
+}
+
+void TWindowSettings::SetRunsPageScript(bool on)
+{
+    Stored().setValue(QLatin1String(kRunScriptKey), on);
+}
+
 bool TWindowSettings::AsksMakerSite() const
 {
     return Stored().value(QLatin1String(kAskMakerKey), true).toBool();

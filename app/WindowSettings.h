@@ -16,6 +16,11 @@ public:
     // Whether the window may ask the maker's site for its start-up notice and banner.
     bool AsksMakerSite() const;
 
+    // Whether runs start with the page's script run; on unless the user turned it off.
+    bool RunsPageScript() const;
+    void SetRunsPageScript(bool on);
+
+    static constexpr const char* kRunScriptKey = "collect/runPageScript";
     static constexpr const char* kLastFolderKey = "folders/last";
     static constexpr const char* kAskMakerKey = "network/askMakerSite";
 };

@@ -29,7 +29,12 @@ enum TLongOnly {
     kReportOption,
     kRefererOption,
     kNoLinkedOption,
+    kRenderOption,
+    kRenderTimeOption,
+    kRenderScreensOption,
 };
+// A page scrolled further than this many screens is a typing slip.
+constexpr int kMostRenderScreens = 100000;
 // More connections to one server than this are what rate limiters are written against.
 constexpr long kMostConnectionsPerServer = 64;
 
@@ -55,6 +60,9 @@ const option kLongOptions[] = {
     {"user-agent", required_argument, nullptr, 'U'},
     {"referer", required_argument, nullptr, kRefererOption},
     {"max-connections-per-server", required_argument, nullptr, 'j'},
+    {"render", no_argument, nullptr, kRenderOption},
+    {"render-time", required_argument, nullptr, kRenderTimeOption},
+    {"render-screens", required_argument, nullptr, kRenderScreensOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -224,6 +232,14 @@ std::string TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
         parsed.UserAgent = value;
         return IsHeaderValue(value) && !value.empty() ? ""
                                                       : "the user agent must be one line of text";
+    case kRenderTimeOption:
+        return ReadSeconds(value, parsed.RenderTimeMs) && parsed.RenderTimeMs >= 1000
+                   ? ""
+                   : BadValue("--render-time", value);
+    case kRenderScreensOption:
+        return ReadWhole(value, 1, kMostRenderScreens, parsed.RenderScreens)
+                   ? ""
+                   : BadValue("--render-screens", value);
     case kRefererOption:
         parsed.Referer = value;
         return IsHeaderValue(value) ? "" : "the referer must be one line of text";
@@ -286,6 +302,9 @@ std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool
         return {};
     case kNoLinkedOption:
         parsed.NoLinked = true;
+        return {};
+    case kRenderOption:
+        parsed.Render = true;
         return {};
     case ':':
     case '?':
@@ -384,6 +403,11 @@ void ApplyRequestOptions(const TCliArgs& args, TSettings& settings)
     settings.Referer = args.Referer;
     if (args.MaxConnectionsPerServer > 0)
         settings.Download.MaxConnectionsPerServer = args.MaxConnectionsPerServer;
+    settings.Render.Enabled = args.Render;
+    if (args.RenderTimeMs > 0)
+        settings.Render.TimeLimitMs = args.RenderTimeMs;
+    if (args.RenderScreens > 0)
+        settings.Render.MaxScreens = args.RenderScreens;
 }
 
 std::string VersionText()
@@ -438,6 +462,11 @@ std::string HelpText()
            "      --min-bytes=N       skip pictures smaller than N bytes (k and M suffixes)\n"
            "      --type=LIST         keep only these formats: jpg,png,gif,webp,avif,...\n"
            "      --keep-tiny         keep 1x1 and 2x2 pictures (tracking pixels) too\n"
+           "      --render            run the page's script in a web engine first, scroll it\n"
+           "                          to its end and collect what it shows (needs the window's\n"
+           "                          package, which brings imgarner-render)\n"
+           "      --render-time=SECONDS  give a page's script at most SECONDS (default 60)\n"
+           "      --render-screens=N  scroll at most N screens down (default 200)\n"
            "      --report=FILE       write one JSON line per picture and a summary to FILE\n"
            "                          ('-' for standard output, which then holds no log)\n"
            "  -q, --quiet             print no log and no progress, only messages, failed\n"

@@ -26,6 +26,9 @@ struct TCliArgs {
     std::string UserAgent;          // -U: in place of the build's; empty keeps it
     std::string Referer;            // --referer: an address, "page", or empty for none
     int MaxConnectionsPerServer = 0;  // -j: 0 keeps the build's
+    bool Render = false;    // --render: the page's script runs in the render helper first
+    int RenderTimeMs = 0;   // --render-time; 0 keeps the build's
+    int RenderScreens = 0;  // --render-screens; 0 keeps the build's
     // Why the arguments were refused (Action Usage); empty for a wrong argument count.
     std::string Error;
 
@@ -44,7 +47,8 @@ bool LooksLikeAddress(const std::string& text);
 // The addresses of a list: one a line, blank lines and lines starting with "#" left out.
 std::vector<std::string> AddressesOfList(const std::string& text);
 
-// The user agent, referer and connection cap the arguments ask for, over settings.
+// The user agent, referer, connection cap and rendering the arguments ask for, over
+// settings.
 void ApplyRequestOptions(const TCliArgs& args, TSettings& settings);
 
 // "imgarner-cli VERSION"

@@ -74,8 +74,22 @@ TSettings SettingsFor(const TCliArgs& args)
     return settings;
 }
 
+// --render needs the helper, which comes with the window's package.
+bool RenderHelperFound(const TSettings& settings)
+{
+    if (!settings.Render.Enabled || !settings.Render.Helper.empty())
+        return true;
+    std::cerr << "imgarner-cli: --render needs imgarner-render (installed with the window's "
+                 "package), which was not found beside imgarner-cli or in its libexec folder"
+              << std::endl;
+    return false;
+}
+
 int Collect(const TCliArgs& args)
 {
+    const TSettings settings = SettingsFor(args);
+    if (!RenderHelperFound(settings))
+        return kExitRefused;
     TCliJob job;
     job.Urls = args.Urls;
     if (!AddListedAddresses(args, job.Urls) || !CookieFileReadable(args.Requests.CookieFile))
@@ -90,7 +104,7 @@ int Collect(const TCliArgs& args)
     const bool reportOnOut = args.ReportFile == "-";
     std::ostream& log = args.Quiet || reportOnOut ? noLog : std::cout;
     const bool showProgress = !args.Quiet && isatty(STDERR_FILENO) == 1;
-    TCliRun run(SettingsFor(args), log, std::cerr, showProgress);
+    TCliRun run(settings, log, std::cerr, showProgress);
     run.SetQuiet(args.Quiet);
     run.SetLogOnTerminal(!reportOnOut && isatty(STDOUT_FILENO) == 1);
     return run.Run(job);

@@ -1,6 +1,7 @@
 #include "engine/Settings.h"
 
 #include "BuildSettings.h"
+#include "engine/page/RenderedPage.h"
 
 TSettings TSettings::FromBuild()
 {
@@ -14,6 +15,7 @@ TSettings TSettings::FromBuild()
     settings.DescShortPrefix = IMGARNER_DESC_SHORT_PREFIX;
     settings.MaxPictureBytes = IMGARNER_MAX_PICTURE_BYTES;
     settings.UserAgent = IMGARNER_USER_AGENT;
+    settings.Render.Helper = FindRenderHelper();
     return settings;
 }
 

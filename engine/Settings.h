@@ -3,6 +3,7 @@
 #include "engine/download/DownloadLimits.h"
 #include "engine/download/PictureFilter.h"
 #include "engine/download/RequestPacing.h"
+#include "engine/page/RenderSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -51,6 +52,7 @@ struct TSettings {
     bool ReadableNames = false;  // percent-encoded UTF-8 in picture names decoded
     // Full-size pictures behind a page's links and its og:image / twitter:image taken too.
     bool LinkedPictures = true;
+    TRenderSettings Render;
 
     static TSettings FromBuild();
 

@@ -8,6 +8,7 @@
 #include "engine/page/PageCharset.h"
 #include "platform/FileSystem.h"
 #include "platform/PatternScan.h"
+#include "engine/page/PageRendering.h"
 
 void TItemCollector::Collect(const std::string& url)
 {
@@ -17,6 +18,8 @@ void TItemCollector::Collect(const std::string& url)
     if (!host_.FetchLogged(url, "读取链接出错：", page, pageUrl_))
         return;
     host_.Log("读取链接成功.");
+    // Item pages draw their pictures by script: the rules then read the rendered DOM.
+    RenderInPlace(host_, pageUrl_, page);
     const std::string charset = PageCharset(page);
     const std::string title = PageTextAsUtf8(ItemTitleOf(page, charset), charset);
     itemId_ = ItemIdOf(page, pageUrl_);

@@ -6,6 +6,7 @@
 #include <string>
 
 class TPictureList;
+struct TRenderedPage;
 
 // The name a picture is saved under, and the file under its own name when it had to take
 // another (that file may hold the same bytes).
@@ -25,6 +26,8 @@ public:
     virtual ~ICollectorHost() = default;
 
     virtual const TSettings& Settings() const = 0;
+    // The page's script is to run before its pictures are read.
+    virtual bool RenderWanted() const = 0;
     // The folder the run saves into, ending with "/".
     virtual const std::string& SaveDir() const = 0;
     virtual bool Cancelled() const = 0;
@@ -45,4 +48,8 @@ public:
     virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                        const std::string& fileName, TPictureList& pictures,
                                        const TNameChooser& chooseName = {}) = 0;
+    // Runs the page at url in the render helper; false with the reason when it gave no
+    // whole answer (missing, crashed, over its time, stopped).
+    virtual bool RenderPage(const std::string& url, TRenderedPage& page,
+                            std::string& reason) = 0;
 };

@@ -4,8 +4,11 @@
 #include "engine/download/PictureFileName.h"
 #include "engine/download/PictureList.h"
 #include "engine/page/PagePictures.h"
+#include "engine/page/PageRendering.h"
 #include "engine/page/TextScan.h"
 #include "platform/FileSystem.h"
+
+#include <string_view>
 
 void TGenericCollector::Collect(const std::string& url)
 {
@@ -15,6 +18,9 @@ void TGenericCollector::Collect(const std::string& url)
     std::string pageUrl;
     if (!host_.FetchLogged(url, "读取链接出错：", page, pageUrl))
         return;
+    // The rendered DOM goes through the same scan; what only the page's requests showed
+    // follows the scan's pictures.
+    const std::vector<std::string> rendered = RenderInPlace(host_, pageUrl, page);
 
     const std::string& saveDir = host_.SaveDir();
     TPictureList pictures;
@@ -43,18 +49,27 @@ void TGenericCollector::Collect(const std::string& url)
     const TSettings& settings = host_.Settings();
     const TScanBounds bounds{settings.MaxPageReferences, settings.MaxStyleSheets,
                              settings.LinkedPictures};
-    const TScanSkipped skipped = ScanPagePictures(
-        page, pageUrl, fetchSheet,
-        [&](const std::string& address) {
-            if (host_.Cancelled() || pictures.HasAddress(address))
-                return;
-            const std::string naturalName =
-                PictureFileName(address, TimeStamp, settings.ReadableNames);
-            if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName) ==
-                TPictureStart::Started)
-                ++count;
-        },
-        bounds);
+    const TOnPictureAddress startPicture = [&](const std::string& address) {
+        if (host_.Cancelled() || pictures.HasAddress(address))
+            return;
+        const std::string naturalName =
+            PictureFileName(address, TimeStamp, settings.ReadableNames);
+        if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName) ==
+            TPictureStart::Started)
+            ++count;
+    };
+    // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.
+    std::string_view markup = page;
+    if (markup.substr(0, 3) == "\xEF\xBB\xBF")
+        markup.remove_prefix(3);
+    TScanSkipped skipped = ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds);
+    int handed = 0;
+    for (const std::string& address : rendered) {
+        if (handed++ >= bounds.MaxPictures)
+            ++skipped.Pictures;
+        else
+            startPicture(address);
+    }
     if (skipped.Pictures > 0)
         host_.Log("图片地址过多，跳过其余 " + std::to_string(skipped.Pictures) + " 个");
     if (skipped.Sheets > 0)

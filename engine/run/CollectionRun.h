@@ -17,6 +17,8 @@ struct TRunRequest {
     std::string SaveDir;  // trimmed folder
     // A picture whose file is already in the folder is not fetched again.
     bool NoClobber = false;
+    // The page's script runs in the render helper first (with the settings' helper).
+    bool Render = false;
 };
 
 // Counters of one run, shared by the UI thread and the run's tasks.

@@ -5,13 +5,17 @@
 #include "engine/download/PictureList.h"
 #include "engine/item/ItemCollector.h"
 #include "engine/page/GenericCollector.h"
+#include "engine/page/RenderedPage.h"
 #include "engine/page/ResolveUrl.h"
 #include "engine/RequestHeaders.h"
 #include "engine/page/TextScan.h"
 #include "engine/RequestHeaders.h"
+#include "platform/ChildProcess.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
+#include "platform/TemporaryFolder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -110,6 +114,39 @@ void TPageReader::PaceRequest(const std::string& url)
         run_->Engine().Shared->Pacing.ReserveMs(ServerKeyOf(url), Settings().Requests.WaitMs);
     if (waitMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+}
+
+bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::string& reason)
+{
+    const TRenderSettings& render = Settings().Render;
+    if (render.Helper.empty()) {
+        reason = "找不到 imgarner-render";
+        return false;
+    }
+    PaceRequest(url);
+    TChildLimits limits;
+    limits.TimeLimitMs = render.TimeLimitMs + render.GraceMs;
+    limits.Stop = &run_->StopFlag();
+    // The engine's own files go into a folder removed here, also after a helper was killed.
+    const TTemporaryFolder home("imgarner-render");
+    std::vector<std::string> args = RenderArguments(Settings(), url);
+    if (!home.Path().empty())
+        args.insert(args.begin() + 1, "--home=" + home.Path());
+    const TChildResult result = RunChild(args, limits);
+    if (result.Succeeded() && ParseRenderOutput(result.Out, page))
+        return true;
+    reason = result.Succeeded() ? "imgarner-render gave no whole answer"
+                                : "imgarner-render " + ChildEndText(result);
+    // The helper's own last word says what went wrong with the page.
+    const size_t at = result.Err.rfind("imgarner-render: ");
+    if (at != std::string::npos) {
+        const size_t end = result.Err.find('\n', at);
+        std::string said = result.Err.substr(at + 17, end - at - 17);
+        std::replace_if(said.begin(), said.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+        reason += ": " + said;
+    }
+    return false;
 }
 
 void TPageReader::ListNotWritten(const std::string& reason)

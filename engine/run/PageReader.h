@@ -37,6 +37,10 @@ private:
 
     const TSettings& Settings() const override { return run_->Settings(); }
     const std::string& SaveDir() const override { return saveDir_; }
+    bool RenderWanted() const override
+    {
+        return Settings().Render.Enabled || run_->Request().Render;
+    }
     bool Cancelled() const override { return run_->Cancelled(); }
     void Log(const std::string& text) override;
     bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body,
@@ -47,6 +51,7 @@ private:
     TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                const std::string& fileName, TPictureList& pictures,
                                const TNameChooser& chooseName) override;
+    bool RenderPage(const std::string& url, TRenderedPage& page, std::string& reason) override;
 
     const std::shared_ptr<TCollectionRun> run_;
     std::unique_ptr<THttpClient> http_;

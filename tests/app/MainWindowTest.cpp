@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -86,6 +87,7 @@ protected:
         settings.MakerSite = maker_.Origin();
         settings.MakerShop = "http://shop.example.test/shop123";
         settings.MakerContact = "QQ:123456 旺旺:maker_chat";
+        settings.Render.Helper = renderHelper_;
         window_.reset();
         window_ = std::make_unique<TMainWindow>(settings);
         window_->show();
@@ -135,6 +137,7 @@ protected:
     TTestHttpServer maker_{std::map<std::string, TScriptedResponse>{
         {kPage, TScriptedResponse::Ok("<html><body>no pictures</body></html>")}}};
     QTemporaryDir temp_;
+    std::string renderHelper_;  // none: the box that runs the page's script stays off
     std::unique_ptr<TMainWindow> window_;
 };
 
@@ -186,7 +189,7 @@ void KeepScreenshot(QWidget* window, const char* name)
 
 // Every control the user reads or presses, as found by its name.
 const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
-                                 "btnStop", "btnOpenFolder", "btnClose", "mmoLog",
+                                 "btnStop", "btnOpenFolder", "chkRenderScript", "btnClose", "mmoLog",
                                  "minPictureSide", "pictureGrid", "lbl3", "lbl4", "statPanel",
                                  "prgRun"};
 
@@ -921,6 +924,41 @@ TEST_F(MainWindowTest, ASettingKeepsTheWindowFromAskingTheMakersSite)
     QTest::qWait(1500);
     EXPECT_EQ(maker_.Requests().size(), before);
     EXPECT_EQ(Find<QWidget>("wbGG"), nullptr);
+}
+
+TEST_F(MainWindowTest, RunPageScriptBoxIsOnWithTheHelperKeptAndTriedByRuns)
+{
+    auto* box = Find<QCheckBox>("chkRenderScript");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+
+    // A helper that crashes: the run says so and goes on with the page's markup.
+    renderHelper_ = TempPath("helper").toStdString();
+    std::ofstream(renderHelper_) << "#!/bin/sh\nkill -SEGV $$\n";
+    std::filesystem::permissions(renderHelper_, std::filesystem::perms::owner_all);
+    OpenWindow();
+    box = Find<QCheckBox>("chkRenderScript");
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_TRUE(box->isChecked());
+    Url()->setText(PageUrl());
+    Folder()->setText(TempPath("out"));
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    EXPECT_TRUE(window_->CurrentRun()->Request().Render);
+    EXPECT_TRUE(LogLines().join('\n').contains(
+        QStringLiteral("运行网页脚本出错：imgarner-render killed by signal 11")));
+
+    // Turned off, it stays off at the next start, and runs leave the script alone.
+    box->click();
+    OpenWindow();
+    EXPECT_FALSE(Find<QCheckBox>("chkRenderScript")->isChecked());
+    Url()->setText(PageUrl());
+    Folder()->setText(TempPath("out"));
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    EXPECT_FALSE(window_->CurrentRun()->Request().Render);
+    EXPECT_FALSE(LogLines().join('\n').contains(QStringLiteral("运行网页脚本")));
 }
 
 }  // namespace

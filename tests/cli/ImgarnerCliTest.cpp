@@ -390,3 +390,18 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
               origin + "/d/1.jpg=" + descDir + "123456_desc_1.jpg\r\n" +
               origin + "/d/2.gif=" + descDir + "123456_desc_2.jpg\r\n");
 }
+
+// Without the render helper, --render is refused before anything is fetched.
+TEST(ImgarnerCliRender, RefusedWithoutItsHelper)
+{
+    TTestHttpServer server({{"/page.html", TScriptedResponse::Ok("<img src=\"a.gif\">")}});
+    TTempFolder temp;
+    setenv("IMGARNER_TEST_RENDER_HELPER", "", 1);
+    const TCliResult result = RunCli({"--render", server.Url("/page.html"), "out"}, temp.Path());
+    unsetenv("IMGARNER_TEST_RENDER_HELPER");
+
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--render needs imgarner-render"), std::string::npos) << result.err;
+    EXPECT_EQ(server.Requests().size(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(temp / "out"));
+}

@@ -14,6 +14,7 @@ namespace {
 
 const std::string kAppId = IMGARNER_APP_ID;
 const bool kWithApp = IMGARNER_WITH_APP != 0;
+const bool kWithRender = IMGARNER_WITH_RENDER != 0;
 const std::vector<int> kIconSizes{16, 24, 32, 48, 64, 128, 256};
 
 struct TCommandResult {
@@ -99,6 +100,14 @@ TEST(Install, PutsEveryFileInItsStandardPlaceAndTheValidatorsAcceptThem)
         EXPECT_EQ(PngSize(ReadBytes(png)), expected) << png;
     }
     EXPECT_EQ(std::filesystem::exists(prefix / "share/applications"), kWithApp);
+
+    // The render helper sits in libexec, where the installed command line finds it: --render
+    // is taken (a page that cannot be read, 3), not refused for want of the helper (2).
+    EXPECT_EQ(std::filesystem::exists(prefix / "libexec/imgarner/imgarner-render"), kWithRender);
+    const TCommandResult render = Command(Quoted(prefix / "bin/imgarner-cli") +
+                                          " -q --render http://127.0.0.1:9/ " +
+                                          Quoted(prefix / "out"));
+    EXPECT_EQ(render.status, kWithRender ? 3 : 2) << render.output;
 }
 
 // What one package must hold, beside its copyright and changelog.
@@ -120,6 +129,8 @@ std::vector<TPackage> ExpectedPackages()
                      "usr/share/metainfo/" + kAppId + ".metainfo.xml",
                      "usr/share/icons/hicolor/scalable/apps/" + kAppId + ".svg"},
                     true};
+    if (kWithRender)
+        window.files.push_back("usr/libexec/imgarner/imgarner-render");
     for (const int size : kIconSizes)
         window.files.push_back("usr/share/icons/hicolor/" + std::to_string(size) + "x" +
                                std::to_string(size) + "/apps/" + kAppId + ".png");
@@ -140,7 +151,7 @@ void ExpectDebianGzip(const std::string& path)
 }
 
 // `dpkg-deb -c` lines whose owner or mode is not what Debian installs: root's 0755 folders
-// and programs, 0644 files.
+// and programs (bin and libexec), 0644 files.
 std::vector<std::string> WrongModes(const std::string& listing)
 {
     std::vector<std::string> wrong;
@@ -151,7 +162,8 @@ std::vector<std::string> WrongModes(const std::string& listing)
         std::string mode, owner;
         words >> mode >> owner;
         const std::string path = line.substr(line.rfind(' ') + 1);
-        const bool program = path.rfind("./usr/bin/", 0) == 0 && mode[0] == '-';
+        const bool program = (path.rfind("./usr/bin/", 0) == 0 ||
+                              path.rfind("./usr/libexec/", 0) == 0) && mode[0] == '-';
         const std::string expected =
             mode[0] == 'd' ? "drwxr-xr-x" : (program ? "-rwxr-xr-x" : "-rw-r--r--");
         if (mode != expected || owner != "root/root")

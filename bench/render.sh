@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The render helper on the script-built pages of the tests: seconds per page, the peak memory
+# of its process tree (the proportional set size of every engine process it starts, summed,
+# sampled every 50 ms), and the pictures
+# it reported against the page's truth; with Debian's chromium installed, chromium's own
+# headless load of the same page (loaded, not scrolled: the command line cannot scroll).
+#   bench/render.sh [BUILD_DIR]     (default: build; needs imgarner-render built there)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+helper=$build/libexec/imgarner/imgarner-render
+pages=${IMGARNER_SCRIPT_PAGES:-tests/fixtures/pages-script}
+[ -x "$helper" ] || { echo "no $helper: build the target imgarner-render first" >&2; exit 2; }
+# Nothing but this machine: every other name fails without a look-up.
+rules="MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"
+work=$(mktemp -d)
+server=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Runs a command in a session of its own; prints "seconds peak_kib" once it ends.
+measure() {
+  local start end peak=0 sid total
+  start=$(date +%s.%N)
+  setsid "$@" >"$work/out" 2>"$work/err" &
+  sid=$!
+  while kill -0 "$sid" 2>/dev/null; do
+    # Proportional set sizes: pages the processes share are counted once in all.
+    total=$(for pid in $(ps -o pid= -s "$sid" 2>/dev/null); do
+              cat "/proc/$pid/smaps_rollup" 2>/dev/null || true
+            done | awk '/^Pss:/ { s += $2 } END { print s + 0 }')
+    if [ "$total" -gt "$peak" ]; then peak=$total; fi
+    sleep 0.05
+  done
+  wait "$sid" || true
+  end=$(date +%s.%N)
+  echo "$(echo "$end - $start" | bc) $peak"
+}
+
+printf '%-28s %8s %10s %9s %12s\n' page seconds peak_MiB found chromium_s
+while read -r folder page port; do
+  [ -n "$folder" ] || continue
+  (cd "$pages/$folder" && exec python3 -m http.server "$port" --bind 127.0.0.1 \
+     >/dev/null 2>&1) &
+  server=$!
+  for _ in $(seq 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    sleep 0.1
+  done
+  url="http://127.0.0.1:$port/$page"
+  read -r seconds peak < <(measure "$helper" --host-rules="$rules" --allow-host=127.0.0.1 "$url")
+  grep '^picture ' "$work/out" | cut -d' ' -f2- | sort -u >"$work/seen"
+  sort -u "$pages/$folder/expected-pictures.txt" >"$work/expected"
+  found=$(comm -12 "$work/seen" "$work/expected" | wc -l)
+  chromium_s=-
+  if command -v chromium >/dev/null; then
+    read -r chromium_s _ < <(measure chromium --headless --no-sandbox --disable-gpu \
+      --window-size=1280,900 --host-resolver-rules="$rules" --dump-dom "$url" 2>/dev/null)
+    chromium_s=$(printf '%.2f' "$chromium_s")
+  fi
+  printf '%-28s %8.2f %10d %9s %12s\n' "$folder" "$seconds" $((peak / 1024)) \
+    "$found/$(wc -l <"$work/expected")" "$chromium_s"
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  server=
+done <"$pages/pages.txt"

@@ -1,0 +1,29 @@
+#include "engine/page/PageRendering.h"
+
+#include "engine/page/RenderedPage.h"
+#include "platform/AsciiText.h"
+
+std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& pageUrl,
+                                       std::string& page)
+{
+    if (!host.RenderWanted())
+        return {};
+    host.Log("正在运行网页脚本...");
+    TRenderedPage rendered;
+    std::string reason;
+    if (!host.RenderPage(pageUrl, rendered, reason)) {
+        if (!host.Cancelled())
+            host.Log("运行网页脚本出错：" + reason + "，改为读取网页源码");
+        return {};
+    }
+    host.Log("网页脚本运行完毕，滚动 " + std::to_string(rendered.Screens) + " 屏，看到 " +
+             std::to_string(rendered.Pictures.size()) + " 个图片地址");
+    page = std::move(rendered.Html);
+    std::vector<std::string> pictures;
+    for (std::string& address : rendered.Pictures) {
+        const std::string lower = LowerAscii(address.substr(0, 8));
+        if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0)
+            pictures.push_back(std::move(address));
+    }
+    return pictures;
+}

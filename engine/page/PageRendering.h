@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/page/CollectorHost.h"
+
+#include <string>
+#include <vector>
+
+// In render mode, runs the page's script first: page becomes its final DOM, and the pictures
+// it showed or asked for come back (http and https only). When the helper gives no answer,
+// the log says why and page stays as it was fetched. Outside render mode: nothing.
+std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& pageUrl,
+                                       std::string& page);

@@ -1,0 +1,111 @@
+#include "engine/page/RenderedPage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kHelperName = "imgarner-render";
+constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
+
+bool TakeLine(const std::string& text, size_t& at, std::string& line)
+{
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+        return false;
+    line = text.substr(at, end - at);
+    at = end + 1;
+    return true;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string RunningProgramFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string program(path, static_cast<size_t>(length));
+    return program.substr(0, program.rfind('/') + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> RenderArguments(const TSettings& settings, const std::string& url)
+{
+    const TRenderSettings& render = settings.Render;
+    std::vector<std::string> args = {
+        render.Helper,
+        "--time=" + std::to_string(std::max(1, (render.TimeLimitMs + 999) / 1000)),
+        "--screens=" + std::to_string(std::max(1, render.MaxScreens)),
+    };
+    if (!settings.UserAgent.empty())
+        args.push_back("--user-agent=" + settings.UserAgent);
+    // The client's CONNECT_TO entries ("HOST:PORT:TO-HOST:TO-PORT") as the engine's rules.
+    std::string rules;
+    for (const std::string& entry : settings.ConnectTo) {
+        const size_t first = entry.find(':');
+        const size_t second = entry.find(':', first + 1);
+        if (first == 0 || first == std::string::npos || second == std::string::npos ||
+            second + 1 >= entry.size() || entry[second + 1] == ':')
+            continue;
+        rules += (rules.empty() ? "MAP " : ", MAP ") + entry.substr(0, second) + ' ' +
+                 entry.substr(second + 1);
+    }
+    if (!render.HostRules.empty())
+        rules += (rules.empty() ? "" : ", ") + render.HostRules;
+    if (!rules.empty())
+        args.push_back("--host-rules=" + rules);
+    for (const std::string& host : render.AllowedHosts)
+        args.push_back("--allow-host=" + host);
+    args.push_back("--");
+    args.push_back(url);
+    return args;
+}
+
+bool ParseRenderOutput(const std::string& out, TRenderedPage& page)
+{
+    size_t at = 0;
+    std::string line;
+    if (!TakeLine(out, at, line) || line != "imgarner-render 1")
+        return false;
+    while (TakeLine(out, at, line)) {
+        if (StartsWith(line, "page ")) {
+            page.PageUrl = line.substr(5);
+        } else if (StartsWith(line, "screens ")) {
+            page.Screens = std::atoi(line.c_str() + 8);
+        } else if (StartsWith(line, "picture ")) {
+            page.Pictures.push_back(line.substr(8));
+        } else if (StartsWith(line, "dom ")) {
+            const std::string count = line.substr(4);
+            if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            const size_t bytes = std::stoull(count);
+            if (out.size() - at != bytes)
+                return false;
+            page.Html = kUtf8Mark + out.substr(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string FindRenderHelper()
+{
+    const std::string folder = RunningProgramFolder();
+    const std::vector<std::string> candidates = {
+        folder + kHelperName,
+        folder + "../libexec/imgarner/" + kHelperName,
+        std::string(IMGARNER_LIBEXEC_DIR) + "/" + kHelperName,
+    };
+    for (const std::string& candidate : candidates)
+        if (!candidate.empty() && candidate[0] == '/' && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    return {};
+}

@@ -1,0 +1,87 @@
+#include "render/RenderArgs.h"
+
+#include <algorithm>
+
+namespace {
+
+// More than a day or a million screens is a typing slip.
+constexpr int kMostSeconds = 86400;
+constexpr int kMostScreens = 1000000;
+
+bool ReadWhole(const std::string& text, int low, int high, int& value)
+{
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    value = std::stoi(text);
+    return value >= low && value <= high;
+}
+
+// "--name=value" or "--name value"; advances at past a separate value.
+bool TakeValue(const std::vector<std::string>& args, size_t& at, const std::string& name,
+               std::string& value)
+{
+    const std::string& arg = args[at];
+    if (arg == name && at + 1 < args.size()) {
+        value = args[++at];
+        return true;
+    }
+    if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
+{
+    TRenderArgs parsed;
+    bool optionsEnded = false;
+    for (size_t at = 0; at < args.size(); ++at) {
+        std::string value;
+        if (!optionsEnded && args[at] == "--") {
+            optionsEnded = true;
+        } else if (optionsEnded) {
+            if (!parsed.Url.empty())
+                parsed.Error = "one page at a time";
+            parsed.Url = args[at];
+        } else if (TakeValue(args, at, "--time", value)) {
+            int seconds = 0;
+            if (!ReadWhole(value, 1, kMostSeconds, seconds))
+                parsed.Error = "bad value '" + value + "' for --time";
+            parsed.TimeLimitMs = seconds * 1000;
+        } else if (TakeValue(args, at, "--screens", value)) {
+            if (!ReadWhole(value, 1, kMostScreens, parsed.MaxScreens))
+                parsed.Error = "bad value '" + value + "' for --screens";
+        } else if (TakeValue(args, at, "--user-agent", value)) {
+            parsed.UserAgent = value;
+        } else if (TakeValue(args, at, "--proxy", value)) {
+            parsed.Proxy = value;
+        } else if (TakeValue(args, at, "--host-rules", value)) {
+            parsed.HostRules = value;
+        } else if (TakeValue(args, at, "--home", value)) {
+            parsed.Home = value;
+        } else if (TakeValue(args, at, "--allow-host", value)) {
+            parsed.AllowedHosts.push_back(value);
+        } else if (args[at].rfind("--", 0) == 0) {
+            parsed.Error = "unknown option '" + args[at] + "'";
+        } else if (parsed.Url.empty()) {
+            parsed.Url = args[at];
+        } else {
+            parsed.Error = "one page at a time";
+        }
+        if (!parsed.Error.empty())
+            return parsed;
+    }
+    if (parsed.Url.empty())
+        parsed.Error = "no page address";
+    return parsed;
+}
+
+std::string RenderUsage()
+{
+    return "Usage: imgarner-render [--time=SECONDS] [--screens=N] [--user-agent=TEXT]\n"
+           "         [--proxy=URL] [--host-rules=RULES] [--allow-host=HOST]... [--home=DIR] URL\n";
+}

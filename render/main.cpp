@@ -1,0 +1,102 @@
+// imgarner-render: loads one page as a browser does, scrolls it to its end and prints the
+// pictures it showed and its final DOM, for the collector to download (see RenderOutput.h).
+#include "app/WebEngineEnvironment.h"
+#include "render/PageRender.h"
+#include "render/RenderArgs.h"
+#include "render/RenderOutput.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitRendered = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// The engine's own folders (data, cache, configuration) go into a temporary folder that is
+// removed at the end: nothing of the page is kept on disk.
+void UseTemporaryHome(const QString& home)
+{
+    for (const char* variable :
+         {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"})
+        qputenv(variable, home.toUtf8());
+}
+
+bool UseProxy(const std::string& address)
+{
+    const QUrl url(QString::fromStdString(address));
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const bool socks = url.scheme().startsWith("socks");
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(socks ? QNetworkProxy::Socks5Proxy : QNetworkProxy::HttpProxy,
+                      url.host(), static_cast<quint16>(url.port(socks ? 1080 : 8080)),
+                      url.userName(), url.password()));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const TRenderArgs args = ParseRenderArgs(std::vector<std::string>(argv + 1, argv + argc));
+    if (!args.Error.empty()) {
+        std::cerr << "imgarner-render: " << args.Error << '\n' << RenderUsage();
+        return kExitUsage;
+    }
+    // The caller's folder outlives a helper that is killed: the caller removes it.
+    std::unique_ptr<QTemporaryDir> ownHome;
+    QString home = QString::fromStdString(args.Home);
+    if (home.isEmpty()) {
+        ownHome = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/imgarner-render-XXXXXX");
+        if (!ownHome->isValid()) {
+            std::cerr << "imgarner-render: no temporary folder\n";
+            return kExitFailed;
+        }
+        home = ownHome->path();
+    }
+    UseTemporaryHome(home);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PrepareWebEngineEnvironment();
+    // Switches with spaces in them reach Chromium as arguments of their own.
+    std::vector<std::string> qtArgs = {argv[0]};
+    if (!args.HostRules.empty())
+        qtArgs.push_back("--host-resolver-rules=" + args.HostRules);
+    std::vector<char*> qtArgv;
+    for (std::string& arg : qtArgs)
+        qtArgv.push_back(arg.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtArgs.size());
+    QApplication app(qtArgc, qtArgv.data());
+    if (!args.Proxy.empty() && !UseProxy(args.Proxy)) {
+        std::cerr << "imgarner-render: bad proxy '" << args.Proxy << "'\n";
+        return kExitUsage;
+    }
+
+    int status = kExitFailed;
+    TPageRender render(args, [&](bool ok, const TRenderResult& result, const std::string& error) {
+        if (ok) {
+            WriteRenderOutput(std::cout, result);
+            std::cout.flush();
+            status = std::cout ? kExitRendered : kExitFailed;
+        } else {
+            std::cerr << "imgarner-render: " << error << '\n';
+        }
+        app.quit();
+    });
+    render.Start();
+    app.exec();
+    std::fflush(nullptr);
+    return status;
+}

@@ -1,0 +1,55 @@
+#include "engine/page/RenderedPage.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(RenderedPage, ReadsAWholeAnswerWithItsMarkupMarkedUtf8)
+{
+    const std::string html = "<html><body><img src=\"a.jpg\">\n\xE4\xB8\xAD</body></html>";
+    const std::string out = "imgarner-render 1\npage http://h/p.html\nscreens 7\n"
+                            "picture http://h/a.jpg\npicture http://h/b.png?x=1\n"
+                            "dom " + std::to_string(html.size()) + "\n" + html;
+    TRenderedPage page;
+    ASSERT_TRUE(ParseRenderOutput(out, page));
+    EXPECT_EQ(page.PageUrl, "http://h/p.html");
+    EXPECT_EQ(page.Screens, 7);
+    EXPECT_EQ(page.Pictures, (std::vector<std::string>{"http://h/a.jpg", "http://h/b.png?x=1"}));
+    EXPECT_EQ(page.Html, "\xEF\xBB\xBF" + html);
+}
+
+TEST(RenderedPage, RefusesWhatIsNotOneWholeAnswer)
+{
+    for (const std::string& out : {
+             std::string(""),
+             std::string("imgarner-render 2\ndom 0\n"),
+             std::string("imgarner-render 1\npicture http://h/a.jpg\n"),  // no DOM: cut short
+             std::string("imgarner-render 1\ndom 10\n<html>"),            // DOM cut short
+             std::string("imgarner-render 1\ndom 2\n<html>"),             // more than said
+             std::string("imgarner-render 1\ndom x\n"),
+         }) {
+        TRenderedPage page;
+        EXPECT_FALSE(ParseRenderOutput(out, page)) << out;
+    }
+}
+
+TEST(RenderedPage, ArgumentsCarryTheLimitsAgentAndNameRules)
+{
+    TSettings settings;
+    settings.Render.Helper = "/usr/libexec/imgarner/imgarner-render";
+    settings.Render.TimeLimitMs = 2500;
+    settings.Render.MaxScreens = 9;
+    settings.Render.HostRules = "MAP * ~NOTFOUND";
+    settings.Render.AllowedHosts = {"127.0.0.1"};
+    settings.UserAgent = "Agent/1";
+    settings.ConnectTo = {"shop.test:80:127.0.0.1:8080", "::127.0.0.1:81", "bad"};
+
+    EXPECT_EQ(RenderArguments(settings, "http://shop.test/-page"),
+              (std::vector<std::string>{
+                  "/usr/libexec/imgarner/imgarner-render", "--time=3", "--screens=9",
+                  "--user-agent=Agent/1",
+                  "--host-rules=MAP shop.test:80 127.0.0.1:8080, MAP * ~NOTFOUND",
+                  "--allow-host=127.0.0.1", "--", "http://shop.test/-page"}));
+}
+
+}  // namespace
