@@ -87,7 +87,7 @@ protected:
         settings.MakerShop = "http://shop.example.test/shop123";
         settings.MakerContact = "QQ:123456 旺旺:maker_chat";
         window_.reset();
-        window_ = std::make_unique<TMainWindow>(settings);
+        window_ = std::make_unique<TMainWindow>(settings, network_);
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -135,6 +135,7 @@ protected:
     TTestHttpServer maker_{std::map<std::string, TScriptedResponse>{
         {kPage, TScriptedResponse::Ok("<html><body>no pictures</body></html>")}}};
     QTemporaryDir temp_;
+    TNetwork network_;
     std::unique_ptr<TMainWindow> window_;
 };
 
