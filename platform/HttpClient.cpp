@@ -413,7 +413,7 @@ void THttpClient::Wait(const std::string& url, TBodySink sink, int64_t maxBytes,
     Begin(url, std::move(sink), maxBytes, heldBody, [&](std::exception_ptr error) {
         // Under the lock: the waiter cannot leave, and free these, before it is woken.
         std::lock_guard<std::mutex> lock(mutex);
-        failure = error;
+        failure = std::move(error);
         done = true;
         ended.notify_one();
     });
@@ -545,7 +545,8 @@ void THttpClient::EndHop(int curlResult)
     hop_.reset();
     TDone done = std::move(done_);
     sink_ = nullptr;
-    done(failure);
+    // Handed over, not shared: the failure may be read on the receiver's thread at once.
+    done(std::move(failure));
 }
 
 bool THttpClient::FollowAnswer()

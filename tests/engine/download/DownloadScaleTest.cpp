@@ -137,7 +137,8 @@ TEST(DownloadScale, ThreadsStayNearThePoolWhileThousandsAreInFlight)
         },
         minutes(5)));
     EXPECT_EQ(run.Counters().PicDone.load(), kSlowPictures);
-    EXPECT_GE(peakInFlight, std::min(run.Network().Scheduler.MaxInFlight(), 200));
+    // Far more requests in flight than threads: none holds a thread of its own.
+    EXPECT_GT(peakInFlight, 2 * (TDownloadScheduler::PoolSize() + kFewThreads));
     EXPECT_LE(peakThreads, TDownloadScheduler::PoolSize() + kFewThreads);
     std::printf("threads %d with %d requests in flight\n", peakThreads, peakInFlight);
 }
