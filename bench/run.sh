@@ -20,7 +20,7 @@ status=0
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli "$@" || status=$?
 echo
 echo "== Servers that protect themselves: each tool against nginx"
-build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none,conn,req,queue \
+build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none,conn,req,queue,h2,python \
   --counts 300,2000 || status=$?
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none \
   --counts 20000 --soft-open-files 1024 --tools imgarner || status=$?
