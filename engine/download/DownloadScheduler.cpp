@@ -19,8 +19,9 @@ constexpr long kFilesPerRequest = 4;
 constexpr long kMostInFlight = 512;
 // A new server starts with this many requests in flight.
 constexpr int kInitialWindow = 16;
-// Requests one server may have in flight over HTTP/2: streams on one or two connections,
-// each carrying as many as libcurl allows by default (less when the server says so).
+// Requests one server may have in flight over HTTP/2: the streams libcurl lets one connection
+// carry by default. More would not wait for a second connection: libcurl would open one for
+// each request beyond them.
 constexpr int kMultiplexedMost = 100;
 // Steps write part files, judge pictures and wait for the front end to take reports; no
 // step waits for a transfer.
