@@ -4,9 +4,9 @@
 #include "platform/ThreadGroup.h"
 #include "platform/TransferLoop.h"
 
-// Everything of a process that talks to the network: the transfer loop with its shared
-// connections, the download scheduler and the threads of the page readers and notices. Made by main (and by each test that needs one)
-// and destroyed after the runs using it: every thread of both is joined then.
+// What talks to the network: the transfer loop with its shared connections, the download
+// scheduler, the reader and notice threads. Made by main (and each test that needs one),
+// destroyed after the runs using it: every thread of it is joined then.
 class TNetwork {
 public:
     TNetwork() = default;
