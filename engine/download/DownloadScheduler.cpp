@@ -251,7 +251,7 @@ void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
 void TDownloadScheduler::Admit()
 {
     const auto now = TClock::now();
-    bool admitted = false;
+    int admitted = 0;
     for (auto& [key, queue] : gates_) {
         while (inFlight_ < maxInFlight_ && !queue->waiting.empty() &&
                queue->gate.CanEnter(now)) {
@@ -259,7 +259,7 @@ void TDownloadScheduler::Admit()
             ++inFlight_;
             ready_.push_back({queue->waiting.front(), queue.get()});
             queue->waiting.pop_front();
-            admitted = true;
+            ++admitted;
         }
         // A held gate with nothing in flight has no answer to wake it: the timer does.
         const auto held = queue->gate.HeldUntil();
@@ -271,8 +271,9 @@ void TDownloadScheduler::Admit()
                 timerChanged_.notify_one();
         }
     }
-    if (admitted)
-        workReady_.notify_all();
+    // A thread for each step let in, not the whole pool for every answer.
+    for (int woken = 0; woken < std::min(admitted, kWorkers); ++woken)
+        workReady_.notify_one();
 }
 
 void TDownloadScheduler::TimerLoop()
