@@ -74,8 +74,8 @@ bool IsStartKey(const QKeyEvent* key)
 
 }  // namespace
 
-TMainWindow::TMainWindow(TSettings settings, QWidget* parent)
-    : QMainWindow(parent), ui_(*this), engine_{std::move(settings), ui_, *this}
+TMainWindow::TMainWindow(TSettings settings, TNetwork& network, QWidget* parent)
+    : QMainWindow(parent), ui_(*this), engine_{std::move(settings), ui_, *this, network}
 {
     BuildControls();
     ConnectHandlers();
@@ -132,7 +132,7 @@ void TMainWindow::ShowStatus(const QString& text)
 
 void TMainWindow::StartUpdateCheck()
 {
-    auto* check = new TUpdateNotice(ui_, engine_.Settings,
+    auto* check = new TUpdateNotice(ui_, engine_.Network, engine_.Settings,
                                    [this](const std::string& info) { AddLog(info); });
     try {
         check->Start();

@@ -27,7 +27,8 @@ class TUrlLabel;
 // share, so it must outlive every task; the program ends the process instead of destroying it.
 class TMainWindow : public QMainWindow, public IRunWindow {
 public:
-    explicit TMainWindow(TSettings settings, QWidget* parent = nullptr);
+    // network outlives the window.
+    TMainWindow(TSettings settings, TNetwork& network, QWidget* parent = nullptr);
     ~TMainWindow() override;
 
     void AddLog(const std::string& text) override;

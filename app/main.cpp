@@ -31,8 +31,9 @@ int main(int argc, char** argv)
     LoadQtTranslations(application);
     // Ties the window to its desktop entry and icon (the app id under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(IMGARNER_APP_ID));
-    // Lives until the process ends: running tasks still reach it.
-    auto* window = new TMainWindow(TSettings::FromBuild());
+    // Both live until the process ends: running tasks still reach them.
+    auto* network = new TNetwork;
+    auto* window = new TMainWindow(TSettings::FromBuild(), *network);
     const QRect screen = window->screen()->availableGeometry();
     window->move(screen.center() - window->rect().center());
     window->show();

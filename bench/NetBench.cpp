@@ -3,8 +3,10 @@
 // memory and how many pictures arrived intact.
 
 #include "ChildRun.h"
+#include "ConnectionPeak.h"
 #include "PictureSet.h"
 #include "PictureSite.h"
+#include "PythonSite.h"
 #include "NginxServer.h"
 #include "TestCertificates.h"
 
@@ -67,7 +69,7 @@ void Usage()
                  "usage: NetBench [--cli PATH] [--counts 200,2000] "
                  "[--tools imgarner,wget,wget2,aria2c] [--latency-ms 100] "
                  "[--repeat 3] [--limit-seconds 900] [--work FOLDER] [--serve-seconds N]\n"
-                 "       NetBench --models none,conn,req,queue,h2 [--counts 300,2000] "
+                 "       NetBench --models none,conn,req,queue,h2,python [--counts 300,2000] "
                  "[--tools imgarner,wget2,aria2c] [--latency-ms 100] "
                  "[--soft-open-files 1024] [--cli PATH]\n");
     std::exit(2);
@@ -262,6 +264,7 @@ struct TServerModel {
     const char* title;
     const char* serverLines;
     bool https = false;  // TLS with HTTP/2 offered, a certificate of a CA made for the run
+    bool python = false;  // Python's own http.server instead of nginx
 };
 
 const TServerModel kServerModels[] = {
@@ -272,6 +275,7 @@ const TServerModel kServerModels[] = {
      "    add_header Retry-After 1 always;\n"},
     {"queue", "limit_req 100 r/s burst 50, queued", "    limit_req zone=req burst=50;\n"},
     {"h2", "https with HTTP/2, no limits", "", true},
+    {"python", "python3 -m http.server (listen backlog 5), nothing added", "", false, true},
 };
 
 void WriteSite(const TPictureSet& pictures, int count, const fs::path& site)
@@ -323,13 +327,70 @@ std::vector<std::string> LimitedCommand(std::vector<std::string> command, int so
 struct TModelOutcome {
     TOutcome outcome;
     TServedCounts served;
+    int mostConnections = 0;  // established at once, sampled
 };
+
+// The tool's folder for one model, emptied, with its list of picture addresses.
+fs::path ToolFolder(const std::string& tool, const TServerModel& model, int count,
+                    const fs::path& work)
+{
+    const fs::path folder = fs::absolute(work) / ("models-" + std::string(model.key) + "-"
+                                                  + std::to_string(count) + "-" + tool);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (tool != "imgarner")
+        fs::create_directories(folder / "pictures");
+    return folder;
+}
+
+template <typename TServer>
+void WriteList(const fs::path& listPath, const TServer& server, int count)
+{
+    std::ofstream list(listPath);
+    for (int i = 0; i < count; ++i)
+        list << server.Url(TPictureSet::PathOf(i)) << "\n";
+}
+
+// One tool against a fresh Python server.
+TModelOutcome RunToolOnPython(const std::string& tool, const TServerModel& model, int count,
+                              const TOptions& options, const TPictureSet& pictures,
+                              const fs::path& site, const fs::path& work)
+{
+    const fs::path folder = ToolFolder(tool, model, count, work);
+    TPythonSite server(fs::absolute(site).string(), (folder / "server.log").string());
+    const fs::path listPath = folder / "list.txt";
+    WriteList(listPath, server, count);
+    const auto command = LimitedCommand(
+        CommandOf(tool, options, server.Url(TPictureSet::PagePath(count)), listPath.string(),
+                  (folder / "pictures").string()),
+        options.softOpenFiles);
+    TModelOutcome result;
+    result.outcome.tool = tool;
+    if (command.empty())
+        return result;
+    unsetenv("SSL_CERT_FILE");
+    {
+        TConnectionPeak peak(server.Port());
+        result.outcome.cost = RunChild(command, folder.string(),
+                                       (folder / "output.log").string(),
+                                       std::chrono::seconds(options.limitSeconds));
+        result.mostConnections = peak.Most();
+    }
+    if (result.outcome.cost.started)
+        CheckPictures(pictures, count, folder / "pictures", result.outcome);
+    result.served.requests = server.Requests();
+    result.served.connections = -1;
+    fs::remove_all(folder / "pictures");
+    return result;
+}
 
 // One tool against a fresh nginx, so its log and limit zones start empty.
 TModelOutcome RunToolOnModel(const std::string& tool, const TServerModel& model, int count,
                              const TOptions& options, const TPictureSet& pictures,
                              const fs::path& site, const fs::path& work)
 {
+    if (model.python)
+        return RunToolOnPython(tool, model, count, options, pictures, site, work);
     const std::string zones = "  limit_conn_zone $binary_remote_addr zone=conn:1m;\n"
                               "  limit_req_zone $binary_remote_addr zone=req:1m rate=100r/s;\n";
     TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
@@ -371,8 +432,13 @@ TModelOutcome RunToolOnModel(const std::string& tool, const TServerModel& model,
     result.outcome.tool = tool;
     if (command.empty())
         return result;
-    result.outcome.cost = RunChild(command, folder.string(), (folder / "output.log").string(),
-                                   std::chrono::seconds(options.limitSeconds));
+    {
+        TConnectionPeak peak(server.Port());
+        result.outcome.cost = RunChild(command, folder.string(),
+                                       (folder / "output.log").string(),
+                                       std::chrono::seconds(options.limitSeconds));
+        result.mostConnections = peak.Most();
+    }
     if (result.outcome.cost.started)
         CheckPictures(pictures, count, folder / "pictures", result.outcome);
     result.served = CountServed(server.AccessLog());
@@ -387,13 +453,16 @@ void PrintModelTable(const TServerModel& model, int count, const TOptions& optio
     for (const TModelOutcome& r : results)
         if (r.outcome.tool == "imgarner" && r.outcome.cost.started)
             ours = r.outcome.cost.wallSeconds;
-    std::printf("\nnginx, %s: %d pictures, %d ms added to every answer, open files: %s; "
-                "load average %s\n", model.title, count, options.latencyMs,
+    const std::string added =
+        model.python ? "" : ", " + std::to_string(options.latencyMs) + " ms added to every answer";
+    std::printf("\n%s%s: %d pictures%s, open files: %s; load average %s\n",
+                model.python ? "" : "nginx, ", model.title, count, added.c_str(),
                 options.softOpenFiles > 0 ? std::to_string(options.softOpenFiles).c_str()
                                           : "as inherited",
                 LoadAverage().c_str());
-    std::printf("%-9s %11s %8s %8s %8s %6s %6s %8s %9s %6s %5s\n", "tool", "saved", "wall s",
-                "vs ours", "requests", "busy", "conns", "threads", "peak MiB", "fds", "exit");
+    std::printf("%-9s %11s %8s %8s %8s %6s %6s %6s %8s %9s %6s %5s\n", "tool", "saved",
+                "wall s", "vs ours", "requests", "busy", "conns", "most", "threads",
+                "peak MiB", "fds", "exit");
     for (const TModelOutcome& r : results) {
         const TOutcome& o = r.outcome;
         if (!o.cost.started) {
@@ -406,10 +475,13 @@ void PrintModelTable(const TServerModel& model, int count, const TOptions& optio
         char saved[32];
         std::snprintf(saved, sizeof saved, "%d/%d", o.intact, count);
         const std::string exitText = o.cost.killed ? "kill" : std::to_string(o.cost.exitCode);
-        std::printf("%-9s %11s %8.2f %8s %8ld %6ld %6ld %8d %9.1f %6d %5s\n", o.tool.c_str(),
-                    saved, o.cost.wallSeconds, ratio, r.served.requests, r.served.busy,
-                    r.served.connections, o.cost.peakThreads, o.cost.peakRssKiB / 1024.0,
-                    o.cost.peakOpenFiles, exitText.c_str());
+        const std::string connections =
+            r.served.connections < 0 ? "-" : std::to_string(r.served.connections);
+        std::printf("%-9s %11s %8.2f %8s %8ld %6ld %6s %6d %8d %9.1f %6d %5s\n",
+                    o.tool.c_str(), saved, o.cost.wallSeconds, ratio, r.served.requests,
+                    r.served.busy, connections.c_str(), r.mostConnections,
+                    o.cost.peakThreads, o.cost.peakRssKiB / 1024.0, o.cost.peakOpenFiles,
+                    exitText.c_str());
         if (o.damaged > 0)
             std::printf("          %d damaged, %d missing\n", o.damaged, o.missing);
     }

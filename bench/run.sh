@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-missing.sh \
   cmake g++ ninja-build pkg-config libbenchmark-dev libcurl4-openssl-dev libpcre2-dev libxml2-dev \
-  wget wget2 aria2 nginx-light libnginx-mod-http-echo
+  wget wget2 aria2 nginx-light libnginx-mod-http-echo iproute2 python3
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMGARNER_WERROR=ON \
   -DIMGARNER_BUILD_BENCH=ON -DIMGARNER_BUILD_APP=OFF -DIMGARNER_BUILD_TESTS=OFF >/dev/null
@@ -20,7 +20,7 @@ status=0
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli "$@" || status=$?
 echo
 echo "== Servers that protect themselves: each tool against nginx"
-build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none,conn,req,queue \
+build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none,conn,req,queue,h2,python \
   --counts 300,2000 || status=$?
 build-bench/bench/NetBench --cli build-bench/cli/imgarner-cli --models none \
   --counts 20000 --soft-open-files 1024 --tools imgarner || status=$?

@@ -72,8 +72,9 @@ int ExitStatus(const TRunResult& result, int signal)
     return result.Pictures.Failed == 0 ? kExitAllSaved : kExitIncomplete;
 }
 
-TCliRun::TCliRun(TSettings settings, std::ostream& out, std::ostream& err, bool showProgress)
-    : engine_{std::move(settings), ui_, *this},
+TCliRun::TCliRun(TSettings settings, TNetwork& network, std::ostream& out, std::ostream& err,
+                 bool showProgress)
+    : engine_{std::move(settings), ui_, *this, network},
       out_(out),
       err_(err),
       showProgress_(showProgress)

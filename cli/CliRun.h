@@ -42,7 +42,9 @@ constexpr size_t kPagesAtOnce = 3;
 // the log and serves the hand-over until every task has ended.
 class TCliRun : public IRunWindow {
 public:
-    TCliRun(TSettings settings, std::ostream& out, std::ostream& err, bool showProgress);
+    // network outlives the run.
+    TCliRun(TSettings settings, TNetwork& network, std::ostream& out, std::ostream& err,
+            bool showProgress);
     ~TCliRun() override;  // waits for every task still running
     TCliRun(const TCliRun&) = delete;
     TCliRun& operator=(const TCliRun&) = delete;

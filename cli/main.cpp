@@ -104,7 +104,9 @@ int Collect(const TCliArgs& args)
     const bool reportOnOut = args.ReportFile == "-";
     std::ostream& log = args.Quiet || reportOnOut ? noLog : std::cout;
     const bool showProgress = !args.Quiet && isatty(STDERR_FILENO) == 1;
-    TCliRun run(settings, log, std::cerr, showProgress);
+    // Outlives the run, which waits for every task: its threads are joined after them.
+    TNetwork network;
+    TCliRun run(settings, network, log, std::cerr, showProgress);
     run.SetQuiet(args.Quiet);
     run.SetLogOnTerminal(!reportOnOut && isatty(STDOUT_FILENO) == 1);
     return run.Run(job);

@@ -1,6 +1,5 @@
 #include "platform/HttpClient.h"
 
-#include "platform/BodyHandOff.h"
 #include "platform/HttpShare.h"
 #include "platform/RequestTarget.h"
 #include "platform/RetryAfter.h"
@@ -9,11 +8,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <new>
-#include <optional>
 #include <strings.h>
 #include <curl/curl.h>
 
@@ -35,7 +35,6 @@ constexpr const char* kCodedTooLarge = "compressed body too large";
 struct TTransfer {
     CURL* curl = nullptr;
     const THttpClient::TBodySink* sink = nullptr;
-    TBodyHandOff* handOff = nullptr;  // a streamed body goes to the waiting thread through it
     std::string* reserveIn = nullptr;
     int64_t maxBytes = 0;
     int64_t delivered = 0;
@@ -154,16 +153,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
             transfer->tooLarge = true;
             return 0;
         }
-        if (transfer->handOff) {
-            switch (transfer->handOff->Offer(data, bytes)) {
-            case TBodyHandOff::TOffer::Taken:
-                break;
-            case TBodyHandOff::TOffer::Pause:
-                return CURL_WRITEFUNC_PAUSE;  // delivered again once the receiver caught up
-            case TBodyHandOff::TOffer::Stop:
-                return 0;
-            }
-        } else if (!(*transfer->sink)(data, bytes)) {
+        if (!(*transfer->sink)(data, bytes)) {
             transfer->sinkRefused = true;
             return 0;
         }
@@ -311,6 +301,13 @@ struct THttpClient::THop {
     TTransfer transfer;
     TClock::time_point deadline;
     bool hasDeadline = false;
+    int redirects = 0;
+    int64_t maxBytes = 0;
+    std::string* heldBody = nullptr;
+    curl_slist* headers = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {0};
+
+    ~THop() { curl_slist_free_all(headers); }
 };
 
 std::vector<std::string> THttpClient::Cookies() const
@@ -339,14 +336,14 @@ void THttpClient::SetExtras(const THttpExtras& extras)
         curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, extras.cookieFile.c_str());
 }
 
-THttpClient::THttpClient(int readTimeoutMs, const THttpLimits& limits)
-    : curl_(curl_easy_init()), readTimeoutMs_(readTimeoutMs), limits_(limits)
+THttpClient::THttpClient(TTransferLoop& loop, int readTimeoutMs, const THttpLimits& limits)
+    : loop_(loop), curl_(curl_easy_init()), readTimeoutMs_(readTimeoutMs), limits_(limits)
 {
     if (!curl_)
         throw EHttpError("Unable to create HTTP client");
     CURL* c = curl_;
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
-    if (CURLSH* share = ProcessHttpShare())
+    if (CURLSH* share = loop_.Share())
         curl_easy_setopt(c, CURLOPT_SHARE, share);
     for (const std::string& entry : limits_.connectTo)
         connectTo_ = curl_slist_append(connectTo_, entry.c_str());
@@ -388,71 +385,71 @@ std::string THttpClient::Get(const std::string& url)
 
 void THttpClient::Get(const std::string& url, std::string& buffer)
 {
-    const TBodySink sink = [&buffer](const char* data, size_t size) {
+    TBodySink sink = [&buffer](const char* data, size_t size) {
         buffer.append(data, size);
         return true;
     };
-    Fetch(url, sink, limits_.maxHeldBytes, &buffer);
+    Wait(url, std::move(sink), limits_.maxHeldBytes, &buffer);
 }
 
 void THttpClient::Get(const std::string& url, const TBodySink& sink)
 {
-    Fetch(url, sink, limits_.maxStreamedBytes, nullptr);
+    Wait(url, sink, limits_.maxStreamedBytes, nullptr);
 }
 
-void THttpClient::Fetch(const std::string& url, const TBodySink& sink, int64_t maxBytes,
-                        std::string* heldBody)
+void THttpClient::Start(const std::string& url, TBodySink sink, TDone done)
+{
+    Begin(url, std::move(sink), limits_.maxStreamedBytes, nullptr, std::move(done));
+}
+
+// A GET on the loop, this thread waiting for its end.
+void THttpClient::Wait(const std::string& url, TBodySink sink, int64_t maxBytes,
+                       std::string* heldBody)
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+    Begin(url, std::move(sink), maxBytes, heldBody, [&](std::exception_ptr error) {
+        // Under the lock: the waiter cannot leave, and free these, before it is woken.
+        std::lock_guard<std::mutex> lock(mutex);
+        failure = std::move(error);
+        done = true;
+        ended.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    ended.wait(lock, [&] { return done; });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void THttpClient::Begin(const std::string& url, TBodySink sink, int64_t maxBytes,
+                        std::string* heldBody, TDone done)
 {
     effectiveUrl_ = url;
+    sink_ = std::move(sink);
+    done_ = std::move(done);
     const TRequestTarget request = TRequestTarget::FromUrl(url);
-    const auto began = TClock::now();
-
-    THop hop;
+    hop_ = std::make_unique<THop>();
+    THop& hop = *hop_;
     // The cookie store matches cookie paths against the address's path, so it gets the
     // real one; the request line still carries the target byte for byte.
     hop.url = request.origin + request.target.substr(1);
     if (request.scheme != "http" || !HttpProxyConfigured())
         hop.target = request.target;
     hop.hasDeadline = limits_.transferTimeoutMs > 0;
-    hop.deadline = began + std::chrono::milliseconds(limits_.transferTimeoutMs);
-
-    for (int redirects = 0;; ++redirects) {
-        hop.transfer = TTransfer();
-        hop.transfer.curl = curl_;
-        hop.transfer.sink = &sink;
-        hop.transfer.reserveIn = heldBody;
-        hop.transfer.maxBytes = maxBytes;
-        hop.transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs_);
-        PerformHop(hop);
-        if (redirects > 0) {
-            char* effective = nullptr;
-            if (curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK
-                && effective)
-                effectiveUrl_ = effective;
-        }
-
-        long status = 0;
-        curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200 && status <= 299)
-            return;
-        char* location = nullptr;
-        curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
-        const int retryAfter = ParseRetryAfter(hop.transfer.retryAfter, std::time(nullptr));
-        if (!IsFollowedRedirect(status) || !location || !*location)
-            throw EHttpError(hop.transfer.statusLine, THttpErrorKind::Status,
-                             static_cast<int>(status), retryAfter);
-        if (redirects == kMaxRedirects)
-            throw EHttpError("Too many redirects: more than " + std::to_string(kMaxRedirects)
-                                 + ", the last to " + location,
-                             THttpErrorKind::TooManyRedirects, static_cast<int>(status),
-                             retryAfter);
-        hop.url = location;
-        hop.target.clear();
-        effectiveUrl_ = hop.url;
+    hop.deadline = TClock::now() + std::chrono::milliseconds(limits_.transferTimeoutMs);
+    hop.maxBytes = maxBytes;
+    hop.heldBody = heldBody;
+    try {
+        StartHop();
+    } catch (...) {
+        hop_.reset();
+        TDone finished = std::move(done_);
+        finished(std::current_exception());
     }
 }
 
-// Runs one request; throws for every failure but a status.
 namespace {
 
 std::string TookLongerThan(int64_t capMs)
@@ -472,31 +469,47 @@ long RemainingMs(bool hasDeadline, TClock::time_point deadline, int64_t capMs)
     return static_cast<long>(left.count());
 }
 
+// The request headers of a hop: the user's own stand in place of the program's of the
+// same name.
+curl_slist* HeaderLines(const THttpRequestHeaders& own, const std::vector<std::string>& extra)
+{
+    curl_slist* headers = nullptr;
+    const std::string accept = "Accept: " + own.accept;
+    if (!own.accept.empty() && !NamesSameHeader(extra, accept))
+        headers = curl_slist_append(headers, accept.c_str());
+    const std::string referer = "Referer: " + own.referer;
+    if (!own.referer.empty() && !NamesSameHeader(extra, referer))
+        headers = curl_slist_append(headers, referer.c_str());
+    for (const std::string& line : extra)
+        headers = curl_slist_append(headers, line.c_str());
+    return headers;
+}
+
 }  // namespace
 
-void THttpClient::PerformHop(THop& hop)
+// Sets the handle up for the hop's request and hands it to the loop; throws when the
+// GET's time is up.
+void THttpClient::StartHop()
 {
-    TTransfer& transfer = hop.transfer;
+    THop& hop = *hop_;
     const long remainingMs =
         RemainingMs(hop.hasDeadline, hop.deadline, limits_.transferTimeoutMs);
-
-    curl_slist* headers = nullptr;
-    // The user's own headers stand in place of the program's of the same name.
-    const std::string accept = "Accept: " + headers_.accept;
-    if (!headers_.accept.empty() && !NamesSameHeader(extraHeaders_, accept))
-        headers = curl_slist_append(headers, accept.c_str());
-    const std::string referer = "Referer: " + headers_.referer;
-    if (!headers_.referer.empty() && !NamesSameHeader(extraHeaders_, referer))
-        headers = curl_slist_append(headers, referer.c_str());
-    for (const std::string& line : extraHeaders_)
-        headers = curl_slist_append(headers, line.c_str());
+    hop.transfer = TTransfer();
+    TTransfer& transfer = hop.transfer;
+    transfer.curl = curl_;
+    transfer.sink = &sink_;
+    transfer.reserveIn = hop.heldBody;
+    transfer.maxBytes = hop.maxBytes;
+    transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs_);
     transfer.stop = stop_;
-    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_slist_free_all(hop.headers);
+    hop.headers = HeaderLines(headers_, extraHeaders_);
+    hop.errorText[0] = 0;
 
     CURL* c = curl_;
     curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, hop.headers);
     curl_easy_setopt(c, CURLOPT_USERAGENT,
                      headers_.userAgent.empty() ? nullptr : headers_.userAgent.c_str());
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remainingMs);
@@ -505,31 +518,74 @@ void THttpClient::PerformHop(THop& hop)
     curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, hop.errorText);
     // An https request waits for a connection that may carry it beside others (HTTP/2)
     // rather than opening its own while that one is still being set up.
     curl_easy_setopt(c, CURLOPT_PIPEWAIT, IsHttps(hop.url) ? 1L : 0L);
+    loop_.Start(c, [this](CURLcode result) { EndHop(result); });
+}
 
-    // A held body is appended on the loop's thread; a streamed one is handed to this thread,
-    // so that writing it holds up no other transfer.
-    std::optional<TBodyHandOff> handOff;
-    if (!transfer.reserveIn)
-        transfer.handOff = &handOff.emplace(c, *transfer.sink);
-    const CURLcode result = PerformTransfer(c, [&handOff] {
-        if (handOff)
-            handOff->Serve();
-    });
-    if (handOff) {
-        handOff->Serve();
-        transfer.sinkError = handOff->Error();
-        transfer.sinkRefused = handOff->Refused();
+// On the loop's thread: the next hop, or the GET's end.
+void THttpClient::EndHop(int curlResult)
+{
+    const auto result = static_cast<CURLcode>(curlResult);
+    std::exception_ptr failure;
+    try {
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
+        NoteResponse(hop_->transfer.contentType, hop_->transfer.contentLength);
+        ThrowFailure(result);
+        if (FollowAnswer()) {
+            StartHop();
+            return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    curl_slist_free_all(headers);
-    NoteResponse(transfer.contentType, transfer.contentLength);
+    hop_.reset();
+    TDone done = std::move(done_);
+    sink_ = nullptr;
+    // Handed over, not shared: the failure may be read on the receiver's thread at once.
+    done(std::move(failure));
+}
 
+bool THttpClient::FollowAnswer()
+{
+    THop& hop = *hop_;
+    if (hop.redirects > 0) {
+        char* effective = nullptr;
+        if (curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK
+            && effective)
+            effectiveUrl_ = effective;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status <= 299)
+        return false;
+    char* location = nullptr;
+    curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
+    const int retryAfter = ParseRetryAfter(hop.transfer.retryAfter, std::time(nullptr));
+    if (!IsFollowedRedirect(status) || !location || !*location)
+        throw EHttpError(hop.transfer.statusLine, THttpErrorKind::Status,
+                         static_cast<int>(status), retryAfter);
+    if (hop.redirects == kMaxRedirects)
+        throw EHttpError("Too many redirects: more than " + std::to_string(kMaxRedirects)
+                             + ", the last to " + location,
+                         THttpErrorKind::TooManyRedirects, static_cast<int>(status),
+                         retryAfter);
+    ++hop.redirects;
+    hop.url = location;
+    hop.target.clear();
+    effectiveUrl_ = hop.url;
+    return true;
+}
+
+// Throws for every failure of the hop's transfer but a status.
+void THttpClient::ThrowFailure(int curlResult) const
+{
+    const auto result = static_cast<CURLcode>(curlResult);
+    const THop& hop = *hop_;
+    const TTransfer& transfer = hop.transfer;
     // Failures after the status line keep its code: the server did answer.
     const int status = StatusCodeOf(transfer.statusLine);
     if (transfer.sinkError) {
@@ -552,14 +608,16 @@ void THttpClient::PerformHop(THop& hop)
                          THttpErrorKind::TooLarge, status);
     if (transfer.sinkRefused)
         throw EHttpError("Transfer stopped by its receiver.", THttpErrorKind::Other, status);
+    if (result == CURLE_ABORTED_BY_CALLBACK && !transfer.stopped && !transfer.readTimedOut)
+        throw EHttpError("Transfer abandoned: the network is shutting down.",
+                         THttpErrorKind::Stopped, status);
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.skipAborted))
         return;
 
-    const std::string message = errorText[0] ? errorText : curl_easy_strerror(result);
+    const std::string message = hop.errorText[0] ? hop.errorText : curl_easy_strerror(result);
     if (result == CURLE_OPERATION_TIMEDOUT) {
         if (transfer.connected || (hop.hasDeadline && TClock::now() >= hop.deadline))
-            throw EHttpError("Transfer took longer than "
-                                 + std::to_string(limits_.transferTimeoutMs) + " ms: " + message,
+            throw EHttpError(TookLongerThan(limits_.transferTimeoutMs) + ": " + message,
                              THttpErrorKind::TransferTimeout, status);
         throw EHttpError("Connection timed out: " + message, THttpErrorKind::ConnectTimeout);
     }

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 typedef void CURL;
+class TTransferLoop;
 
 // Why a GET failed, so a caller can tell a busy server from a real failure.
 enum class THttpErrorKind {
@@ -78,15 +81,20 @@ struct THttpRequestHeaders {
 // that lives as long as the client, connections shared with the other clients of the process
 // (kept alive between requests, HTTP/2 ones carrying many requests at once), proxies from the
 // environment, a read time-out that bounds the connection attempt and then each wait for
-// data, and a stop flag that ends a request at once.
+// data, and a stop flag that ends a request at once. Its transfers run on the loop it is
+// given, which outlives it.
 class THttpClient {
 public:
     // Receives the body piece by piece; false ends the transfer as a failure.
     using TBodySink = std::function<bool(const char* data, size_t size)>;
 
+    // Runs on the loop's thread once a started GET has ended: null, or what Get would throw.
+    using TDone = std::function<void(std::exception_ptr failure)>;
+
     static constexpr int kMaxRedirects = 10;
 
-    explicit THttpClient(int readTimeoutMs, const THttpLimits& limits = THttpLimits());
+    THttpClient(TTransferLoop& loop, int readTimeoutMs,
+                const THttpLimits& limits = THttpLimits());
     ~THttpClient();
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
@@ -98,6 +106,9 @@ public:
     // GET handing the final response's body to sink as it comes, capped at the limits'
     // maxStreamedBytes; after a failure the sink may have had part of the body.
     void Get(const std::string& url, const TBodySink& sink);
+    // The same GET, returning at once: sink and done run on the loop's thread. The client
+    // is left alone until done has run.
+    void Start(const std::string& url, TBodySink sink, TDone done);
 
     // The final address of the last GET, after its redirects; the address as given when
     // there were none.
@@ -126,11 +137,17 @@ public:
 
 private:
     struct THop;
-    void Fetch(const std::string& url, const TBodySink& sink, int64_t maxBytes,
-               std::string* heldBody);
-    void PerformHop(THop& hop);
+    void Wait(const std::string& url, TBodySink sink, int64_t maxBytes, std::string* heldBody);
+    void Begin(const std::string& url, TBodySink sink, int64_t maxBytes, std::string* heldBody,
+               TDone done);
+    void StartHop();
+    void EndHop(int curlResult);
+    // Whether the GET goes on with another hop; throws for a failed one.
+    bool FollowAnswer();
+    void ThrowFailure(int curlResult) const;
     void NoteResponse(const std::string& contentType, int64_t contentLength);
 
+    TTransferLoop& loop_;
     CURL* curl_;
     struct curl_slist* connectTo_ = nullptr;
     int readTimeoutMs_;
@@ -143,4 +160,7 @@ private:
     int64_t contentLength_ = -1;
     std::chrono::milliseconds connectTime_{0};
     bool multiplexed_ = false;
+    TBodySink sink_;
+    TDone done_;
+    std::unique_ptr<THop> hop_;  // of the GET under way
 };

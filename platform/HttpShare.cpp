@@ -3,44 +3,47 @@
 #include <curl/curl.h>
 #include <mutex>
 
-namespace {
-
-struct TProcessShare {
+struct THttpShare::TLocks {
     CURLSH* handle = nullptr;
     std::mutex locks[CURL_LOCK_DATA_LAST];
 };
 
+namespace {
+
 void Lock(CURL*, curl_lock_data data, curl_lock_access, void* context)
 {
-    static_cast<TProcessShare*>(context)->locks[data].lock();
+    static_cast<std::mutex*>(context)[data].lock();
 }
 
 void Unlock(CURL*, curl_lock_data data, void* context)
 {
-    static_cast<TProcessShare*>(context)->locks[data].unlock();
-}
-
-TProcessShare* CreateShare()
-{
-    // Leaked on purpose: handles of running tasks may still use it while the process ends.
-    auto* share = new TProcessShare;
-    share->handle = curl_share_init();
-    if (!share->handle)
-        return share;
-    curl_share_setopt(share->handle, CURLSHOPT_LOCKFUNC, &Lock);
-    curl_share_setopt(share->handle, CURLSHOPT_UNLOCKFUNC, &Unlock);
-    curl_share_setopt(share->handle, CURLSHOPT_USERDATA, share);
-    // Not the connection cache: connections are shared by running every transfer on one
-    // multi handle; shared across threads, a client's cleanup crashed now and then.
-    curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share->handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    return share;
+    static_cast<std::mutex*>(context)[data].unlock();
 }
 
 }  // namespace
 
-CURLSH* ProcessHttpShare()
+THttpShare::THttpShare() : locks_(std::make_unique<TLocks>())
 {
-    static TProcessShare* share = CreateShare();
-    return share->handle;
+    CURLSH* share = curl_share_init();
+    if (!share)
+        return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, locks_->locks);
+    // Not the connection cache: connections are shared by running every transfer on one
+    // multi handle; shared across threads, a client's cleanup crashed now and then.
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    locks_->handle = share;
+}
+
+THttpShare::~THttpShare()
+{
+    if (locks_->handle)
+        curl_share_cleanup(locks_->handle);
+}
+
+CURLSH* THttpShare::Handle() const
+{
+    return locks_->handle;
 }

@@ -1,22 +1,15 @@
 #include "platform/Thread.h"
 
+#include "platform/ThreadGroup.h"
 #include "platform/UiHandover.h"
 
-#include <cerrno>
 #include <chrono>
-#include <pthread.h>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
-
-namespace {
-// Pages with thousands of pictures run a task per picture: keep each stack small.
-constexpr size_t kTaskStackBytes = 512 * 1024;
-}
 
 std::atomic<int> TThread::running_{0};
 
-TThread::TThread(IUiHandover& ui) : ui_(ui) {}
+TThread::TThread(IUiHandover& ui, TThreadGroup& group) : ui_(ui), group_(group) {}
 
 TThread::~TThread() = default;
 
@@ -29,31 +22,20 @@ void TThread::Start()
 {
     if (started_)
         throw std::logic_error("Thread already started");
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, kTaskStackBytes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     started_ = true;
     ++running_;
-    pthread_t handle;
-    const int error = pthread_create(&handle, &attributes, &TThread::ThreadMain, this);
-    pthread_attr_destroy(&attributes);
-    if (error != 0) {
+    try {
+        group_.Spawn([this] { Run(); });
+    } catch (...) {
         started_ = false;
         --running_;
-        throw std::system_error(error, std::generic_category(), "Thread creation failed");
+        throw;
     }
 }
 
 int TThread::RunningCount()
 {
     return running_.load();
-}
-
-void* TThread::ThreadMain(void* self)
-{
-    static_cast<TThread*>(self)->Run();
-    return nullptr;
 }
 
 void TThread::Run()

@@ -4,14 +4,16 @@
 #include <functional>
 
 class IUiHandover;
+class TThreadGroup;
 
-// A task on a detached thread of its own. It is created suspended, configured, started
-// once and never touched again by its creator. Whatever escapes Execute ends the thread
+// A task on a thread of its own, of a group that joins it. It is created suspended,
+// configured, started once and never touched again by its creator. Whatever escapes Execute ends the thread
 // quietly; then the termination event runs on the UI thread, and a task marked to free
 // itself is deleted.
 class TThread {
 public:
-    explicit TThread(IUiHandover& ui);
+    // group outlives the task's thread.
+    TThread(IUiHandover& ui, TThreadGroup& group);
     virtual ~TThread();
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
@@ -34,10 +36,10 @@ protected:
     static void Sleep(int milliseconds);
 
 private:
-    static void* ThreadMain(void* self);
     void Run();
 
     IUiHandover& ui_;
+    TThreadGroup& group_;
     std::function<void()> onTerminate_;
     bool freeOnTerminate_ = false;
     bool started_ = false;

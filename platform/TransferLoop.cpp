@@ -1,14 +1,14 @@
 #include "platform/TransferLoop.h"
 
+#include "platform/HttpShare.h"
 #include "platform/OpenFileLimit.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
+#include <map>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,71 +23,66 @@ long MostConnections()
 // libcurl's own timers shorten the wait; this only bounds it.
 constexpr int kMostWaitMs = 1000;
 
-struct TWaitingTransfer {
-    CURL* easy = nullptr;
-    bool done = false;
-    bool serveAsked = false;
-    CURLcode result = CURLE_OK;
-    std::condition_variable changed;
-};
+}  // namespace
 
-class TTransferLoop {
+class TTransferLoop::TState {
 public:
-    explicit TTransferLoop(CURLM* multi) : multi_(multi) {}
-
-    CURLcode Perform(CURL* easy, const std::function<void()>& serve)
+    TState()
     {
-        TWaitingTransfer transfer;
-        transfer.easy = easy;
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
-        // The loop holds the transfer until it ends: nothing may leave this frame before.
-        std::exception_ptr serveError;
-        std::unique_lock<std::mutex> lock(mutex_);
-        incoming_.push_back(&transfer);
-        curl_multi_wakeup(multi_);
-        for (;;) {
-            transfer.changed.wait(lock, [&] { return transfer.done || transfer.serveAsked; });
-            if (!transfer.serveAsked)
-                break;
-            transfer.serveAsked = false;
-            if (serve && !serveError) {
-                lock.unlock();
-                try {
-                    serve();
-                } catch (...) {
-                    // A transfer left paused now waits for its time cap.
-                    serveError = std::current_exception();
-                }
-                lock.lock();
-            }
+        multi_ = curl_multi_init();
+        if (!multi_)
+            throw std::runtime_error("no multi handle");
+        curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, MostConnections());
+        try {
+            thread_ = std::thread(&TState::Run, this);
+        } catch (...) {
+            curl_multi_cleanup(multi_);
+            throw;
         }
-        if (serveError)
-            std::rethrow_exception(serveError);
-        return transfer.result;
     }
 
-    void Wake(CURL* easy)
+    ~TState()
     {
-        TWaitingTransfer* transfer = TransferOf(easy);
-        std::lock_guard<std::mutex> lock(mutex_);
-        transfer->serveAsked = true;
-        transfer->changed.notify_one();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        curl_multi_wakeup(multi_);
+        thread_.join();
+        // What is left never ran to its end: its owners hear so, on this thread now.
+        std::vector<std::pair<CURL*, TEnd>> left(incoming_.begin(), incoming_.end());
+        incoming_.clear();
+        for (auto& [easy, end] : running_) {
+            curl_multi_remove_handle(multi_, easy);
+            left.emplace_back(easy, std::move(end));
+        }
+        running_.clear();
+        for (auto& [easy, end] : left)
+            end(CURLE_ABORTED_BY_CALLBACK);
+        curl_multi_cleanup(multi_);
     }
 
-    // A paused transfer may end (its time cap, a broken connection) before its owner asks.
-    void Resume(CURL* easy)
+    void Start(CURL* easy, TEnd end)
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (running_.count(easy) == 0)
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stopping_) {
+            lock.unlock();
+            end(CURLE_ABORTED_BY_CALLBACK);
             return;
-        resumed_.push_back(easy);
+        }
+        incoming_.emplace_back(easy, std::move(end));
         curl_multi_wakeup(multi_);
     }
 
+    CURLSH* Share() const { return share_.Handle(); }
+
+private:
     void Run()
     {
         for (;;) {
-            TakeRequests();
+            if (!TakeRequests())
+                return;
             int running = 0;
             curl_multi_perform(multi_, &running);
             int queued = 0;
@@ -103,103 +98,55 @@ public:
         }
     }
 
-private:
-    static TWaitingTransfer* TransferOf(CURL* easy)
+    // False once the loop is stopping.
+    bool TakeRequests()
     {
-        TWaitingTransfer* transfer = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
-        return transfer;
-    }
-
-    void TakeRequests()
-    {
-        std::vector<CURL*> resumed;
+        std::vector<std::pair<CURL*, TEnd>> incoming;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (TWaitingTransfer* transfer : incoming_) {
-                if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK)
-                    EndLocked(*transfer, CURLE_FAILED_INIT);
-                else
-                    running_.insert(transfer->easy);
-            }
-            incoming_.clear();
-            resumed.swap(resumed_);
+            if (stopping_)
+                return false;
+            incoming.swap(incoming_);
         }
-        // Only running transfers are resumed: Resume skips one that has ended, and End drops
-        // what was asked for it before; only this thread ends them.
-        for (CURL* easy : resumed)
-            curl_easy_pause(easy, CURLPAUSE_CONT);
+        for (auto& [easy, end] : incoming) {
+            if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+                end(CURLE_FAILED_INIT);
+            else
+                running_.emplace(easy, std::move(end));
+        }
+        return true;
     }
 
+    // Only this thread adds and ends transfers, so running_ needs no lock.
     void End(CURL* easy, CURLcode result)
     {
-        TWaitingTransfer* transfer = TransferOf(easy);
-        std::lock_guard<std::mutex> lock(mutex_);
-        running_.erase(easy);
-        resumed_.erase(std::remove(resumed_.begin(), resumed_.end(), easy), resumed_.end());
-        EndLocked(*transfer, result);
+        const auto found = running_.find(easy);
+        if (found == running_.end())
+            return;
+        TEnd end = std::move(found->second);
+        running_.erase(found);
+        end(result);
     }
 
-    // Under the lock: the waiter cannot return, and free the transfer, before it is let go.
-    static void EndLocked(TWaitingTransfer& transfer, CURLcode result)
-    {
-        transfer.result = result;
-        transfer.done = true;
-        transfer.changed.notify_one();
-    }
-
-    CURLM* multi_;
+    THttpShare share_;
+    CURLM* multi_ = nullptr;
+    std::thread thread_;
     std::mutex mutex_;
-    std::vector<TWaitingTransfer*> incoming_;
-    std::vector<CURL*> resumed_;
-    std::set<CURL*> running_;  // added to the multi handle and not yet ended
+    bool stopping_ = false;
+    std::vector<std::pair<CURL*, TEnd>> incoming_;
+    std::map<CURL*, TEnd> running_;  // added to the multi handle and not yet ended
 };
 
-// Throws when the multi handle or its thread cannot be made; a later call tries again.
-TTransferLoop* StartLoop()
+TTransferLoop::TTransferLoop() : state_(std::make_unique<TState>()) {}
+
+TTransferLoop::~TTransferLoop() = default;
+
+void TTransferLoop::Start(CURL* easy, TEnd end)
 {
-    CURLM* multi = curl_multi_init();
-    if (!multi)
-        throw std::runtime_error("no multi handle");
-    curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
-    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, MostConnections());
-    // Leaked on purpose, as its thread: clients may use it until the process ends.
-    auto* loop = new TTransferLoop(multi);
-    try {
-        std::thread(&TTransferLoop::Run, loop).detach();
-    } catch (...) {
-        delete loop;
-        curl_multi_cleanup(multi);
-        throw;
-    }
-    return loop;
+    state_->Start(easy, std::move(end));
 }
 
-TTransferLoop* Loop()
+CURLSH* TTransferLoop::Share() const
 {
-    static TTransferLoop* loop = StartLoop();
-    return loop;
-}
-
-}  // namespace
-
-CURLcode PerformTransfer(CURL* easy, const std::function<void()>& serve)
-{
-    TTransferLoop* loop = nullptr;
-    try {
-        loop = Loop();
-    } catch (const std::exception&) {
-        return CURLE_FAILED_INIT;
-    }
-    return loop->Perform(easy, serve);
-}
-
-void WakeTransferOwner(CURL* easy)
-{
-    Loop()->Wake(easy);
-}
-
-void ResumeTransfer(CURL* easy)
-{
-    Loop()->Resume(easy);
+    return state_->Share();
 }

@@ -3,17 +3,31 @@
 #include <curl/curl.h>
 
 #include <functional>
+#include <memory>
 
-// Runs a prepared easy handle to its end on the process's one libcurl multi handle, so
-// clients on every thread share its connections: kept-alive ones between requests, and
-// HTTP/2 ones at once. Blocks the calling thread meanwhile; libcurl calls the handle's
-// callbacks on the loop's own thread. serve, when given, runs on the calling thread each
-// time a callback asks for it with WakeTransferOwner; what it throws is thrown once the
-// transfer has ended. CURLE_FAILED_INIT when the loop cannot be started.
-CURLcode PerformTransfer(CURL* easy, const std::function<void()>& serve = {});
+// One libcurl multi handle and the thread that runs it, so that clients on every thread
+// share its connections: kept-alive ones between requests, and HTTP/2 ones at once. No
+// thread waits for a transfer but the loop's own: libcurl calls a handle's callbacks there,
+// and its end is handed to the starter's function there too. The owner destroys the loop
+// after its clients; transfers still running then end as CURLE_ABORTED_BY_CALLBACK.
+class TTransferLoop {
+public:
+    // What runs on the loop's thread once a transfer has ended; it may start another.
+    using TEnd = std::function<void(CURLcode)>;
 
-// From a callback of a running transfer: its owner runs its serve function soon.
-void WakeTransferOwner(CURL* easy);
+    // Throws std::runtime_error when the multi handle or its thread cannot be made.
+    TTransferLoop();
+    ~TTransferLoop();
+    TTransferLoop(const TTransferLoop&) = delete;
+    TTransferLoop& operator=(const TTransferLoop&) = delete;
 
-// From the owner's serve function: a transfer whose write callback paused it goes on.
-void ResumeTransfer(CURL* easy);
+    // Runs a prepared easy handle to its end. The handle is the loop's until end has run.
+    void Start(CURL* easy, TEnd end);
+
+    // DNS answers and TLS sessions its clients share; null when there is none.
+    CURLSH* Share() const;
+
+private:
+    class TState;
+    std::unique_ptr<TState> state_;
+};

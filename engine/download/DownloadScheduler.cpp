@@ -19,12 +19,13 @@ constexpr long kFilesPerRequest = 4;
 constexpr long kMostInFlight = 512;
 // A new server starts with this many requests in flight.
 constexpr int kInitialWindow = 16;
-// Requests one server may have in flight over HTTP/2: streams on one or two connections,
-// each carrying as many as libcurl allows by default (less when the server says so).
-constexpr int kMultiplexedMost = 2 * 100;
-// Threads beyond those in requests: reports and the ends of waits.
-constexpr int kSpareWorkers = 8;
-constexpr auto kIdleWorkerLife = std::chrono::seconds(10);
+// Requests one server may have in flight over HTTP/2: the streams libcurl lets one connection
+// carry by default. More would not wait for a second connection: libcurl would open one for
+// each request beyond them.
+constexpr int kMultiplexedMost = 100;
+// Steps write part files, judge pictures and wait for the front end to take reports; no
+// step waits for a transfer.
+constexpr int kWorkers = 16;
 
 int InFlightAllowedByOpenFiles()
 {
@@ -35,50 +36,92 @@ int InFlightAllowedByOpenFiles()
 }  // namespace
 
 struct TDownloadScheduler::TGateQueue : TGatePlace {
-    TGateQueue(int maxWindow, std::mutex& mutex)
-        : gate(kInitialWindow, maxWindow), mutex_(mutex) {}
+    TGateQueue(int maxWindow, TDownloadScheduler& scheduler)
+        : gate(kInitialWindow, maxWindow), scheduler_(scheduler) {}
 
     bool ClosedRecently() const override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(scheduler_.mutex_);
         return gate.ClosedRecently(TClock::now());
     }
     bool HasAnswered() const override
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(scheduler_.mutex_);
         return gate.HasAnswered();
     }
+    void HandBack(TScheduledTask& task) override { scheduler_.HandBack({&task, this}); }
 
     TServerGate gate;
     std::deque<TScheduledTask*> waiting;
     TClock::time_point wakeAt{};
-    std::mutex& mutex_;
+    TDownloadScheduler& scheduler_;
 };
 
-TDownloadScheduler& TDownloadScheduler::Instance()
+TDownloadScheduler::TDownloadScheduler() : maxInFlight_(InFlightAllowedByOpenFiles()) {}
+
+TDownloadScheduler::~TDownloadScheduler()
 {
-    // Never destroyed: detached workers may still run while the process ends.
-    static TDownloadScheduler* instance = new TDownloadScheduler();
-    return *instance;
+    Stop();
 }
 
-TDownloadScheduler::TDownloadScheduler()
-    : maxInFlight_(InFlightAllowedByOpenFiles()), maxWorkers_(maxInFlight_ + kSpareWorkers)
+int TDownloadScheduler::PoolSize()
 {
+    return kWorkers;
+}
+
+void TDownloadScheduler::Stop()
+{
+    std::vector<TScheduledTask*> left;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        workReady_.notify_all();
+        timerChanged_.notify_all();
+    }
+    for (std::thread& worker : workers_)
+        worker.join();
+    workers_.clear();
+    if (timer_.joinable())
+        timer_.join();
+    // Threads gone, nothing else touches the queues.
+    for (const TJob& job : ready_)
+        left.push_back(job.task);
+    ready_.clear();
+    for (const auto& [due, task] : timers_)
+        if (task)
+            left.push_back(task);
+    timers_.clear();
+    for (auto& [key, queue] : gates_) {
+        left.insert(left.end(), queue->waiting.begin(), queue->waiting.end());
+        queue->waiting.clear();
+    }
+    for (TScheduledTask* task : left)
+        delete task;
 }
 
 void TDownloadScheduler::Submit(std::unique_ptr<TScheduledTask> task)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    ready_.push_back({task.get(), nullptr});
-    try {
-        AddWorkers(true);
-    } catch (...) {
-        ready_.pop_back();
-        throw;
-    }
-    task.release();
+    if (stopping_)
+        throw std::system_error(std::make_error_code(std::errc::operation_canceled),
+                                "Downloads are shutting down");
+    StartThreads();
+    ready_.push_back({task.release(), nullptr});
     workReady_.notify_one();
+}
+
+void TDownloadScheduler::HandBack(TJob job)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stopping_) {
+            ready_.push_back(job);
+            workReady_.notify_one();
+            return;
+        }
+        --inFlight_;
+    }
+    delete job.task;
 }
 
 void TDownloadScheduler::WakeStopping()
@@ -106,10 +149,8 @@ void TDownloadScheduler::WakeStopping()
             }
         }
     }
-    if (woken == 0)
-        return;
-    AddWorkers(false);
-    workReady_.notify_all();
+    if (woken > 0)
+        workReady_.notify_all();
 }
 
 int TDownloadScheduler::InFlight()
@@ -118,22 +159,18 @@ int TDownloadScheduler::InFlight()
     return inFlight_;
 }
 
-void TDownloadScheduler::AddWorkers(bool mustHaveOne)
+void TDownloadScheduler::StartThreads()
 {
-    if (!timerRunning_) {
-        std::thread(&TDownloadScheduler::TimerLoop, this).detach();
-        timerRunning_ = true;
-    }
-    while (idleWorkers_ < static_cast<int>(ready_.size()) && workers_ < maxWorkers_) {
+    if (!timer_.joinable())
+        timer_ = std::thread(&TDownloadScheduler::TimerLoop, this);
+    while (static_cast<int>(workers_.size()) < kWorkers) {
         try {
-            std::thread(&TDownloadScheduler::WorkerLoop, this).detach();
+            workers_.emplace_back(&TDownloadScheduler::WorkerLoop, this);
         } catch (const std::system_error&) {
-            if (mustHaveOne && workers_ == 0)
+            if (workers_.empty())
                 throw;
             return;  // the threads there are serve the queue in turn
         }
-        ++workers_;
-        ++idleWorkers_;
     }
 }
 
@@ -141,20 +178,15 @@ void TDownloadScheduler::WorkerLoop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (ready_.empty()) {
-            if (!workReady_.wait_for(lock, kIdleWorkerLife, [this] { return !ready_.empty(); }))
-                break;
-        }
+        workReady_.wait(lock, [this] { return stopping_ || !ready_.empty(); });
+        if (stopping_)
+            return;
         TJob job = ready_.front();
         ready_.pop_front();
-        --idleWorkers_;
         lock.unlock();
         RunJob(job);
         lock.lock();
-        ++idleWorkers_;
     }
-    --idleWorkers_;
-    --workers_;
 }
 
 void TDownloadScheduler::RunJob(TJob job)
@@ -166,6 +198,9 @@ void TDownloadScheduler::RunJob(TJob job)
     } catch (...) {
         step = TTaskStep::End();
     }
+    // The task is the transfer's now: its end hands it back, maybe already has.
+    if (step.kind == TTaskStep::TKind::InFlight)
+        return;
     if (step.kind == TTaskStep::TKind::End && job.gate == nullptr) {
         delete job.task;
         return;
@@ -190,6 +225,12 @@ void TDownloadScheduler::RunJob(TJob job)
 
 void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
 {
+    // A task whose run stopped while its transfer was under way waits for nothing.
+    if (task->Stopping()) {
+        ready_.push_back({task, nullptr});
+        workReady_.notify_one();
+        return;
+    }
     if (step.kind == TTaskStep::TKind::Wait) {
         const auto due = TClock::now() + std::chrono::milliseconds(std::max(0, step.waitMs));
         const bool first = timers_.empty() || due < timers_.begin()->first;
@@ -202,7 +243,7 @@ void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
     if (!queue) {
         const int cap = task->ServerCap();
         queue = std::make_unique<TGateQueue>(cap > 0 ? std::min(cap, maxInFlight_) : maxInFlight_,
-                                             mutex_);
+                                             *this);
     }
     queue->waiting.push_back(task);
 }
@@ -210,7 +251,7 @@ void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
 void TDownloadScheduler::Admit()
 {
     const auto now = TClock::now();
-    bool admitted = false;
+    int admitted = 0;
     for (auto& [key, queue] : gates_) {
         while (inFlight_ < maxInFlight_ && !queue->waiting.empty() &&
                queue->gate.CanEnter(now)) {
@@ -218,7 +259,7 @@ void TDownloadScheduler::Admit()
             ++inFlight_;
             ready_.push_back({queue->waiting.front(), queue.get()});
             queue->waiting.pop_front();
-            admitted = true;
+            ++admitted;
         }
         // A held gate with nothing in flight has no answer to wake it: the timer does.
         const auto held = queue->gate.HeldUntil();
@@ -230,16 +271,15 @@ void TDownloadScheduler::Admit()
                 timerChanged_.notify_one();
         }
     }
-    if (!admitted)
-        return;
-    AddWorkers(false);
-    workReady_.notify_all();
+    // A thread for each step let in, not the whole pool for every answer.
+    for (int woken = 0; woken < std::min(admitted, kWorkers); ++woken)
+        workReady_.notify_one();
 }
 
 void TDownloadScheduler::TimerLoop()
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
+    while (!stopping_) {
         if (timers_.empty()) {
             timerChanged_.wait(lock);
             continue;
@@ -262,7 +302,6 @@ void TDownloadScheduler::TimerLoop()
         }
         if (admit)
             Admit();
-        AddWorkers(false);
         if (woken == 1)
             workReady_.notify_one();
         else

@@ -9,17 +9,22 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 class TScheduledTask;
 
-// What a task does next, given back by each of its steps.
+// What a task does next, given back by each of its steps. InFlight: the step, holding a
+// place at the gate, has started a transfer whose end hands the task back (HandBack); till
+// then the task is the transfer's and holds no thread.
 struct TTaskStep {
-    enum class TKind { Request, Wait, End };
+    enum class TKind { Request, Wait, InFlight, End };
     TKind kind = TKind::End;
     int waitMs = 0;
 
     static TTaskStep Request() { return {TKind::Request, 0}; }
     static TTaskStep Wait(int ms) { return {TKind::Wait, ms}; }
+    static TTaskStep InFlight() { return {TKind::InFlight, 0}; }
     static TTaskStep End() { return {TKind::End, 0}; }
 };
 
@@ -37,10 +42,14 @@ public:
     virtual ~TGatePlace() = default;
     virtual bool ClosedRecently() const = 0;
     virtual bool HasAnswered() const = 0;
+    // From any thread, once the transfer of a step that went InFlight has ended: the task's
+    // next step runs holding this place still.
+    virtual void HandBack(TScheduledTask& task) = 0;
 };
 
 // Work that runs in steps on the scheduler's threads: a step asks for a place at its
-// server's gate, for a wait that holds no thread, or ends the task (which is then deleted).
+// server's gate, for a wait that holds no thread, starts a transfer that holds none, or
+// ends the task (which is then deleted).
 class TScheduledTask {
 public:
     virtual ~TScheduledTask() = default;
@@ -52,25 +61,32 @@ public:
     virtual bool Stopping() const { return false; }
     // One step. place is set when the step runs holding a place at the gate; it then
     // fills report.
-    virtual TTaskStep Step(const TGatePlace* place, TGateReport& report) = 0;
+    virtual TTaskStep Step(TGatePlace* place, TGateReport& report) = 0;
 };
 
-// One per process: a bounded pool of threads, a timer queue and one gate per server,
-// shared by every download task. Requests in flight are bounded by what the soft limit of
-// open files allows, and to each server by its tasks' cap (raised to what one or two
-// HTTP/2 connections carry once the server answers over HTTP/2); a task that waits, also
-// one beyond the cap, holds no thread.
+// A fixed pool of threads, a timer thread and one gate per server, shared by the download
+// tasks of its owner. Requests in flight are bounded by what the soft limit of open files
+// allows, and to each server by its tasks' cap (raised to what one HTTP/2 connection
+// carries once the server answers over HTTP/2); a task that waits, is in flight
+// or is beyond the cap holds no thread. Stop (and the destructor) joins every thread.
 class TDownloadScheduler {
 public:
-    static TDownloadScheduler& Instance();
+    TDownloadScheduler();
+    ~TDownloadScheduler();
+    TDownloadScheduler(const TDownloadScheduler&) = delete;
+    TDownloadScheduler& operator=(const TDownloadScheduler&) = delete;
 
     // Takes the task over; throws std::system_error when no thread can run it.
     void Submit(std::unique_ptr<TScheduledTask> task);
     // Tasks whose run is stopping leave their waits (timers and gates) for their next
     // step at once.
     void WakeStopping();
+    // Joins the threads and frees the tasks waiting; a task handed back later is freed.
+    void Stop();
 
     int MaxInFlight() const { return maxInFlight_; }
+    // The threads that run steps.
+    static int PoolSize();
 
     // Requests in flight now, over every server (for tests and benchmarks).
     int InFlight();
@@ -83,16 +99,15 @@ private:
         TGateQueue* gate;  // set when the step holds a place at it
     };
 
-    TDownloadScheduler();
     void WorkerLoop();
     void TimerLoop();
     void RunJob(TJob job);
+    void HandBack(TJob job);
     void Enqueue(TScheduledTask* task, TTaskStep step);  // with mutex_ held
     void Admit();                                        // with mutex_ held
-    void AddWorkers(bool mustHaveOne);                   // with mutex_ held
+    void StartThreads();                                 // with mutex_ held
 
     const int maxInFlight_;
-    const int maxWorkers_;
     std::mutex mutex_;
     std::condition_variable workReady_;
     std::condition_variable timerChanged_;
@@ -100,9 +115,9 @@ private:
     std::map<std::string, std::unique_ptr<TGateQueue>> gates_;
     std::multimap<TClock::time_point, TScheduledTask*> timers_;  // none: admit again
     int inFlight_ = 0;
-    int workers_ = 0;
-    int idleWorkers_ = 0;
-    bool timerRunning_ = false;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+    std::thread timer_;
 };
 
 // The gate key of an address: lower-case scheme, host and port ("http://a:80"); the address

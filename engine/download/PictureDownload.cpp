@@ -27,6 +27,8 @@ std::string SystemReason(const char* prefix)
     return prefix + std::string(std::strerror(errno));
 }
 
+}  // namespace
+
 // Holds a body's first bytes until they tell a picture, then writes the body to a part file.
 class TPictureBody {
 public:
@@ -90,6 +92,8 @@ private:
     std::string writeFailure_;
 };
 
+namespace {
+
 // "1,234"
 std::string Grouped(int64_t number)
 {
@@ -152,7 +156,8 @@ void TPictureDownload::SetUrl(const std::string& url)
 void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
 {
     task->running_.emplace();
-    TDownloadScheduler::Instance().Submit(std::move(task));
+    TDownloadScheduler& scheduler = task->run_->Engine().Network.Scheduler;
+    scheduler.Submit(std::move(task));
 }
 
 int TPictureDownload::ServerCap() const
@@ -165,7 +170,7 @@ bool TPictureDownload::Stopping() const
     return run_->Cancelled();
 }
 
-TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
+TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
 {
     switch (phase_) {
     case TPhase::Begin:
@@ -174,7 +179,9 @@ TTaskStep TPictureDownload::Step(const TGatePlace* place, TGateReport& report)
         // A cancel ends a picture before its next attempt, also one that waited its turn.
         if (run_->Cancelled())
             return FailPicture(run_->WriteCapReached() ? kRunCapReached : kInterrupted);
-        return place ? Request(*place, report) : AskForPlace();
+        return place ? StartAttempt(*place) : AskForPlace();
+    case TPhase::Answered:
+        return AfterAttempt(FinishAttempt(*place, report));
     case TPhase::ReportSaved:
         run_->Engine().Ui.Run([this] {
             if (!savedAs_.empty())
@@ -221,11 +228,10 @@ TTaskStep TPictureDownload::AskForPlace()
     return TTaskStep::Request();
 }
 
-TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report)
+TTaskStep TPictureDownload::AfterAttempt(TAttemptResult result)
 {
     const TTimings& timings = run_->Settings().Timings;
-    paced_ = false;
-    switch (Attempt(place, report)) {
+    switch (result) {
     case TAttemptResult::Saved:
         phase_ = TPhase::ReportSaved;
         return TTaskStep::Wait(timings.ReportDelayMs);
@@ -233,6 +239,7 @@ TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report
         phase_ = TPhase::ReportSkipped;
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Busy:
+        phase_ = TPhase::Requesting;
         return WaitAfterBusy();
     case TAttemptResult::Final:
         if (!run_->Cancelled())
@@ -241,75 +248,111 @@ TTaskStep TPictureDownload::Request(const TGatePlace& place, TGateReport& report
     case TAttemptResult::Failed:
         break;
     }
+    phase_ = TPhase::Requesting;
     if (++failedAttempts_ >= std::max(1, run_->Settings().Requests.Attempts)
         || run_->WriteCapReached())
         return FailPicture(failure_);
     return TTaskStep::Wait(timings.RetryPauseMs);
 }
 
-TPictureDownload::TAttemptResult TPictureDownload::Attempt(const TGatePlace& place,
-                                                   TGateReport& report)
+// Each attempt has a client of its own, so a task that waits holds no descriptor;
+// connections to the server are shared by all.
+std::unique_ptr<THttpClient> TPictureDownload::NewClient() const
 {
     const TSettings& settings = run_->Settings();
-    const auto start = TClock::now();
-    std::optional<TClock::duration> firstByte;
-    TPictureBody body(FolderOfPath(SavePath));
-    std::string capFailure;
-    const auto sink = [&](const char* data, size_t size) {
-        if (!firstByte)
-            firstByte = TClock::now() - start;
-        run_->Engine().Shared->Rate.Take(static_cast<int64_t>(size),
-                                         settings.Requests.BytesPerSecond);
-        run_->AddBytes(static_cast<int64_t>(size));
-        if (!run_->WriteAllowed(static_cast<int64_t>(size))) {
-            capFailure = kRunCapReached;
-            return false;
-        }
-        return body.Take(data, size);
-    };
-
     THttpLimits caps;
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
     caps.connectTo = settings.ConnectTo;
-    // Each attempt has a client of its own, so a task that waits holds no descriptor;
-    // connections to the server are shared by all.
+    auto http = std::make_unique<THttpClient>(run_->Engine().Network.Loop,
+                                              settings.Timings.PictureReadTimeoutMs, caps);
+    http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
+    http->SetRequestHeaders(PictureRequestHeaders(settings, run_->Request().Url));
+    http->SetStopFlag(&run_->StopFlag());
+    http->AddCookies(cookies_);
+    return http;
+}
+
+TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
+{
+    paced_ = false;
+    attemptStart_ = TClock::now();
+    firstByte_.reset();
+    capFailure_.clear();
     try {
-        Http = std::make_unique<THttpClient>(settings.Timings.PictureReadTimeoutMs, caps);
+        Http = NewClient();
     } catch (const std::exception& error) {
         failure_ = error.what();
-        return TAttemptResult::Failed;
+        return AfterAttempt(TAttemptResult::Failed);
     }
-    Http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
-    Http->SetRequestHeaders(PictureRequestHeaders(settings, run_->Request().Url));
-    Http->SetStopFlag(&run_->StopFlag());
-    Http->AddCookies(cookies_);
-    const TFetchOutcome outcome = FetchPicture(*Http, Url, sink);
+    body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath));
+    phase_ = TPhase::Answered;
+    // The end may come before this returns, on another thread: nothing of the task is
+    // touched here after the start.
+    StartPictureFetch(
+        *Http, Url, [this](const char* data, size_t size) { return TakeBody(data, size); },
+        [this, &place](TFetchOutcome outcome) {
+            outcome_ = std::make_unique<TFetchOutcome>(std::move(outcome));
+            place.HandBack(*this);
+        });
+    return TTaskStep::InFlight();
+}
+
+bool TPictureDownload::TakeBody(const char* data, size_t size)
+{
+    if (!firstByte_)
+        firstByte_ = TClock::now() - attemptStart_;
+    run_->Engine().Shared->Rate.Take(static_cast<int64_t>(size),
+                                     run_->Settings().Requests.BytesPerSecond);
+    run_->AddBytes(static_cast<int64_t>(size));
+    if (!run_->WriteAllowed(static_cast<int64_t>(size))) {
+        capFailure_ = kRunCapReached;
+        return false;
+    }
+    return body_->Take(data, size);
+}
+
+TPictureDownload::TAttemptResult TPictureDownload::FinishAttempt(const TGatePlace& place,
+                                                                 TGateReport& report)
+{
+    const TFetchOutcome outcome = std::move(*outcome_);
+    outcome_.reset();
     cookies_ = Http->Cookies();
-    report.answerTime = firstByte.value_or(TClock::now() - start);
+    report.answerTime = firstByte_.value_or(TClock::now() - attemptStart_);
     report.connectTime = Http->ConnectTime();
     report.multiplexed = Http->Multiplexed();
     const bool whole = outcome.kind == TFetchOutcome::TKind::Whole;
-    if (body.NotPicture() || (whole && !body.Finish())) {
-        failure_ = body.WriteFailure().empty()
-                       ? NotPictureReason(Http->ContentType(), Http->ContentLength(), body)
-                       : body.WriteFailure();
-        Http.reset();
-        report.signal = TServerSignal::Good;
-        return body.WriteFailure().empty() ? TAttemptResult::Final : TAttemptResult::Failed;
-    }
+    if (const auto refused = RefuseBody(whole, report))
+        return *refused;
     Http.reset();
-    failure_ = !capFailure.empty()            ? capFailure
-               : body.WriteFailure().empty() ? outcome.reason
-                                             : body.WriteFailure();
+    const std::unique_ptr<TPictureBody> body = std::move(body_);
+    failure_ = !capFailure_.empty()            ? capFailure_
+               : body->WriteFailure().empty() ? outcome.reason
+                                              : body->WriteFailure();
     if (whole) {
-        const TAttemptResult kept = KeepOrSkip(body.Part());
+        const TAttemptResult kept = KeepOrSkip(body->Part());
         if (kept != TAttemptResult::Saved) {
             report.signal = TServerSignal::Good;
             return kept;
         }
     }
     return Judge(outcome, place, report);
+}
+
+std::optional<TPictureDownload::TAttemptResult> TPictureDownload::RefuseBody(
+    bool whole, TGateReport& report)
+{
+    TPictureBody& body = *body_;
+    if (!body.NotPicture() && !(whole && !body.Finish()))
+        return std::nullopt;
+    failure_ = body.WriteFailure().empty()
+                   ? NotPictureReason(Http->ContentType(), Http->ContentLength(), body)
+                   : body.WriteFailure();
+    Http.reset();
+    report.signal = TServerSignal::Good;
+    const bool notPicture = body.WriteFailure().empty();
+    body_.reset();
+    return notPicture ? TAttemptResult::Final : TAttemptResult::Failed;
 }
 
 TPictureDownload::TAttemptResult TPictureDownload::Judge(const TFetchOutcome& outcome,

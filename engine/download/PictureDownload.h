@@ -14,6 +14,8 @@
 
 class THttpClient;
 class TPartFile;
+class TPictureBody;
+struct TFetchOutcome;
 
 // Part files a killed run left behind are removed the first time a run uses a folder
 // (written as it is given, with or without its trailing "/").
@@ -23,7 +25,8 @@ void RemoveLeftoverParts(const std::string& folder);
 // picture by its first bytes, with up to three attempts for failures of the moment; an
 // answer that asking again would not change ends it at once, and a busy server's answers
 // send it back to wait its turn instead. Runs in steps on the download scheduler, so that
-// waiting holds no thread. Reports the saved or failed picture to its run.
+// neither waiting nor a transfer under way holds a thread: the body is written from the
+// transfer loop's thread. Reports the saved or failed picture to its run.
 class TPictureDownload : public TScheduledTask {
 public:
     explicit TPictureDownload(std::shared_ptr<TCollectionRun> run);
@@ -44,20 +47,28 @@ public:
     const std::string& ServerKey() const override { return serverKey_; }
     int ServerCap() const override;
     bool Stopping() const override;
-    TTaskStep Step(const TGatePlace* place, TGateReport& report) override;
+    TTaskStep Step(TGatePlace* place, TGateReport& report) override;
 
 private:
     using TClock = std::chrono::steady_clock;
-    enum class TPhase { Begin, Requesting, ReportSaved, ReportFailed, ReportSkipped };
+    enum class TPhase { Begin, Requesting, Answered, ReportSaved, ReportFailed, ReportSkipped };
     enum class TAttemptResult { Saved, Skipped, Busy, Failed, Final };
 
     TTaskStep Begin();
     TTaskStep AskForPlace();
-    TTaskStep Request(const TGatePlace& place, TGateReport& report);
-    TAttemptResult Attempt(const TGatePlace& place, TGateReport& report);
+    // Starts an attempt's request; its end hands the task back to the gate's place.
+    TTaskStep StartAttempt(TGatePlace& place);
+    std::unique_ptr<THttpClient> NewClient() const;
+    // On the transfer loop's thread: a piece of the body.
+    bool TakeBody(const char* data, size_t size);
+    TAttemptResult FinishAttempt(const TGatePlace& place, TGateReport& report);
+    // What follows an attempt: its report, a wait for the next one, or the picture's end.
+    TTaskStep AfterAttempt(TAttemptResult result);
+    // A body that is no picture, or could not be written; nothing when neither.
+    std::optional<TAttemptResult> RefuseBody(bool whole, TGateReport& report);
     // The whole body is in part: kept and put in place, or turned away by the rules.
     TAttemptResult KeepOrSkip(TPartFile& part);
-    TAttemptResult Judge(const struct TFetchOutcome& outcome, const TGatePlace& place,
+    TAttemptResult Judge(const TFetchOutcome& outcome, const TGatePlace& place,
                          TGateReport& report);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
@@ -86,5 +97,11 @@ private:
     TPictureFacts facts_;
     TPictureVerdict verdict_;
     std::vector<std::string> cookies_;  // carried from one attempt's client to the next
+    // Of the attempt under way.
+    std::unique_ptr<TPictureBody> body_;
+    std::unique_ptr<TFetchOutcome> outcome_;
+    TClock::time_point attemptStart_{};
+    std::optional<TClock::duration> firstByte_;
+    std::string capFailure_;
     TClock::time_point firstBusy_{};
 };

@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -44,21 +45,17 @@ bool IsConnectFailure(const EHttpError& error)
     }
 }
 
-}  // namespace
-
-TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
-                           const TPictureSink& sink)
+// The outcome of a GET that failed with failure (none: the body arrived whole); stopped
+// when the sink said stop.
+TFetchOutcome OutcomeOf(std::exception_ptr failure, bool stopped)
 {
     TFetchOutcome outcome;
-    bool stopped = false;
-    const THttpClient::TBodySink watched = [&](const char* data, size_t size) {
-        stopped = !sink(data, size);
-        return !stopped;
-    };
-    try {
-        client.Get(url, watched);
+    if (!failure) {
         outcome.kind = TFetchOutcome::TKind::Whole;
         return outcome;
+    }
+    try {
+        std::rethrow_exception(failure);
     } catch (const EHttpError& error) {
         outcome.reason = error.what();
         outcome.status = error.StatusCode();
@@ -71,9 +68,27 @@ TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
         else if (IsConnectFailure(error))
             outcome.kind = TFetchOutcome::TKind::ConnectFailure;
         outcome.retryAfterSeconds = error.RetryAfterSeconds();
-        return outcome;
     } catch (const std::exception& error) {
         outcome.reason = error.what();
-        return outcome;
+    } catch (...) {
+        outcome.reason = "unknown failure";
     }
+    return outcome;
+}
+
+}  // namespace
+
+void StartPictureFetch(THttpClient& client, const std::string& url, TPictureSink sink,
+                       std::function<void(TFetchOutcome)> ended)
+{
+    auto stopped = std::make_shared<bool>(false);
+    THttpClient::TBodySink watched = [stopped, sink = std::move(sink)](const char* data,
+                                                                       size_t size) {
+        *stopped = !sink(data, size);
+        return !*stopped;
+    };
+    client.Start(url, std::move(watched),
+                 [stopped, ended = std::move(ended)](std::exception_ptr failure) {
+                     ended(OutcomeOf(failure, *stopped));
+                 });
 }

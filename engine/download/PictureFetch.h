@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,7 @@ struct TFetchOutcome {
     std::string reason;
 };
 
-// GETs url into sink with client; never throws for a failed transfer.
-TFetchOutcome FetchPicture(THttpClient& client, const std::string& url,
-                           const TPictureSink& sink);
+// Starts a GET of url into sink with client and returns; ended runs with its outcome on
+// the transfer loop's thread. Never throws for a failed transfer.
+void StartPictureFetch(THttpClient& client, const std::string& url, TPictureSink sink,
+                       std::function<void(TFetchOutcome)> ended);

@@ -1,11 +1,14 @@
 #include "engine/notice/UpdateNotice.h"
 
+#include "engine/download/Network.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
 #include "platform/HttpClient.h"
 
-TUpdateNotice::TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog addLog)
-    : TThread(ui),
+TUpdateNotice::TUpdateNotice(IUiHandover& ui, TNetwork& network, const TSettings& settings,
+                             TAddLog addLog)
+    : TThread(ui, network.Threads),
+      network_(network),
       noticeUrl_(settings.MakerSite + kNoticePath),
       timings_(settings.Timings),
       connectTo_(settings.ConnectTo),
@@ -21,7 +24,7 @@ void TUpdateNotice::Execute()
     SetFreeOnTerminate(true);
     THttpLimits options;
     options.connectTo = connectTo_;
-    Http = std::make_unique<THttpClient>(timings_.UpdateReadTimeoutMs, options);
+    Http = std::make_unique<THttpClient>(network_.Loop, timings_.UpdateReadTimeoutMs, options);
     THttpRequestHeaders headers;
     headers.userAgent = userAgent_;
     Http->SetRequestHeaders(headers);

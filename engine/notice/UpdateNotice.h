@@ -9,6 +9,7 @@
 #include <vector>
 
 class THttpClient;
+class TNetwork;
 
 // Asks the maker's server once for a notice text and hands a reply that is not blank to
 // the log. Every failure stays silent. Frees itself when it ends.
@@ -16,8 +17,10 @@ class TUpdateNotice : public TThread {
 public:
     using TAddLog = std::function<void(const std::string&)>;
 
-    // addLog runs on the UI thread, handed over through ui.
-    TUpdateNotice(IUiHandover& ui, const TSettings& settings, TAddLog addLog);
+    // addLog runs on the UI thread, handed over through ui; the task runs on network's
+    // threads.
+    TUpdateNotice(IUiHandover& ui, TNetwork& network, const TSettings& settings,
+                  TAddLog addLog);
     ~TUpdateNotice() override;
 
     // Behind the maker site address: the product's code name and version.
@@ -32,6 +35,7 @@ private:
 
     std::string Info;
     std::unique_ptr<THttpClient> Http;
+    TNetwork& network_;
     const std::string noticeUrl_;
     const TTimings timings_;
     const std::vector<std::string> connectTo_;

@@ -21,7 +21,7 @@ TCollectionRun::TCollectionRun(TEngine& engine, TRunRequest request)
 void TCollectionRun::Stop()
 {
     cancelled_ = true;
-    TDownloadScheduler::Instance().WakeStopping();
+    engine_.Network.Scheduler.WakeStopping();
 }
 
 void TCollectionRun::PictureStarted(const std::string& address)

@@ -2,6 +2,7 @@
 
 #include "engine/run/RunWindow.h"
 #include "engine/Settings.h"
+#include "engine/download/Network.h"
 #include "engine/download/PictureFilter.h"
 #include "engine/download/RequestPacing.h"
 #include "platform/UiHandover.h"
@@ -16,10 +17,11 @@ struct TEngineShared {
 };
 
 // What every run and task of the process shares. The front end owns it and keeps it alive
-// while tasks may run.
+// while tasks may run; the network outlives it.
 struct TEngine {
     TSettings Settings;
     IUiHandover& Ui;
     IRunWindow& Window;
+    TNetwork& Network;
     std::shared_ptr<TEngineShared> Shared = std::make_shared<TEngineShared>();
 };

@@ -26,7 +26,7 @@ bool IsItemPageAddress(const std::string& url, const TSettings& settings)
 }
 
 TPageReader::TPageReader(std::shared_ptr<TCollectionRun> run)
-    : TThread(run->Engine().Ui), run_(std::move(run))
+    : TThread(run->Engine().Ui, run->Engine().Network.Threads), run_(std::move(run))
 {}
 
 TPageReader::~TPageReader() = default;
@@ -54,7 +54,8 @@ void TPageReader::Execute()
     THttpLimits limits;
     limits.connectTo = Settings().ConnectTo;
     limits.transferTimeoutMs = Settings().Timings.PageReadLimitMs;
-    http_ = std::make_unique<THttpClient>(Settings().Timings.ReaderReadTimeoutMs, limits);
+    http_ = std::make_unique<THttpClient>(run_->Engine().Network.Loop,
+                                          Settings().Timings.ReaderReadTimeoutMs, limits);
     http_->SetRequestHeaders(PageRequestHeaders(Settings()));
     http_->SetExtras({Settings().Requests.Headers, Settings().Requests.CookieFile});
     http_->SetStopFlag(&run_->StopFlag());

@@ -33,7 +33,8 @@ TEST(MainWindowStartupTest, ShowsTheNoticeWhenItComesWithoutEverBlockingTheWindo
     });
     TSettings settings = FastTestSettings();
     settings.MakerSite = maker.Origin();
-    auto window = std::make_unique<TMainWindow>(settings);
+    TNetwork network;
+    auto window = std::make_unique<TMainWindow>(settings, network);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* log = window->findChild<QPlainTextEdit*>(QStringLiteral("mmoLog"));

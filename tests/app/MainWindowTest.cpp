@@ -89,7 +89,7 @@ protected:
         settings.MakerContact = "QQ:123456 旺旺:maker_chat";
         settings.Render.Helper = renderHelper_;
         window_.reset();
-        window_ = std::make_unique<TMainWindow>(settings);
+        window_ = std::make_unique<TMainWindow>(settings, network_);
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
@@ -138,6 +138,7 @@ protected:
         {kPage, TScriptedResponse::Ok("<html><body>no pictures</body></html>")}}};
     QTemporaryDir temp_;
     std::string renderHelper_;  // none: the box that runs the page's script stays off
+    TNetwork network_;
     std::unique_ptr<TMainWindow> window_;
 };
 

@@ -28,7 +28,8 @@ TEST(CliRun, PrintsLogTextsAsTheWindowShowsThem)
     };
     for (const TCase& c : cases) {
         std::ostringstream out, err;
-        TCliRun run(FastTestSettings(), out, err, false);
+        TNetwork network;
+        TCliRun run(FastTestSettings(), network, out, err, false);
         run.AddLog(c.text);
         EXPECT_EQ(LogTexts(out.str()), c.printed) << c.name;
         EXPECT_EQ(out.str().back(), '\n') << c.name;
@@ -46,7 +47,8 @@ TEST(CliRun, ShowsProgressOnlyWhenAskedTo)
     for (const bool showProgress : {false, true}) {
         TTempFolder temp;
         std::ostringstream out, err;
-        TCliRun run(FastTestSettings(), out, err, showProgress);
+        TNetwork network;
+        TCliRun run(FastTestSettings(), network, out, err, showProgress);
 
         EXPECT_EQ(run.Run(server.Url("/page.html"), temp.Path()), kExitAllSaved);
 

@@ -2,6 +2,7 @@
 #include "HttpTestEnvironment.h"
 #include "TestHttpServer.h"
 #include "platform/HttpClient.h"
+#include "platform/TransferLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,13 @@
 using namespace std::string_literals;
 
 namespace {
+
+// The clients of this program share one loop, as a program's clients do.
+TTransferLoop& TestLoop()
+{
+    static TTransferLoop loop;
+    return loop;
+}
 
 constexpr int kReadTimeoutMs = 5000;
 
@@ -98,7 +106,7 @@ TEST(HttpClient, SendsTheHeadersItIsGivenWithTheTargetAsWritten)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.suffix);
         TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok("x"); });
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         client.SetRequestHeaders({"Agent/1.0 (test)", "text/html, */*", "http://from.test/"});
         EXPECT_EQ(client.Get(server.Origin() + c.suffix), "x");
 
@@ -121,7 +129,7 @@ TEST(HttpClient, SendsTheHeadersItIsGivenWithTheTargetAsWritten)
 TEST(HttpClient, ControlBytesInAnAddressNeverReachTheRequestHead)
 {
     TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok("x"); });
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     const std::string smuggled = "\r\nX-Injected: 1\r\n\r\nGET /evil HTTP/1.1\r\nHost: h";
     client.Get(server.Url("/a b" + smuggled + "\t\x7f"));
 
@@ -170,7 +178,7 @@ TEST(HttpClient, HandsOverTheBodyByteForByteHoweverItIsDelimited)
             response.raw = c.response;
             return response;
         });
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(client.Get(server.Url("/p")), c.body);
         std::string buffer;
         client.Get(server.Url("/p"), buffer);
@@ -207,7 +215,7 @@ TEST(HttpClient, FailsEveryOutcomeOtherThanAWholeSuccess)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TTestHttpServer server({{"/p", c.response}});
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         const std::string message = FailureOf(client, server.Url("/p"));
         if (c.message.empty()) {
             EXPECT_NE(message, "(no failure)");
@@ -234,7 +242,7 @@ TEST(HttpClient, StalledReadFailsOnceTheReadTimeOutPasses)
         stalled.stallAfterBytes = c.stallAfter;
         stalled.stallMs = 60000;
         TTestHttpServer server({{"/slow", stalled}});
-        THttpClient client(300);
+        THttpClient client(TestLoop(), 300);
         const auto began = std::chrono::steady_clock::now();
         const auto failure = FailureOfGet([&] { client.Get(server.Url("/slow")); });
         ASSERT_TRUE(failure);
@@ -247,10 +255,10 @@ TEST(HttpClient, AddressesItCannotServeFailWithoutAnyConnection)
 {
     TRawPort listener(true);
     for (const char* scheme : {"ftp", "FILE", "gopher"}) {
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         EXPECT_NE(FailureOf(client, listener.Url(scheme)), "(no failure)") << scheme;
     }
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     EXPECT_NE(FailureOf(client, "127.0.0.1/x.jpg"), "(no failure)");
     EXPECT_NE(FailureOf(client, "http:///x.jpg"), "(no failure)");
     EXPECT_FALSE(listener.AnyoneConnected());
@@ -283,8 +291,8 @@ TEST(HttpClient, CookiesGoBackOnTheSameClientOnly)
                                                  "Set-Cookie: " + c.setCookie + "\r\n");
             return TScriptedResponse::Ok("page");
         });
-        THttpClient first(kReadTimeoutMs);
-        THttpClient second(kReadTimeoutMs);
+        THttpClient first(TestLoop(), kReadTimeoutMs);
+        THttpClient second(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(first.Get(server.Url(c.setAt)), "in");
         EXPECT_EQ(first.Get(server.Url(c.nextAt)), "page");
         EXPECT_EQ(second.Get(server.Url(c.nextAt)), "page");
@@ -307,7 +315,7 @@ TEST(HttpClient, FollowsEachRedirectStatusToTheFinalAddress)
                                                  "Location: final?x=1\r\n");
             return TScriptedResponse::Ok("done");
         });
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         client.SetRequestHeaders({"Agent/1.0", "text/html, */*", ""});
         EXPECT_EQ(client.Get(server.Url("/start")), "done");
         EXPECT_EQ(client.EffectiveUrl(), server.Url("/final?x=1"));
@@ -329,7 +337,7 @@ TEST(HttpClient, OnlyTheFirstRequestCarriesTheTargetAsWritten)
                                              "Location: /next\r\nSet-Cookie: s=1; Path=/\r\n");
         return TScriptedResponse::Ok("page");
     });
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     EXPECT_EQ(client.Get(server.Url(first + "#frag")), "page");
     EXPECT_EQ(client.EffectiveUrl(), server.Url("/next"));
 
@@ -345,7 +353,7 @@ TEST(HttpClient, OnlyTheFirstRequestCarriesTheTargetAsWritten)
             return TScriptedResponse::Redirect("/a b/\xE4\xB8\xAD.jpg");
         return TScriptedResponse::Ok("spaced");
     });
-    THttpClient spacedClient(kReadTimeoutMs);
+    THttpClient spacedClient(TestLoop(), kReadTimeoutMs);
     EXPECT_EQ(spacedClient.Get(spaced.Url("/start")), "spaced");
     ASSERT_EQ(spaced.Requests().size(), 2u);
     EXPECT_EQ(spaced.Requests()[1].target, "/a%20b/%e4%b8%ad.jpg");
@@ -371,14 +379,14 @@ TEST(HttpClient, GivesUpAfterTenRedirects)
     };
     {
         TTestHttpServer server(chain(10));
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(client.Get(server.Url("/r0")), "end");
         EXPECT_EQ(client.EffectiveUrl(), server.Url("/r10"));
     }
     for (const std::string start : {"/r0", "/a"}) {
         SCOPED_TRACE(start);
         TTestHttpServer server(chain(11));
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         const auto failure = FailureOfGet([&] { client.Get(server.Url(start)); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->Kind(), THttpErrorKind::TooManyRedirects);
@@ -436,7 +444,7 @@ TEST(HttpClient, TellsWhatKindOfFailureEndedTheGet)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TTestHttpServer server([&](const TRecordedRequest&) { return c.response; });
-        THttpClient client(c.kind == THttpErrorKind::ReadTimeout ? 300 : kReadTimeoutMs);
+        THttpClient client(TestLoop(), c.kind == THttpErrorKind::ReadTimeout ? 300 : kReadTimeoutMs);
         const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->Kind(), c.kind) << failure->what();
@@ -449,7 +457,7 @@ TEST(HttpClient, TellsWhatKindOfFailureEndedTheGet)
     }
 
     TRawPort closed(false);
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     const auto refused = FailureOfGet([&] { client.Get(closed.Url("http")); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->Kind(), THttpErrorKind::ConnectRefused) << refused->what();
@@ -478,7 +486,7 @@ TEST(HttpClient, StreamsTheBodyToItsSinkPieceByPiece)
             response.raw = raw;
             return response;
         });
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         std::string received;
         int pieces = 0;
         client.Get(server.Url("/big"), [&](const char* data, size_t size) {
@@ -526,7 +534,7 @@ TEST(HttpClient, ABodyOverItsCapFailsAsTooLarge)
             response.raw = c.response;
             return response;
         });
-        THttpClient client(kReadTimeoutMs, limits);
+        THttpClient client(TestLoop(), kReadTimeoutMs, limits);
         size_t streamed = 0;
         const auto streaming = FailureOfGet([&] {
             client.Get(server.Url("/p"), [&](const char*, size_t size) {
@@ -592,7 +600,7 @@ TEST(HttpClient, AnUnaskedTransferCodingMayNotAmplify)
         THttpLimits limits;
         limits.maxStreamedBytes = c.cap;
         limits.maxHeldBytes = c.cap;
-        THttpClient client(kReadTimeoutMs, limits);
+        THttpClient client(TestLoop(), kReadTimeoutMs, limits);
         std::string streamed;
         const auto streaming = FailureOfGet([&] {
             client.Get(server.Url("/p"), [&](const char* data, size_t size) {
@@ -624,7 +632,7 @@ TEST(HttpClient, AHugeAnnouncedPageFailsBeforeAnyMemoryIsTaken)
     TScriptedResponse huge;
     huge.raw = "HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\nsome bytes";
     TTestHttpServer server([&](const TRecordedRequest&) { return huge; });
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     std::string buffer;
     const auto failure = FailureOfGet([&] { client.Get(server.Url("/p"), buffer); });
     ASSERT_TRUE(failure);
@@ -639,7 +647,7 @@ TEST(HttpClient, ASinkThatRefusesEndsTheTransfer)
     TTestHttpServer server([](const TRecordedRequest&) {
         return TScriptedResponse::Ok(std::string(2 * 1024 * 1024, 'x'));
     });
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     size_t calls = 0;
     const auto failure = FailureOfGet([&] {
         client.Get(server.Url("/p"), [&](const char*, size_t) { return ++calls < 2; });
@@ -659,7 +667,7 @@ TEST(HttpClient, APausedTransferThatHitsItsCapEndsCleanly)
     for (int round = 0; round < 3; ++round) {
         THttpLimits limits;
         limits.transferTimeoutMs = 300;
-        auto client = std::make_unique<THttpClient>(kReadTimeoutMs, limits);
+        auto client = std::make_unique<THttpClient>(TestLoop(), kReadTimeoutMs, limits);
         const auto failure = FailureOfGet([&] {
             client->Get(server.Url("/slow"), [](const char*, size_t) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -670,7 +678,7 @@ TEST(HttpClient, APausedTransferThatHitsItsCapEndsCleanly)
         EXPECT_EQ(failure->Kind(), THttpErrorKind::TransferTimeout) << failure->what();
         client.reset();
     }
-    THttpClient next(kReadTimeoutMs);
+    THttpClient next(TestLoop(), kReadTimeoutMs);
     EXPECT_EQ(next.Get(server.Url("/after")).size(), size_t{3 * 1024 * 1024});
 }
 
@@ -682,7 +690,7 @@ TEST(HttpClient, ADripFeedEndsAtTheTransferCap)
     TTestHttpServer server([&](const TRecordedRequest&) { return drip; });
     THttpLimits limits;
     limits.transferTimeoutMs = 400;
-    THttpClient client(kReadTimeoutMs, limits);
+    THttpClient client(TestLoop(), kReadTimeoutMs, limits);
     const auto began = std::chrono::steady_clock::now();
     const auto failure = FailureOfGet([&] { client.Get(server.Url("/drip")); });
     ASSERT_TRUE(failure);

@@ -5,6 +5,7 @@
 #include "NginxServer.h"
 #include "TestTlsNginx.h"
 #include "platform/HttpClient.h"
+#include "platform/TransferLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace {
+
+// The clients of this program share one loop, as a program's clients do.
+TTransferLoop& TestLoop()
+{
+    static TTransferLoop loop;
+    return loop;
+}
 
 constexpr int kReadTimeoutMs = 5000;
 
@@ -48,7 +56,7 @@ TEST(HttpClientTransport, FetchesHttpsWithTheCaThatSslCertFileNames)
     const std::string target = "/\xD6\xD0/{a}|b?k=\xB1";
     for (const char* scheme : {"https", "HTTPS", "Https"}) {
         SCOPED_TRACE(scheme);
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(client.Get(scheme + hostAndPort + target), "got " + target);
     }
     const auto requests = server.Requests();
@@ -67,7 +75,7 @@ TEST(HttpClientTransport, SpeaksHttp2WithAServerThatOffersIt)
     WriteBytes(served / "pic.jpg", picture);
     TTestTlsNginx nginx(served.Path());
 
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     EXPECT_EQ(client.Get(nginx.Url("/pic.jpg")), picture);
     std::string streamed;
     client.Get(nginx.Url("/pic.jpg"), [&](const char* data, size_t size) {
@@ -111,7 +119,7 @@ TEST(HttpClientTransport, ClientsOnManyThreadsMultiplexOneHttp2Connection)
     std::vector<std::thread> threads;
     for (int i = 0; i < kClients; ++i)
         threads.emplace_back([&] {
-            THttpClient client(kReadTimeoutMs);
+            THttpClient client(TestLoop(), kReadTimeoutMs);
             if (client.Get(nginx.Url("/pic.jpg")) != "picture")
                 ++wrong;
         });
@@ -153,7 +161,7 @@ TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsACertificateFailure)
         SCOPED_TRACE(c.name);
         TScopedEnv trust("SSL_CERT_FILE", c.trusted);
         TTestHttpServer server(&Echo, Tls(c.wrongName));
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->Kind(), THttpErrorKind::Certificate);
@@ -175,10 +183,10 @@ TEST(HttpClientTransport, ConnectingAndWaitingForDataHaveAReadTimeOutEach)
     TTestHttpServer server([&](const TRecordedRequest&) { return late; }, slowHandshake);
     {
         // Each wait stays under the time-out though together they pass it.
-        THttpClient client(3000);
+        THttpClient client(TestLoop(), 3000);
         EXPECT_EQ(client.Get(server.Url("/p")), "late");
     }
-    THttpClient impatient(1000);
+    THttpClient impatient(TestLoop(), 1000);
     const auto failure = FailureOfGet([&] { impatient.Get(server.Url("/p")); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Kind(), THttpErrorKind::ConnectTimeout) << failure->what();
@@ -192,7 +200,7 @@ TEST(HttpClientTransport, FollowsARedirectFromHttpToHttps)
         return TScriptedResponse::Status(301, "Moved Permanently", "",
                                          "Location: " + secure.Url("/safe") + "\r\n");
     });
-    THttpClient client(kReadTimeoutMs);
+    THttpClient client(TestLoop(), kReadTimeoutMs);
     EXPECT_EQ(client.Get(plain.Url("/page")), "got /safe");
     EXPECT_EQ(client.EffectiveUrl(), secure.Url("/safe"));
     EXPECT_EQ(secure.Url("/safe").rfind("https://", 0), 0u);
@@ -211,11 +219,11 @@ TEST(HttpClientTransport, ClientsReuseKeptAliveConnectionsAndKeepTheirOwnCookies
             return response;
         }, options);
         SCOPED_TRACE(server.Origin());
-        THttpClient first(kReadTimeoutMs);
+        THttpClient first(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(first.Get(server.Url("/login")), "page");
         EXPECT_EQ(first.Get(server.Url("/again")), "page");
         EXPECT_EQ(server.AcceptedConnections(), 1);
-        THttpClient second(kReadTimeoutMs);
+        THttpClient second(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(second.Get(server.Url("/next")), "page");
         EXPECT_EQ(server.AcceptedConnections(), 1);
 
@@ -244,7 +252,7 @@ TEST(HttpClientTransport, ClientsOnManyThreadsShareTheirDnsAndTlsSessionsSafely)
             threads.emplace_back([&, t] {
                 for (int i = 0; i < kGetsEach; ++i) {
                     const std::string target = "/" + std::to_string(t) + "-" + std::to_string(i);
-                    THttpClient client(kReadTimeoutMs);
+                    THttpClient client(TestLoop(), kReadTimeoutMs);
                     if (client.Get(server.Url(target)) != "body of " + target)
                         ++wrong;
                 }
@@ -268,7 +276,7 @@ TEST(HttpClientTransport, HonoursProxiesFromTheEnvironment)
     const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.Port());
     {
         TScopedEnv http("http_proxy", proxyAddress);
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(client.Get("http://img.localhost/a/p.jpg?k=1"), "via proxy");
         ASSERT_EQ(proxy.Requests().size(), 1u);
         EXPECT_EQ(proxy.Requests()[0].requestLine,
@@ -276,14 +284,14 @@ TEST(HttpClientTransport, HonoursProxiesFromTheEnvironment)
         EXPECT_EQ(proxy.Requests()[0].Header("Host"), "img.localhost");
 
         TScopedEnv bypass("no_proxy", "127.0.0.1");
-        THttpClient direct(kReadTimeoutMs);
+        THttpClient direct(TestLoop(), kReadTimeoutMs);
         EXPECT_EQ(direct.Get(origin.Url("/d")), "got /d");
         EXPECT_EQ(proxy.Requests().size(), 1u);
     }
     for (const char* name : {"https_proxy", "HTTPS_PROXY"}) {
         SCOPED_TRACE(name);
         TScopedEnv https(name, proxyAddress);
-        THttpClient client(kReadTimeoutMs);
+        THttpClient client(TestLoop(), kReadTimeoutMs);
         EXPECT_TRUE(FailureOfGet([&] { client.Get("https://img.localhost/p.jpg"); }));
         EXPECT_EQ(proxy.Requests().back().requestLine,
                   "CONNECT img.localhost:443 HTTP/1.1");
@@ -299,7 +307,7 @@ TEST(HttpClientTransport, ConnectOverridesPointOutsideNamesAtALocalServer)
         ClearProxyEnvironment();
         THttpLimits options;
         options.connectTo = {"img.example.test:80:127.0.0.1:" + port, "::127.0.0.1:" + port};
-        THttpClient client(kReadTimeoutMs, options);
+        THttpClient client(TestLoop(), kReadTimeoutMs, options);
         EXPECT_EQ(client.Get("http://img.example.test/p.jpg"), "got /p.jpg");
         EXPECT_EQ(client.Get("http://cdn.example.test:8080/q.jpg"), "got /q.jpg");
     }

@@ -1,5 +1,6 @@
 #include "platform/QueueHandover.h"
 #include "platform/Thread.h"
+#include "platform/ThreadGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,19 @@ struct TRecord {
     int terminations = 0;
 };
 
+// The probes' threads, joined as the program ends.
+TThreadGroup& Group()
+{
+    static TThreadGroup group;
+    return group;
+}
+
 class TProbe : public TThread {
 public:
     using TBody = std::function<void(TProbe&)>;
 
     TProbe(IUiHandover& ui, TRecord& record, TBody body, bool freeSelf)
-        : TThread(ui), record_(record), body_(std::move(body)), freeSelf_(freeSelf)
+        : TThread(ui, Group()), record_(record), body_(std::move(body)), freeSelf_(freeSelf)
     {
         SetOnTerminate([this] {
             record_.events.push_back("terminate");

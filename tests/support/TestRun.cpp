@@ -41,7 +41,7 @@ TSettings FastTestSettings()
     return settings;
 }
 
-TTestEngine::TTestEngine(TSettings settings) : engine_{std::move(settings), ui_, window_} {}
+TTestEngine::TTestEngine(TSettings settings) : engine_{std::move(settings), ui_, window_, network_} {}
 
 TTestEngine::~TTestEngine()
 {

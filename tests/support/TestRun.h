@@ -39,6 +39,7 @@ public:
     TEngine& Engine() { return engine_; }
     TRecordingWindow& Window() { return window_; }
     TQueueHandover& Ui() { return ui_; }
+    TNetwork& Network() { return network_; }
 
     // Starts a run as the start button does and serves the hand-over until the run has
     // ended and every task of the process with it. Returns false on time-out.
@@ -62,6 +63,7 @@ public:
 private:
     TQueueHandover ui_;
     TRecordingWindow window_;
+    TNetwork network_;  // its threads are joined once every task has ended
     TEngine engine_;
     std::shared_ptr<TCollectionRun> run_;
 };

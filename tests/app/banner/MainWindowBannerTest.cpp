@@ -20,7 +20,8 @@ TEST(MainWindowStartupTest, LoadsTheBannerIntoTheTopStripAboutASecondAfterCreati
         {"/gg/zorvane_gg.html", TScriptedResponse::Ok("<html><body>banner</body></html>")}});
     TSettings settings = FastTestSettings();
     settings.MakerSite = maker.Origin();
-    auto window = std::make_unique<TMainWindow>(settings);
+    TNetwork network;
+    auto window = std::make_unique<TMainWindow>(settings, network);
     window->show();
     auto* banner = window->findChild<QWebEngineView*>(QStringLiteral("wbGG"));
     auto* timer = window->findChild<QTimer*>(QStringLiteral("tmrGG"));

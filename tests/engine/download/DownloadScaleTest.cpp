@@ -18,26 +18,55 @@ using namespace std::chrono;
 
 constexpr int kPictures = 5000;
 constexpr rlim_t kSoftOpenFiles = 1024;
+// Threads beside the pool's: the test's own, the transfer loop's, the timer's.
+constexpr int kFewThreads = 8;
 
-int ThreadsNow()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return 0;
-}
-
-int OpenFilesNow()
+int EntriesOf(const char* folderPath)
 {
     int count = 0;
-    if (DIR* folder = opendir("/proc/self/fd")) {
+    if (DIR* folder = opendir(folderPath)) {
         while (const dirent* entry = readdir(folder))
             count += entry->d_name[0] != '.';
         closedir(folder);
     }
     return count;
+}
+
+int ThreadsNow()
+{
+    return EntriesOf("/proc/self/task");
+}
+
+int OpenFilesNow()
+{
+    return EntriesOf("/proc/self/fd");
+}
+
+void SetSoftOpenFileLimit(rlim_t files)
+{
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = std::min(limit.rlim_max, files);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+}
+
+// A served folder of count small pictures, "/p0.jpg" on, each padded by so many bytes.
+void WritePictures(const TTempFolder& site, int count, size_t padding = 0)
+{
+    for (int i = 0; i < count; ++i)
+        WriteBytes(site / ("p" + std::to_string(i) + ".jpg"),
+                   PictureBytes("picture " + std::to_string(i)) + std::string(padding, 'x'));
+}
+
+void StartPictures(const std::shared_ptr<TCollectionRun>& run, const TNginxServer& server,
+                   const TTempFolder& saved, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto task = std::make_unique<TPictureDownload>(run);
+        task->SetSavePath(saved / ("p" + std::to_string(i) + ".jpg"));
+        task->SetUrl(server.Url("/p" + std::to_string(i) + ".jpg"));
+        TPictureDownload::Start(std::move(task));
+    }
 }
 
 // Thousands of pictures at once under Debian's usual soft limit of open files: all saved,
@@ -46,29 +75,18 @@ TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
 {
     if (!TNginxServer::Installed())
         GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
-    rlimit limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    limit.rlim_cur = std::min(limit.rlim_max, kSoftOpenFiles);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);  // before the scheduler exists
+    SetSoftOpenFileLimit(kSoftOpenFiles);  // before the scheduler exists
 
     TTempFolder site;
-    for (int i = 0; i < kPictures; ++i)
-        WriteBytes(site / ("p" + std::to_string(i) + ".jpg"),
-                   PictureBytes("picture " + std::to_string(i)));
+    WritePictures(site, kPictures);
     TNginxServer server(TNginxServer::TConfig::Serving(site.Path()));
     TTempFolder saved;
     // With the cap per server lifted, the open files are what bounds the requests in flight.
     TSettings settings = FastTestSettings();
     settings.Download.MaxConnectionsPerServer = kPictures;
     TTestEngine run(settings);
-    const auto collection = run.NewRun();
-    for (int i = 0; i < kPictures; ++i) {
-        auto task = std::make_unique<TPictureDownload>(collection);
-        task->SetSavePath(saved / ("p" + std::to_string(i) + ".jpg"));
-        task->SetUrl(server.Url("/p" + std::to_string(i) + ".jpg"));
-        TPictureDownload::Start(std::move(task));
-    }
-    TDownloadScheduler& scheduler = TDownloadScheduler::Instance();
+    StartPictures(run.NewRun(), server, saved, kPictures);
+    TDownloadScheduler& scheduler = run.Network().Scheduler;
     int peakThreads = 0;
     int peakFiles = 0;
     int peakInFlight = 0;
@@ -85,10 +103,69 @@ TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
     EXPECT_EQ(FolderContents(saved.Path()).size(), static_cast<size_t>(kPictures));
     EXPECT_LE(scheduler.MaxInFlight(), static_cast<int>(kSoftOpenFiles) / 4);
     EXPECT_LE(peakInFlight, scheduler.MaxInFlight());
-    EXPECT_LE(peakThreads, scheduler.MaxInFlight() + 32);
+    EXPECT_LE(peakThreads, TDownloadScheduler::PoolSize() + kFewThreads);
     EXPECT_LT(peakFiles, static_cast<int>(kSoftOpenFiles));
     std::printf("threads %d, open files %d, in flight %d of %d\n", peakThreads, peakFiles,
                 peakInFlight, scheduler.MaxInFlight());
+}
+
+// No thread waits inside a transfer: with thousands of pictures in flight on a slow server,
+// the process keeps the pool's threads and a few more.
+TEST(DownloadScale, ThreadsStayNearThePoolWhileThousandsAreInFlight)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    constexpr int kSlowPictures = 2000;
+    SetSoftOpenFileLimit(RLIM_INFINITY);  // the open files then allow the most in flight
+    TTempFolder site;
+    // Each body drips at a thousand bytes a second, so requests stay in flight a while.
+    WritePictures(site, kSlowPictures, 1000);
+    TNginxServer server(TNginxServer::TConfig::Serving(site.Path(), "", "",
+                                                       "    limit_rate 1000;\n"));
+    TTempFolder saved;
+    TSettings settings = FastTestSettings();
+    settings.Download.MaxConnectionsPerServer = kSlowPictures;
+    TTestEngine run(settings);
+    StartPictures(run.NewRun(), server, saved, kSlowPictures);
+    int peakThreads = 0;
+    int peakInFlight = 0;
+    ASSERT_TRUE(run.Ui().ServeUntil(
+        [&] {
+            peakThreads = std::max(peakThreads, ThreadsNow());
+            peakInFlight = std::max(peakInFlight, run.Network().Scheduler.InFlight());
+            return TThread::RunningCount() == 0;
+        },
+        minutes(5)));
+    EXPECT_EQ(run.Counters().PicDone.load(), kSlowPictures);
+    // Far more requests in flight than threads: none holds a thread of its own.
+    EXPECT_GT(peakInFlight, 2 * (TDownloadScheduler::PoolSize() + kFewThreads));
+    EXPECT_LE(peakThreads, TDownloadScheduler::PoolSize() + kFewThreads);
+    std::printf("threads %d with %d requests in flight\n", peakThreads, peakInFlight);
+}
+
+// Destroying the network joins every thread it started, the page reader's among them: the
+// process has as many threads after a run as before.
+TEST(DownloadScale, NetworkJoinsEveryThreadWhenDestroyed)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    constexpr int kFewPictures = 5;
+    TTempFolder site;
+    WritePictures(site, kFewPictures);
+    std::string page;
+    for (int i = 0; i < kFewPictures; ++i)
+        page += "<img src=\"p" + std::to_string(i) + ".jpg\">";
+    WriteBytes(site / "page.html", page);
+    TNginxServer server(TNginxServer::TConfig::Serving(site.Path()));
+    TTempFolder saved;
+    const int before = ThreadsNow();
+    {
+        TTestEngine run;
+        ASSERT_TRUE(run.RunToEnd(server.Url("/page.html"), saved.Path()));
+        EXPECT_EQ(run.Counters().PicDone.load(), kFewPictures);
+        EXPECT_GT(ThreadsNow(), before);
+    }
+    EXPECT_EQ(ThreadsNow(), before);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
+#include "NginxServer.h"
 #include "TestTlsNginx.h"
 #include "TestRun.h"
 
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <set>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -236,7 +239,7 @@ TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
     int peakInFlight = 0;
     ASSERT_TRUE(run.Ui().ServeUntil(
         [&] {
-            peakInFlight = std::max(peakInFlight, TDownloadScheduler::Instance().InFlight());
+            peakInFlight = std::max(peakInFlight, run.Network().Scheduler.InFlight());
             return TThread::RunningCount() == 0;
         },
         seconds(120)));
@@ -245,6 +248,55 @@ TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
     const std::string log = nginx.AccessLog();
     EXPECT_EQ(log.find("HTTP/1.1"), std::string::npos);
     std::printf("most requests in flight over HTTP/2: %d\n", peakInFlight);
+}
+
+// Hundreds of pictures from an https server that speaks HTTP/2 go over one or two
+// connections: requests started together wait for the first connection to learn that it
+// carries many at once, instead of each opening its own.
+TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    constexpr int kPictures = 300;
+    TTempFolder site;
+    for (int i = 0; i < kPictures; ++i)
+        WriteBytes(site / (std::to_string(i) + ".png"), kPng + std::string(20000, 'p'));
+    const TTestCertificates& files = TTestCertificates::Get();
+    TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
+        site.Path(), "",
+        "    ssl_certificate " + files.serverCertFile + ";\n" +
+            "    ssl_certificate_key " + files.serverKeyFile + ";\n");
+    config.listenOptions = "ssl http2";
+    config.logFormat = "$server_protocol $connection";
+    config.https = true;
+    TNginxServer nginx(config);
+    TTempFolder folder;
+    TTestEngine run;
+    const auto collection = run.NewRun();
+    for (int i = 0; i < kPictures; ++i)
+        StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
+                      folder / (std::to_string(i) + ".png"));
+    ASSERT_TRUE(run.WaitForTasks(seconds(120)));
+    EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+
+    // nginx writes a request's line once it is done, maybe after the client has it.
+    std::string log = nginx.AccessLog();
+    for (int waited = 0; std::count(log.begin(), log.end(), '\n') < kPictures && waited < 5000;
+         waited += 20) {
+        std::this_thread::sleep_for(milliseconds(20));
+        log = nginx.AccessLog();
+    }
+    std::istringstream lines(log);
+    std::set<std::string> connections;
+    int http2 = 0;
+    for (std::string protocol, connection; lines >> protocol >> connection;) {
+        connections.insert(connection);
+        http2 += protocol == "HTTP/2.0";
+    }
+    EXPECT_EQ(http2, kPictures);
+    EXPECT_LE(connections.size(), 2u);
+    std::printf("%d pictures over %zu connections\n", kPictures, connections.size());
 }
 
 // Stop ends a picture that drips its body and one that waits out a long Retry-After at

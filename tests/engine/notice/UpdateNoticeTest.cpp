@@ -31,9 +31,10 @@ TCheckResult RunCheck(const std::string& makerSite, int sleepMs = 10)
     settings.MakerSite = makerSite;
     settings.Timings.UpdateSleepMs = sleepMs;
     TQueueHandover ui;
+    TNetwork network;
     TCheckResult result;
     const std::thread::id uiThread = std::this_thread::get_id();
-    auto* task = new TUpdateNotice(ui, settings, [&](const std::string& text) {
+    auto* task = new TUpdateNotice(ui, network, settings, [&](const std::string& text) {
         EXPECT_EQ(std::this_thread::get_id(), uiThread);
         result.logged.push_back(text);
     });

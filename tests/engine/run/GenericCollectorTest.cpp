@@ -410,7 +410,8 @@ TEST(GenericPage, PicturesSavedBeforeTheReaderEnds)
     TTempFolder folder;
     TQueueHandover ui;
     TWaitAtCountWindow window(ui);
-    TEngine engine{FastTestSettings(), ui, window};
+    TNetwork network;
+    TEngine engine{FastTestSettings(), ui, window, network};
     // The reader's lines reach the window only through this thread, so none comes earlier.
     const auto run = StartCollectionRun(engine, TRunRequest{server.Url(kPageTarget),
                                                             folder.Path()});

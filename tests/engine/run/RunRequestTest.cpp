@@ -72,7 +72,8 @@ TEST(RunRequest, CancelStartsNoFurtherPictureAndEndsTheWaitingOnes)
     TCancellingWindow window;
     TSettings settings = FastTestSettings();
     settings.Timings.RetryPauseMs = 300;
-    TEngine engine{settings, ui, window};
+    TNetwork network;
+    TEngine engine{settings, ui, window, network};
     // The reader's lines reach the window only through this thread, so none comes earlier.
     window.run = StartCollectionRun(engine, TRunRequest{server.Url("/page.html"), folder.Path()});
     ASSERT_TRUE(ui.ServeUntil(

@@ -1,0 +1,70 @@
+#include "platform/ThreadGroup.h"
+
+#include <algorithm>
+#include <memory>
+#include <system_error>
+
+namespace {
+// Pages with thousands of pictures once ran a task per picture: keep each stack small.
+constexpr size_t kTaskStackBytes = 512 * 1024;
+}  // namespace
+
+struct TThreadGroup::TStart {
+    TThreadGroup* group;
+    std::function<void()> body;
+};
+
+TThreadGroup::~TThreadGroup()
+{
+    std::vector<pthread_t> threads;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        threads.swap(threads_);
+        ended_.clear();
+    }
+    for (const pthread_t thread : threads)
+        pthread_join(thread, nullptr);
+}
+
+void TThreadGroup::Spawn(std::function<void()> body)
+{
+    auto start = std::make_unique<TStart>(TStart{this, std::move(body)});
+    std::lock_guard<std::mutex> lock(mutex_);
+    JoinEnded();
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kTaskStackBytes);
+    pthread_t thread;
+    const int error = pthread_create(&thread, &attributes, &TThreadGroup::ThreadMain, start.get());
+    pthread_attr_destroy(&attributes);
+    if (error != 0)
+        throw std::system_error(error, std::generic_category(), "Thread creation failed");
+    start.release();
+    threads_.push_back(thread);
+}
+
+void* TThreadGroup::ThreadMain(void* started)
+{
+    std::unique_ptr<TStart> start(static_cast<TStart*>(started));
+    try {
+        start->body();
+    } catch (...) {
+    }
+    TThreadGroup* group = start->group;
+    start.reset();
+    std::lock_guard<std::mutex> lock(group->mutex_);
+    group->ended_.push_back(pthread_self());
+    return nullptr;
+}
+
+// Threads that said they ended have at most their last steps left: joining is quick.
+void TThreadGroup::JoinEnded()
+{
+    for (const pthread_t thread : ended_) {
+        pthread_join(thread, nullptr);
+        threads_.erase(std::remove_if(threads_.begin(), threads_.end(),
+                                      [&](pthread_t t) { return pthread_equal(t, thread); }),
+                       threads_.end());
+    }
+    ended_.clear();
+}
