@@ -1,5 +1,7 @@
 #include "engine/page/PageReferences.h"
 
+#include "TestFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +16,7 @@ namespace {
 // The copies kept beside the tests.
 std::string FixturesInSource()
 {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures").string();
+    return std::string(IMGARNER_TEST_FIXTURES);
 }
 
 using namespace std::string_literals;

@@ -1,3 +1,4 @@
+#include "TestFixtures.h"
 #include "HttpTestEnvironment.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -22,7 +23,7 @@ namespace {
 // The copies kept beside the tests.
 std::string FixturesInSource()
 {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures").string();
+    return std::string(IMGARNER_TEST_FIXTURES);
 }
 
 // Real pages written by others, with the pictures a careful person wants from each and

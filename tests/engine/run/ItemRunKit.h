@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFixtures.h"
 #include "HttpTestEnvironment.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -52,7 +53,7 @@ inline std::string PointedAtTestServer(std::string page)
 // The bytes of a file in tests/fixtures/.
 inline std::string FixtureBytes(const std::string& name)
 {
-    const auto path = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fixtures";
+    const auto path = std::filesystem::path(IMGARNER_TEST_FIXTURES);
     std::ifstream file(path / name, std::ios::binary);
     EXPECT_TRUE(file) << (path / name);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
