@@ -349,6 +349,8 @@ THttpClient::THttpClient(TTransferLoop& loop, int readTimeoutMs, const THttpLimi
         connectTo_ = curl_slist_append(connectTo_, entry.c_str());
     if (connectTo_)
         curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo_);
+    if (limits_.receiveBufferBytes > 0)
+        curl_easy_setopt(c, CURLOPT_BUFFERSIZE, limits_.receiveBufferBytes);
     if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile)
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile);
     curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);

@@ -59,6 +59,8 @@ struct THttpLimits {
     // CURLOPT_CONNECT_TO entries ("host:port:address:port"): where connections for a name
     // go instead of where the name leads.
     std::vector<std::string> connectTo;
+    // Most body bytes handed on at once (libcurl's least is 1024); 0 leaves libcurl's own.
+    long receiveBufferBytes = 0;
 };
 
 // What the user adds to every request: header lines ("Name: value", sent after the

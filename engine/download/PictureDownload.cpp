@@ -264,6 +264,7 @@ std::unique_ptr<THttpClient> TPictureDownload::NewClient() const
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
     caps.connectTo = settings.ConnectTo;
+    caps.receiveBufferBytes = RateLimitedPieceBytes(settings.Requests.BytesPerSecond);
     auto http = std::make_unique<THttpClient>(run_->Engine().Network.Loop,
                                               settings.Timings.PictureReadTimeoutMs, caps);
     http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
@@ -303,7 +304,7 @@ bool TPictureDownload::TakeBody(const char* data, size_t size)
     if (!firstByte_)
         firstByte_ = TClock::now() - attemptStart_;
     run_->Engine().Shared->Rate.Take(static_cast<int64_t>(size),
-                                     run_->Settings().Requests.BytesPerSecond);
+                                     run_->Settings().Requests.BytesPerSecond, run_->StopFlag());
     run_->AddBytes(static_cast<int64_t>(size));
     if (!run_->WriteAllowed(static_cast<int64_t>(size))) {
         capFailure_ = kRunCapReached;

@@ -23,7 +23,16 @@ int TRequestPacing::ReserveMs(const std::string& serverKey, int waitMs)
         std::chrono::ceil<std::chrono::milliseconds>(slot - now).count());
 }
 
-void TByteRate::Take(int64_t bytes, int64_t bytesPerSecond)
+long RateLimitedPieceBytes(int64_t bytesPerSecond)
+{
+    constexpr int64_t kLeastPiece = 1024;   // libcurl's smallest receive buffer
+    constexpr int64_t kMostPiece = 16384;   // its usual one
+    if (bytesPerSecond <= 0)
+        return 0;
+    return static_cast<long>(std::clamp(bytesPerSecond / 10, kLeastPiece, kMostPiece));
+}
+
+void TByteRate::Take(int64_t bytes, int64_t bytesPerSecond, const std::atomic<bool>& stop)
 {
     if (bytesPerSecond <= 0 || bytes <= 0)
         return;
@@ -35,5 +44,7 @@ void TByteRate::Take(int64_t bytes, int64_t bytesPerSecond)
         paidUntil_ = std::max(paidUntil_, TClock::now() - kRateBurst) + cost;
         until = paidUntil_;
     }
-    std::this_thread::sleep_until(until);
+    constexpr auto kStopCheck = std::chrono::milliseconds(50);
+    while (!stop.load() && TClock::now() < until)
+        std::this_thread::sleep_until(std::min(until, TClock::now() + kStopCheck));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -31,10 +32,16 @@ private:
 
 // Holds the bodies of all pictures together to a rate: a piece waits until the bytes
 // before it have had their time.
+// The piece of a body a rate-limited transfer takes at once: a tenth of a second's worth,
+// so a stop or another transfer never waits long behind one piece; 0 without a rate.
+long RateLimitedPieceBytes(int64_t bytesPerSecond);
+
 class TByteRate {
 public:
-    // Blocks the calling thread while bytes more would go beyond bytesPerSecond.
-    void Take(int64_t bytes, int64_t bytesPerSecond);
+    // Blocks the calling thread while bytes more would go beyond bytesPerSecond, or until
+    // stop is set. The caller is the transfer loop: holding it holds every transfer, which
+    // is what a rate for the whole run means, so pieces are kept small.
+    void Take(int64_t bytes, int64_t bytesPerSecond, const std::atomic<bool>& stop);
 
 private:
     using TClock = std::chrono::steady_clock;

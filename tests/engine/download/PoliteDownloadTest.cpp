@@ -336,4 +336,33 @@ TEST(PoliteDownload, StopEndsTransfersAndWaitsAtOnce)
     EXPECT_EQ(server.CountRequests("/wait.png"), 1);
 }
 
+// Under a rate a picture's body is taken in small pieces on the transfer loop: a stop
+// ends it at once, not after the piece's time is paid.
+TEST(PoliteDownload, StopEndsARateLimitedPictureAtOnce)
+{
+    TTestHttpServer server([&](const TRecordedRequest&) {
+        return TScriptedResponse::Ok(kPng + std::string(200000, 'r'));
+    });
+    TSettings settings = FastTestSettings();
+    settings.Requests.BytesPerSecond = 2048;
+    TTempFolder folder;
+    TTestEngine run(settings);
+    const auto collection = run.NewRun();
+    StartDownload(collection, server.Url("/slow.png"), folder / "slow.png");
+    ASSERT_TRUE(run.Ui().ServeUntil(
+        [&] {
+            for (const auto& [name, bytes] : FolderContents(folder.Path()))
+                if (IsPartFileName(name) && !bytes.empty())
+                    return true;
+            return false;
+        },
+        seconds(20)));
+    const auto stopped = steady_clock::now();
+    collection->Stop();
+    ASSERT_TRUE(run.WaitForTasks(seconds(20)));
+    EXPECT_LT(steady_clock::now() - stopped, seconds(3));
+    EXPECT_EQ(FailureReason(run, server.Url("/slow.png")), "已中断");
+    EXPECT_TRUE(FolderContents(folder.Path()).empty());
+}
+
 }  // namespace
