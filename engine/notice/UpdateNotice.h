@@ -28,9 +28,6 @@ protected:
     void Execute() override;
 
 private:
-    void ShowUpdateInfo();
-
-    std::string Info;
     std::unique_ptr<THttpClient> Http;
     const std::string noticeUrl_;
     const TTimings timings_;
