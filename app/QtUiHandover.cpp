@@ -24,6 +24,14 @@ class TQtUiHandover::TDrain : public QObject {
     Q_OBJECT
 
 public:
+    ~TDrain() override
+    {
+        // Under the lock: the last poster may have let go of it only just now.
+        std::deque<std::function<void()>> dropped;
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped.swap(operations_);
+    }
+
     void Post(std::function<void()> operation)
     {
         {
