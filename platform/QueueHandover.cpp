@@ -16,20 +16,21 @@ void TQueueHandover::Post(std::function<void()> operation)
 bool TQueueHandover::Idle() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.empty() && !serving_;
+    return queue_.empty() && serving_ == 0;
 }
 
 int TQueueHandover::ServeFor(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     queued_.wait_for(lock, timeout, [&] { return !queue_.empty(); });
-    // Only what is queued now: tasks that keep posting cannot hold the caller here.
+    // Only what is queued now: tasks that keep posting cannot hold the caller here. An
+    // operation that serves the queue itself may have run some of them already.
     size_t due = queue_.size();
     int served = 0;
-    for (; due > 0; --due) {
+    for (; due > 0 && !queue_.empty(); --due) {
         std::function<void()> operation = std::move(queue_.front());
         queue_.pop_front();
-        serving_ = true;
+        ++serving_;
         lock.unlock();
         ++served;
         try {
@@ -37,12 +38,12 @@ int TQueueHandover::ServeFor(std::chrono::milliseconds timeout)
         } catch (...) {
             operation = nullptr;
             lock.lock();
-            serving_ = false;
+            --serving_;
             throw;
         }
         operation = nullptr;
         lock.lock();
-        serving_ = false;
+        --serving_;
     }
     return served;
 }

@@ -29,5 +29,5 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable queued_;
     std::deque<std::function<void()>> queue_;
-    bool serving_ = false;
+    int serving_ = 0;  // operations running, one inside another when one serves
 };
