@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMetaObject>
 #include <QPainter>
 #include <QStyle>
 
@@ -95,20 +94,28 @@ void TPictureModel::Clear()
 void TPictureModel::Decode(int row)
 {
     ++pending_;
-    const QString path = items_[row].path;
-    const quint64 generation = generation_;
-    // The model waits for its pool before it goes, and a call queued to it goes with it.
-    decoders_.start([this, path, generation, row] {
-        QSize size;
-        // Thumbnails of a run no longer shown are not decoded, only counted back.
-        const QImage thumbnail =
-            generation == generation_ ? DecodeSmall(path, &size) : QImage();
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, row, thumbnail, size] {
-                ThumbnailDecoded(generation, row, thumbnail, size);
-            },
-            Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        jobs_.push_back({items_[row].path, generation_, row});
+    }
+    // The model waits for its pool before it goes, and a thumbnail handed back goes with it.
+    decoders_.start([this] { DecodeNext(); });
+}
+
+void TPictureModel::DecodeNext()
+{
+    TDecodeJob job;
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+    }
+    QSize size;
+    // Thumbnails of a run no longer shown are not decoded, only counted back.
+    const QImage thumbnail =
+        job.generation == generation_ ? DecodeSmall(job.path, &size) : QImage();
+    decoded_.Post([this, job, thumbnail, size] {
+        ThumbnailDecoded(job.generation, job.row, thumbnail, size);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/QtUiHandover.h"
 #include "engine/run/RunWindow.h"
 
 #include <QAbstractListModel>
@@ -10,6 +11,8 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 // The pictures of the current run, in the order they ended. Thumbnails are decoded on a pool
@@ -51,7 +54,15 @@ private:
         bool read = false;  // the decode has come back, with or without a picture
     };
 
+    struct TDecodeJob {
+        QString path;
+        quint64 generation = 0;
+        int row = 0;
+    };
+
     void Decode(int row);
+    // On a decoder: decodes the oldest job and hands its thumbnail to the window's thread.
+    void DecodeNext();
     void ThumbnailDecoded(quint64 generation, int row, const QImage& thumbnail,
                           const QSize& size);
     QVariant Decoration(const TItem& item) const;
@@ -61,5 +72,10 @@ private:
     // Counts the runs shown: a thumbnail of an earlier run is dropped. Read by the decoders.
     std::atomic<quint64> generation_{0};
     int pending_ = 0;
+    // Jobs go to the decoders and thumbnails come back under locks of our own, not only
+    // through Qt's pool and event queue.
+    std::mutex jobsMutex_;
+    std::deque<TDecodeJob> jobs_;
+    TQtUiHandover decoded_{*this};
     QThreadPool decoders_;
 };

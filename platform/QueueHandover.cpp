@@ -1,41 +1,49 @@
 #include "platform/QueueHandover.h"
 
-TQueueHandover::TQueueHandover() : owner_(std::this_thread::get_id()) {}
+#include <utility>
 
-void TQueueHandover::Run(const std::function<void()>& operation)
+namespace {
+constexpr std::chrono::milliseconds kServePoll(10);
+}
+
+void TQueueHandover::Post(std::function<void()> operation)
 {
-    if (std::this_thread::get_id() == owner_) {
-        operation();
-        return;
-    }
-    auto pending = std::make_shared<TPending>();
-    pending->operation = operation;
-    std::unique_lock<std::mutex> lock(mutex_);
-    queue_.push_back(pending);
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(operation));
     queued_.notify_one();
-    pending->finishedChanged.wait(lock, [&] { return pending->finished; });
-    if (pending->error)
-        std::rethrow_exception(pending->error);
+}
+
+bool TQueueHandover::Idle() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return queue_.empty() && serving_ == 0;
 }
 
 int TQueueHandover::ServeFor(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     queued_.wait_for(lock, timeout, [&] { return !queue_.empty(); });
+    // Only what is queued now: tasks that keep posting cannot hold the caller here. An
+    // operation that serves the queue itself may have run some of them already.
+    size_t due = queue_.size();
     int served = 0;
-    while (!queue_.empty()) {
-        auto pending = queue_.front();
+    for (; due > 0 && !queue_.empty(); --due) {
+        std::function<void()> operation = std::move(queue_.front());
         queue_.pop_front();
+        ++serving_;
         lock.unlock();
-        try {
-            pending->operation();
-        } catch (...) {
-            pending->error = std::current_exception();
-        }
-        lock.lock();
-        pending->finished = true;
-        pending->finishedChanged.notify_one();
         ++served;
+        try {
+            operation();
+        } catch (...) {
+            operation = nullptr;
+            lock.lock();
+            --serving_;
+            throw;
+        }
+        operation = nullptr;
+        lock.lock();
+        --serving_;
     }
     return served;
 }
@@ -47,7 +55,7 @@ bool TQueueHandover::ServeUntil(const std::function<bool()>& done,
     while (!done()) {
         if (std::chrono::steady_clock::now() >= until)
             return false;
-        ServeFor(std::chrono::milliseconds(10));
+        ServeFor(kServePoll);
     }
     ServeFor(std::chrono::milliseconds(0));
     return true;

@@ -5,40 +5,29 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 // Hand-over for front ends without an event loop (command line, tests): the thread that
-// creates it is the UI thread and serves queued operations while it waits.
+// serves it is the UI thread and runs the queued operations while it waits.
 class TQueueHandover : public IUiHandover {
 public:
-    TQueueHandover();
+    void Post(std::function<void()> operation) override;
+    bool Idle() const override;
 
-    void Run(const std::function<void()>& operation) override;
-
-    // Runs every queued operation; waits up to timeout for the first one.
+    // Runs the operations queued when the first of them is there; waits up to timeout for
+    // it. What an operation throws reaches the caller; the operations after it stay queued.
     // Returns how many operations ran.
     int ServeFor(std::chrono::milliseconds timeout);
 
-    // Serves operations until done() holds, checking at least every poll interval.
-    // Returns false when deadline passed first.
+    // Serves operations until done() holds, checking at least every poll interval, then
+    // runs what is queued. Returns false when deadline passed first.
     bool ServeUntil(const std::function<bool()>& done,
                     std::chrono::milliseconds deadline = std::chrono::hours(24));
 
 private:
-    struct TPending {
-        std::function<void()> operation;
-        std::exception_ptr error;
-        bool finished = false;
-        // Its own, so that finishing one wakes only the thread that queued it.
-        std::condition_variable finishedChanged;
-    };
-
-    std::thread::id owner_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable queued_;
-    std::deque<std::shared_ptr<TPending>> queue_;
+    std::deque<std::function<void()>> queue_;
+    int serving_ = 0;  // operations running, one inside another when one serves
 };

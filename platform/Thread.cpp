@@ -4,6 +4,7 @@
 #include "platform/UiHandover.h"
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -44,20 +45,17 @@ void TThread::Run()
         Execute();
     } catch (...) {
     }
+    // The event holds the task it frees: the task lives until the event has run, and the
+    // thread waits for no UI thread. Nothing of the task is touched after the post.
+    std::shared_ptr<TThread> owned(freeOnTerminate_ ? this : nullptr);
     if (onTerminate_) {
         try {
-            ui_.Run(onTerminate_);
+            ui_.Post([handler = std::move(onTerminate_), owned] { handler(); });
         } catch (...) {
         }
     }
-    if (freeOnTerminate_)
-        delete this;
+    owned.reset();
     --running_;
-}
-
-void TThread::Synchronize(const std::function<void()>& operation)
-{
-    ui_.Run(operation);
 }
 
 void TThread::Sleep(int milliseconds)

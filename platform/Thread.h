@@ -7,9 +7,9 @@ class IUiHandover;
 class TThreadGroup;
 
 // A task on a thread of its own, of a group that joins it. It is created suspended,
-// configured, started once and never touched again by its creator. Whatever escapes Execute ends the thread
-// quietly; then the termination event runs on the UI thread, and a task marked to free
-// itself is deleted.
+// configured, started once and never touched again by its creator. Whatever escapes Execute
+// ends the thread quietly; then the termination event is posted to the UI thread. A task
+// marked to free itself is deleted once that event has run (or at once when it has none).
 class TThread {
 public:
     // group outlives the task's thread.
@@ -29,8 +29,6 @@ protected:
     virtual void Execute() = 0;
 
     void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
-    // Runs operation on the UI thread and waits until it has run.
-    void Synchronize(const std::function<void()>& operation);
     IUiHandover& Ui() const { return ui_; }
 
     static void Sleep(int milliseconds);

@@ -2,11 +2,14 @@
 
 #include <functional>
 
-// The way a task reaches the UI thread: Run blocks the calling task until the UI thread
-// has run the operation, and runs it at once when called on the UI thread itself.
-// An exception thrown by the operation is rethrown in the caller.
+// The way a task reaches the UI thread. Post queues an operation and returns at once: no task
+// ever waits for the UI thread. The UI thread runs what was posted one at a time, in the
+// order posted, also what it posts itself. An operation may run after its poster is gone,
+// so it holds what it uses by value or by shared pointer.
 class IUiHandover {
 public:
     virtual ~IUiHandover() = default;
-    virtual void Run(const std::function<void()>& operation) = 0;
+    virtual void Post(std::function<void()> operation) = 0;
+    // True when nothing posted is waiting for the UI thread or running on it.
+    virtual bool Idle() const = 0;
 };

@@ -183,22 +183,26 @@ TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
     case TPhase::Answered:
         return AfterAttempt(FinishAttempt(*place, report));
     case TPhase::ReportSaved:
-        run_->Engine().Ui.Run([this] {
-            if (!savedAs_.empty())
-                run_->Engine().Window.AddLog(Url + " --> " + savedAs_ + kNameWasTaken);
-            if (!listError_.empty())
-                run_->Engine().Window.AddLog(listError_);
-            run_->PictureSaved(Url, SavedPath(), facts_);
+        // Posted with copies: the task is gone by the time the window runs them.
+        run_->Engine().Ui.Post([run = run_, url = Url, path = SavedPath(), savedAs = savedAs_,
+                                listError = listError_, facts = facts_] {
+            if (!savedAs.empty())
+                run->Engine().Window.AddLog(url + " --> " + savedAs + kNameWasTaken);
+            if (!listError.empty())
+                run->Engine().Window.AddLog(listError);
+            run->PictureSaved(url, path, facts);
         });
         break;
     case TPhase::ReportSkipped:
-        run_->Engine().Ui.Run([this] {
-            const std::string& file = verdict_.File.empty() ? SavePath : verdict_.File;
-            run_->PictureSkipped(Url, file, verdict_.Reason, facts_);
+        run_->Engine().Ui.Post([run = run_, url = Url, reason = verdict_.Reason, facts = facts_,
+                                file = verdict_.File.empty() ? SavePath : verdict_.File] {
+            run->PictureSkipped(url, file, reason, facts);
         });
         break;
     case TPhase::ReportFailed:
-        run_->Engine().Ui.Run([this] { run_->PictureFailed(Url, SavePath, failure_); });
+        run_->Engine().Ui.Post([run = run_, url = Url, path = SavePath, reason = failure_] {
+            run->PictureFailed(url, path, reason);
+        });
         break;
     }
     return TTaskStep::End();

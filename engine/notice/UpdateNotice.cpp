@@ -4,6 +4,7 @@
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
 #include "platform/HttpClient.h"
+#include "platform/UiHandover.h"
 
 TUpdateNotice::TUpdateNotice(IUiHandover& ui, TNetwork& network, const TSettings& settings,
                              TAddLog addLog)
@@ -34,15 +35,8 @@ void TUpdateNotice::Execute()
     } catch (...) {
         // A failed check stays silent; the reply stays empty.
     }
-    if (!IsBlank(reply)) {
-        Info = reply;
-        Synchronize([this] { ShowUpdateInfo(); });
-    }
+    if (!IsBlank(reply))
+        Ui().Post([addLog = addLog_, reply] { addLog(reply); });
     Sleep(timings_.UpdateSleepMs);
     Http.reset();
-}
-
-void TUpdateNotice::ShowUpdateInfo()
-{
-    addLog_(Info);
 }

@@ -31,9 +31,6 @@ protected:
     void Execute() override;
 
 private:
-    void ShowUpdateInfo();
-
-    std::string Info;
     std::unique_ptr<THttpClient> Http;
     TNetwork& network_;
     const std::string noticeUrl_;

@@ -79,7 +79,7 @@ void TPageReader::Collect()
 
 void TPageReader::Log(const std::string& text)
 {
-    Synchronize([this, text] { run_->Engine().Window.AddLog(text); });
+    Ui().Post([run = run_, text] { run->Engine().Window.AddLog(text); });
 }
 
 bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPrefix,

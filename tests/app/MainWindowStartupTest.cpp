@@ -58,7 +58,7 @@ TEST(MainWindowStartupTest, ShowsTheNoticeWhenItComesWithoutEverBlockingTheWindo
         << added[0].toStdString();
     EXPECT_EQ(added[1], QStringLiteral("第二行"));
 
-    EXPECT_TRUE(ServeUntilTasksEnded());
+    EXPECT_TRUE(ServeUntilTasksEnded(*window));
     EXPECT_EQ(maker.CountRequests(kNoticeTarget), 1);
 }
 

@@ -94,12 +94,12 @@ protected:
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         // The start-up notice runs a task of its own; let it end before counting tasks.
-        ASSERT_TRUE(ServeUntilTasksEnded());
+        ASSERT_TRUE(ServeUntilTasksEnded(*window_));
     }
 
     void TearDown() override
     {
-        EXPECT_TRUE(ServeUntilTasksEnded());
+        EXPECT_TRUE(ServeUntilTasksEnded(*window_));
         window_.reset();
     }
 
@@ -131,7 +131,7 @@ protected:
         ASSERT_GE(lines.size(), 2);
         EXPECT_TRUE(lines[lines.size() - 2].contains(TimedLine(kNotice)));
         EXPECT_TRUE(lines.last().endsWith(QStringLiteral("已保存 0 张图片，失败 0 张")));
-        EXPECT_TRUE(ServeUntilTasksEnded());
+        EXPECT_TRUE(ServeUntilTasksEnded(*window_));
     }
 
     TTestHttpServer maker_{std::map<std::string, TScriptedResponse>{
@@ -492,7 +492,7 @@ TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
     // Two of three saved: never a full bar.
     EXPECT_EQ(progress->value(), 2);
     EXPECT_LT(progress->value(), progress->maximum());
-    EXPECT_TRUE(ServeUntilTasksEnded());
+    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
 }
 
 // nginx holding at most two requests of a client at once, 503 beyond: the window's run
@@ -525,7 +525,7 @@ TEST_F(MainWindowTest, EveryPictureArrivesFromAServerThatTurnsRequestsAway)
     for (int i = 0; i < kPictures; ++i)
         EXPECT_EQ(ReadBytes(folder.toStdString() + "/" + nameOf(i)), pictureOf(i)) << nameOf(i);
     EXPECT_NE(server.AccessLog().find("503 "), std::string::npos);
-    EXPECT_TRUE(ServeUntilTasksEnded());
+    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
 }
 
 // An http address that redirects to an https page (nginx with the tests' own CA): the
@@ -556,7 +556,7 @@ TEST_F(MainWindowTest, CollectsAnHttpsPageReachedThroughARedirect)
     EXPECT_EQ(ReadBytes(folder.toStdString() + "/piclist.txt"),
               nginx.Url("/img/A.png") + "=" + folder.toStdString() + "/A.png\r\n" +
                   nginx.Url("/b.webp") + "=" + folder.toStdString() + "/b.webp\r\n");
-    EXPECT_TRUE(ServeUntilTasksEnded());
+    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
 }
 
 TEST_F(MainWindowTest, FolderOfAFinishedRunOpensFromTheLogsFinalLineAndMenu)
@@ -910,7 +910,7 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
     EXPECT_EQ(closing.captured(2).toInt(), counts.Failed);
     EXPECT_EQ(counts.Saved + counts.Failed, counts.Started);
     EXPECT_FALSE(stop->isEnabled());
-    EXPECT_TRUE(ServeUntilTasksEnded());
+    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
 }
 
 TEST_F(MainWindowTest, ASettingKeepsTheWindowFromAskingTheMakersSite)

@@ -47,7 +47,7 @@ public:
     }
     ~TProbe() override { record_.events.push_back("destroyed"); }
 
-    using TThread::Synchronize;
+    using TThread::Ui;
 
 protected:
     void Execute() override
@@ -108,40 +108,44 @@ TEST(Thread, TaskNotMarkedToFreeItselfOutlivesItsThread)
     EXPECT_EQ(record.terminations, 1);
 }
 
-TEST(Thread, HandOverRunsOnTheUiThreadAndHandsBackWhatItThrows)
+TEST(Thread, PostedOperationsWaitForTheUiThreadInOrderWhileTheTaskEndsAtOnce)
 {
     TQueueHandover ui;
     TRecord record;
-    std::thread::id ranOn;
-    int runningSeen = -1;
-    std::string caught;
+    std::vector<std::thread::id> ranOn;
     auto body = [&](TProbe& task) {
-        task.Synchronize([&] {
-            ranOn = std::this_thread::get_id();
-            runningSeen = TThread::RunningCount();
-        });
-        try {
-            task.Synchronize([] { throw std::runtime_error("refused on the UI thread"); });
-        } catch (const std::runtime_error& error) {
-            caught = error.what();
-        }
+        task.Ui().Post([&] { ranOn.push_back(std::this_thread::get_id()); });
+        task.Ui().Post([] { throw std::runtime_error("refused on the UI thread"); });
+        task.Ui().Post([&] { ranOn.push_back(std::this_thread::get_id()); });
     };
     (new TProbe(ui, record, body, true))->Start();
-    ASSERT_TRUE(ServeUntilNoTaskRuns(ui));
+    // Nothing is served yet: a task that waited for the UI thread would never end.
+    for (int waited = 0; TThread::RunningCount() != 0; ++waited) {
+        ASSERT_LT(waited, kPatience.count() * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The termination event holds the task until it has run.
+    EXPECT_EQ(record.events, std::vector<std::string>{"execute"});
+    EXPECT_FALSE(ui.Idle());
 
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-    EXPECT_EQ(runningSeen, 1);
-    EXPECT_EQ(caught, "refused on the UI thread");
-    EXPECT_EQ(record.terminations, 1);
+    EXPECT_THROW(ui.ServeFor(std::chrono::milliseconds(0)), std::runtime_error);
+    EXPECT_EQ(ranOn.size(), 1u);
+    EXPECT_EQ(ui.ServeFor(std::chrono::milliseconds(0)), 2);
+    EXPECT_TRUE(ui.Idle());
+    EXPECT_EQ(ranOn, std::vector<std::thread::id>(2, std::this_thread::get_id()));
+    EXPECT_EQ(record.events, (std::vector<std::string>{"execute", "terminate", "destroyed"}));
 }
 
-TEST(Thread, HandOverCalledOnTheUiThreadRunsAtOnce)
+TEST(Thread, PostOnTheUiThreadRunsAtTheNextServe)
 {
     TQueueHandover ui;
     bool ran = false;
-    ui.Run([&] { ran = true; });
+    ui.Post([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(ui.Idle());
+    EXPECT_EQ(ui.ServeFor(std::chrono::milliseconds(0)), 1);
     EXPECT_TRUE(ran);
-    EXPECT_THROW(ui.Run([] { throw std::runtime_error("direct"); }), std::runtime_error);
+    EXPECT_TRUE(ui.Idle());
     EXPECT_EQ(ui.ServeFor(std::chrono::milliseconds(0)), 0);
 }
 
@@ -152,7 +156,7 @@ TEST(Thread, ManyTasksEachHandOverAndEndOnce)
     std::vector<TRecord> records(kTasks);
     int handedOver = 0;
     for (TRecord& record : records) {
-        auto body = [&](TProbe& task) { task.Synchronize([&] { ++handedOver; }); };
+        auto body = [&](TProbe& task) { task.Ui().Post([&] { ++handedOver; }); };
         (new TProbe(ui, record, body, true))->Start();
     }
     ASSERT_TRUE(ServeUntilNoTaskRuns(ui));

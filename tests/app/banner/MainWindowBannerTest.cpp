@@ -38,7 +38,7 @@ TEST(MainWindowStartupTest, LoadsTheBannerIntoTheTopStripAboutASecondAfterCreati
     EXPECT_TRUE(ServeUntil([&] { return banner->height() == 113; }));
     EXPECT_EQ(banner->geometry(), QRect(0, 0, window->width(), 113));
     EXPECT_EQ(timer->interval(), 180000);
-    EXPECT_TRUE(ServeUntilTasksEnded());
+    EXPECT_TRUE(ServeUntilTasksEnded(*window));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "WindowTestKit.h"
 
+#include "app/MainWindow.h"
 #include "platform/Thread.h"
 
 #include <QAbstractButton>
@@ -14,9 +15,12 @@ bool ServeUntil(const std::function<bool()>& done, int limitMs)
     return QTest::qWaitFor(done, limitMs);
 }
 
-bool ServeUntilTasksEnded(int limitMs)
+bool ServeUntilTasksEnded(TMainWindow& window, int limitMs)
 {
-    return ServeUntil([] { return TThread::RunningCount() == 0; }, limitMs);
+    // A task posts before it ends: once none runs, all it posted is queued.
+    return ServeUntil(
+        [&window] { return TThread::RunningCount() == 0 && window.Engine().Ui.Idle(); },
+        limitMs);
 }
 
 TBoxCloser::TBoxCloser()

@@ -16,8 +16,11 @@
 // Serves the event loop until done() holds; false when the limit passed first.
 bool ServeUntil(const std::function<bool()>& done, int limitMs = 20000);
 
-// Serves the event loop until every task of the process has ended.
-bool ServeUntilTasksEnded(int limitMs = 20000);
+class TMainWindow;
+
+// Serves the event loop until every task of the process has ended and the window has run
+// all they posted to it.
+bool ServeUntilTasksEnded(TMainWindow& window, int limitMs = 20000);
 
 // A modal box as the user saw it.
 struct TSeenBox {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -47,6 +50,33 @@ TEST(RunRequest, NoClobberLeavesAPictureThatIsAlreadyThere)
     EXPECT_EQ(FolderContents(folder.Path()).size(), 4u);  // three pictures and the list
 }
 
+// Holds a task that posts until its operation has run, so that what the window does about a
+// line happens before the task goes on.
+class THoldingHandover : public IUiHandover {
+public:
+    void Post(std::function<void()> operation) override
+    {
+        auto ran = std::make_shared<std::promise<void>>();
+        std::future<void> done = ran->get_future();
+        queue_.Post([operation = std::move(operation), ran] {
+            operation();
+            ran->set_value();
+        });
+        if (std::this_thread::get_id() != uiThread_)
+            done.wait();
+    }
+    bool Idle() const override { return queue_.Idle(); }
+
+    bool ServeUntil(const std::function<bool()>& until, std::chrono::milliseconds deadline)
+    {
+        return queue_.ServeUntil(until, deadline);
+    }
+
+private:
+    const std::thread::id uiThread_ = std::this_thread::get_id();
+    TQueueHandover queue_;
+};
+
 // Stops the run at the first picture it starts.
 class TCancellingWindow : public TRecordingWindow {
 public:
@@ -62,19 +92,20 @@ public:
 
 TEST(RunRequest, CancelStartsNoFurtherPictureAndEndsTheWaitingOnes)
 {
-    // Every picture fails its first attempt, so each waits for a second one.
+    // Every picture fails its first attempt for the moment, so each waits for a second one.
     TTestHttpServer server([](const TRecordedRequest& request) {
-        return request.target == "/page.html" ? TScriptedResponse::Ok(kPage)
-                                              : TScriptedResponse::NotFound();
+        return request.target == "/page.html"
+                   ? TScriptedResponse::Ok(kPage)
+                   : TScriptedResponse::Status(500, "Internal Server Error");
     });
     TTempFolder folder;
-    TQueueHandover ui;
+    THoldingHandover ui;
     TCancellingWindow window;
     TSettings settings = FastTestSettings();
     settings.Timings.RetryPauseMs = 300;
     TNetwork network;
     TEngine engine{settings, ui, window, network};
-    // The reader's lines reach the window only through this thread, so none comes earlier.
+    // The reader waits for each of its lines to reach the window.
     window.run = StartCollectionRun(engine, TRunRequest{server.Url("/page.html"), folder.Path()});
     ASSERT_TRUE(ui.ServeUntil(
         [&] { return window.run->Ended() && TThread::RunningCount() == 0; },
