@@ -26,7 +26,8 @@ constexpr std::chrono::seconds kPatience(60);
 TEST(QtUiHandoverTest, WorkerSendsThousandsOfLinesPastABlockedWindowAndAllArriveInOrder)
 {
     constexpr int kLines = 5000;
-    TMainWindow window(FastTestSettings());
+    TNetwork network;
+    TMainWindow window(FastTestSettings(), network);
     TEngine& engine = window.Engine();
     std::promise<void> allSent;
     std::future<void> sent = allSent.get_future();
