@@ -52,11 +52,14 @@ std::vector<std::string> RenderArguments(const TSettings& settings, const std::s
     for (const std::string& entry : settings.ConnectTo) {
         const size_t first = entry.find(':');
         const size_t second = entry.find(':', first + 1);
+        // A rule names one host and port; "any host" and "any port" entries have none.
         if (first == 0 || first == std::string::npos || second == std::string::npos ||
-            second + 1 >= entry.size() || entry[second + 1] == ':')
+            second == first + 1 || second + 1 >= entry.size() || entry[second + 1] == ':')
             continue;
-        rules += (rules.empty() ? "MAP " : ", MAP ") + entry.substr(0, second) + ' ' +
-                 entry.substr(second + 1);
+        std::string target = entry.substr(second + 1);
+        if (target.back() == ':')
+            target.pop_back();  // the address's own port
+        rules += (rules.empty() ? "MAP " : ", MAP ") + entry.substr(0, second) + ' ' + target;
     }
     if (!render.HostRules.empty())
         rules += (rules.empty() ? "" : ", ") + render.HostRules;

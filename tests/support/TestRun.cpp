@@ -2,6 +2,46 @@
 
 #include "HttpTestEnvironment.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A port of this machine that refuses every connection: bound for the whole process, never
+// listening.
+int RefusingPort()
+{
+    static const int port = [] {
+        const int sock = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (sock < 0 || bind(sock, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no refusing port");
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return port;
+}
+
+// The scoped overrides, then 127.0.0.1 as it is and every other name sent to the refusing
+// port: a page's outside addresses (style sheets on CDNs, say) are never looked up.
+std::vector<std::string> OnlyThisMachine()
+{
+    std::vector<std::string> entries = ScopedConnectOverrides();
+    entries.push_back("127.0.0.1::127.0.0.1:");
+    entries.push_back("::127.0.0.1:" + std::to_string(RefusingPort()));
+    return entries;
+}
+
+}  // namespace
+
 void TRecordingWindow::AddLog(const std::string& text)
 {
     lines.push_back(text);
@@ -37,7 +77,7 @@ TSettings FastTestSettings()
     t.UpdateSleepMs = 10;
     settings.Download.BackOffFirstMs = 10;
     settings.Download.BackOffMaxMs = 100;
-    settings.ConnectTo = ScopedConnectOverrides();
+    settings.ConnectTo = OnlyThisMachine();
     return settings;
 }
 

@@ -42,13 +42,15 @@ TEST(RenderedPage, ArgumentsCarryTheLimitsAgentAndNameRules)
     settings.Render.HostRules = "MAP * ~NOTFOUND";
     settings.Render.AllowedHosts = {"127.0.0.1"};
     settings.UserAgent = "Agent/1";
-    settings.ConnectTo = {"shop.test:80:127.0.0.1:8080", "::127.0.0.1:81", "bad"};
+    settings.ConnectTo = {"shop.test:80:127.0.0.1:8080", "img.test:81:127.0.0.1:",
+                          "127.0.0.1::127.0.0.1:", "::127.0.0.1:81", "bad"};
 
     EXPECT_EQ(RenderArguments(settings, "http://shop.test/-page"),
               (std::vector<std::string>{
                   "/usr/libexec/imgarner/imgarner-render", "--time=3", "--screens=9",
                   "--user-agent=Agent/1",
-                  "--host-rules=MAP shop.test:80 127.0.0.1:8080, MAP * ~NOTFOUND",
+                  "--host-rules=MAP shop.test:80 127.0.0.1:8080, MAP img.test:81 127.0.0.1, "
+                  "MAP * ~NOTFOUND",
                   "--allow-host=127.0.0.1", "--", "http://shop.test/-page"}));
 }
 
