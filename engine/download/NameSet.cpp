@@ -1,26 +1,11 @@
 #include "engine/download/NameSet.h"
 
-#include "platform/AsciiText.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr size_t kFirstSlots = 64;
-
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-// Eight bytes at once: every byte from 'a' to 'z' loses 0x20, no other byte changes.
-uint64_t FoldWord(uint64_t word)
-{
-    const uint64_t low7 = word & ~kHighBits;
-    const uint64_t fromA = low7 + (0x80 - 'a') * kOnes;
-    const uint64_t pastZ = low7 + (0x7F - 'z') * kOnes;
-    const uint64_t small = fromA & ~pastZ & ~word & kHighBits;
-    return word - (small >> 2);
-}
 
 uint64_t Mix(uint64_t hash, uint64_t word)
 {
@@ -30,14 +15,14 @@ uint64_t Mix(uint64_t hash, uint64_t word)
 
 }  // namespace
 
-uint32_t TNameSet::HashOf(std::string_view name) const
+uint32_t TNameSet::HashOf(std::string_view name)
 {
     uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
     size_t at = 0;
     for (; at < name.size(); at += 8) {
         uint64_t word = 0;
         std::memcpy(&word, name.data() + at, std::min<size_t>(8, name.size() - at));
-        hash = Mix(hash, ignoreCase_ ? FoldWord(word) : word);
+        hash = Mix(hash, word);
     }
     // Slots are picked by the low bits, which the multiplications fill only from below.
     hash ^= hash >> 29;
@@ -50,8 +35,7 @@ bool TNameSet::Equal(const TSlot& slot, std::string_view name) const
     if (slot.bytes != name.size())
         return false;
     const char* stored = bytes_.data() + slot.offset;
-    return ignoreCase_ ? EqualIgnoringAsciiCase(std::string_view(stored, name.size()), name)
-                       : std::memcmp(stored, name.data(), name.size()) == 0;
+    return std::memcmp(stored, name.data(), name.size()) == 0;
 }
 
 bool TNameSet::Contains(std::string_view name) const

@@ -7,15 +7,9 @@
 
 // A set of byte strings (each under 4 GiB) kept in one block: a page of thousands of
 // pictures asks it once or more per picture, where a node per name would cost an
-// allocation and a cache miss each. Names compare exactly, or with ASCII letter case
-// ignored.
+// allocation and a cache miss each. Names compare exactly.
 class TNameSet {
 public:
-    enum class TCase { Exact, IgnoreAscii };
-    explicit TNameSet(TCase compare = TCase::Exact) : ignoreCase_(compare == TCase::IgnoreAscii)
-    {
-    }
-
     bool Contains(std::string_view name) const;
     // Adds name unless it is there already.
     void Insert(std::string_view name);
@@ -29,7 +23,7 @@ private:
     };
     static constexpr size_t kEmpty = SIZE_MAX;
 
-    uint32_t HashOf(std::string_view name) const;
+    static uint32_t HashOf(std::string_view name);
     bool Equal(const TSlot& slot, std::string_view name) const;
     const TSlot* Find(std::string_view name, uint32_t hash) const;
     void Grow();
@@ -37,5 +31,4 @@ private:
     std::string bytes_;
     std::vector<TSlot> slots_;
     size_t count_ = 0;
-    bool ignoreCase_;
 };
