@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +122,9 @@ TChildCost RunChild(const std::vector<std::string>& argv, const std::string& fol
     const std::vector<char*> environmentPointers = Pointers(environment);
 
     const auto begin = TClock::now();
+    timespec realNow{};
+    clock_gettime(CLOCK_REALTIME, &realNow);
+    cost.startedAt = realNow.tv_sec + realNow.tv_nsec / 1e9;
     const pid_t pid = fork();
     if (pid < 0)
         return cost;

@@ -10,6 +10,7 @@ struct TChildCost {
     bool killed = false;       // ran past its limit
     int exitCode = -1;         // -1 when it ended by a signal
     double wallSeconds = 0;
+    double startedAt = 0;      // wall clock (CLOCK_REALTIME) seconds, as file times are
     double cpuSeconds = 0;     // user + system
     long peakRssKiB = 0;       // ru_maxrss of the child: every thread of it counts once
     int peakThreads = 0;       // sampled from /proc while it ran

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +51,9 @@ struct TOutcome {
     int missing = 0;
     long requests = 0;
     long connections = 0;
+    // The newest picture file's change time after the start: the transfers' own time, without
+    // what the tool does after its last write (imgarner reports each picture a second late).
+    double lastFileSeconds = 0;
 };
 
 std::vector<std::string> SplitList(const std::string& text)
@@ -147,6 +151,11 @@ void CheckPictures(const TPictureSet& pictures, int count, const fs::path& folde
             ++outcome.missing;
             continue;
         }
+        struct stat facts {};
+        if (stat((folder / TPictureSet::FileNameOf(i)).c_str(), &facts) == 0)
+            outcome.lastFileSeconds = std::max(
+                outcome.lastFileSeconds,
+                facts.st_ctim.tv_sec + facts.st_ctim.tv_nsec / 1e9 - outcome.cost.startedAt);
         const std::string bytes((std::istreambuf_iterator<char>(file)),
                                 std::istreambuf_iterator<char>());
         if (bytes == pictures.BytesOf(i))
@@ -460,8 +469,8 @@ void PrintModelTable(const TServerModel& model, int count, const TOptions& optio
                 options.softOpenFiles > 0 ? std::to_string(options.softOpenFiles).c_str()
                                           : "as inherited",
                 LoadAverage().c_str());
-    std::printf("%-9s %11s %8s %8s %8s %6s %6s %6s %8s %9s %6s %5s\n", "tool", "saved",
-                "wall s", "vs ours", "requests", "busy", "conns", "most", "threads",
+    std::printf("%-9s %11s %8s %8s %7s %6s %8s %6s %6s %6s %8s %9s %6s %5s\n", "tool",
+                "saved", "wall s", "vs ours", "files s", "cpu s", "requests", "busy", "conns", "most", "threads",
                 "peak MiB", "fds", "exit");
     for (const TModelOutcome& r : results) {
         const TOutcome& o = r.outcome;
@@ -477,8 +486,9 @@ void PrintModelTable(const TServerModel& model, int count, const TOptions& optio
         const std::string exitText = o.cost.killed ? "kill" : std::to_string(o.cost.exitCode);
         const std::string connections =
             r.served.connections < 0 ? "-" : std::to_string(r.served.connections);
-        std::printf("%-9s %11s %8.2f %8s %8ld %6ld %6s %6d %8d %9.1f %6d %5s\n",
-                    o.tool.c_str(), saved, o.cost.wallSeconds, ratio, r.served.requests,
+        std::printf("%-9s %11s %8.2f %8s %7.2f %6.2f %8ld %6ld %6s %6d %8d %9.1f %6d %5s\n",
+                    o.tool.c_str(), saved, o.cost.wallSeconds, ratio, o.lastFileSeconds,
+                    o.cost.cpuSeconds, r.served.requests,
                     r.served.busy, connections.c_str(), r.mostConnections,
                     o.cost.peakThreads, o.cost.peakRssKiB / 1024.0, o.cost.peakOpenFiles,
                     exitText.c_str());

@@ -524,7 +524,7 @@ void THttpClient::StartHop()
     // An https request waits for a connection that may carry it beside others (HTTP/2)
     // rather than opening its own while that one is still being set up.
     curl_easy_setopt(c, CURLOPT_PIPEWAIT, IsHttps(hop.url) ? 1L : 0L);
-    loop_.Start(c, [this](CURLcode result) { EndHop(result); });
+    loop_.Start(c, hop.url, [this](CURLcode result) { EndHop(result); });
 }
 
 // On the loop's thread: the next hop, or the GET's end.

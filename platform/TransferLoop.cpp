@@ -2,10 +2,12 @@
 
 #include "platform/HttpShare.h"
 #include "platform/OpenFileLimit.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -22,27 +24,40 @@ long MostConnections()
 
 // libcurl's own timers shorten the wait; this only bounds it.
 constexpr int kMostWaitMs = 1000;
+// Streams an HTTP/2 connection of the first lane carries at once: libcurl's default, and
+// the least RFC 9113 asks servers to allow. That lane has no bound on connections, since
+// HTTP/1 requests take one each, and libcurl opens a new connection for every request
+// beyond a full one's streams.
+constexpr long kFirstLaneStreams = 100;
+// The second lane carries an HTTP/2 server's further requests over one connection, as many
+// at once as the server allows up to this; libcurl holds back any beyond.
+constexpr long kSecondLaneStreams = 128;
 
 }  // namespace
 
-class TTransferLoop::TState {
+// One multi handle and the thread that runs it.
+class TTransferLoop::TMulti {
 public:
-    TState()
+    // At most streams on an HTTP/2 connection, and mostPerServer connections to one
+    // server (0: no bound).
+    TMulti(long streams, long mostPerServer)
     {
         multi_ = curl_multi_init();
         if (!multi_)
             throw std::runtime_error("no multi handle");
         curl_multi_setopt(multi_, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
         curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, MostConnections());
+        curl_multi_setopt(multi_, CURLMOPT_MAX_CONCURRENT_STREAMS, streams);
+        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, mostPerServer);
         try {
-            thread_ = std::thread(&TState::Run, this);
+            thread_ = std::thread(&TMulti::Run, this);
         } catch (...) {
             curl_multi_cleanup(multi_);
             throw;
         }
     }
 
-    ~TState()
+    ~TMulti()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -74,8 +89,6 @@ public:
         incoming_.emplace_back(easy, std::move(end));
         curl_multi_wakeup(multi_);
     }
-
-    CURLSH* Share() const { return share_.Handle(); }
 
 private:
     void Run()
@@ -128,7 +141,6 @@ private:
         end(result);
     }
 
-    THttpShare share_;
     CURLM* multi_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
@@ -137,16 +149,84 @@ private:
     std::map<CURL*, TEnd> running_;  // added to the multi handle and not yet ended
 };
 
-TTransferLoop::TTransferLoop() : state_(std::make_unique<TState>()) {}
+// Every request takes the first lane but an HTTP/2 server's beyond what one connection of
+// it carries, which take the second: so such a server has two connections in all.
+class TTransferLoop::TRouting {
+public:
+    TRouting() : first_(kFirstLaneStreams, 0), second_(kSecondLaneStreams, 1) {}
+
+    void Start(CURL* easy, const std::string& url, TEnd end)
+    {
+        TUrlParts parts;
+        if (!ReadUrlParts(url, parts) || parts.scheme != "https") {
+            first_.Start(easy, std::move(end));
+            return;
+        }
+        std::string server = parts.host + ":" + parts.port;
+        if (TakeFirstLane(server)) {
+            first_.Start(easy, [this, easy, server = std::move(server), end = std::move(end)](
+                                   CURLcode result) {
+                LeaveFirstLane(server, easy);
+                end(result);
+            });
+        } else {
+            second_.Start(easy, std::move(end));
+        }
+    }
+
+    CURLSH* Share() const { return share_.Handle(); }
+
+private:
+    bool TakeFirstLane(const std::string& server)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int& inFlight = firstLane_[server];
+        if (multiplexing_.count(server) > 0 && inFlight >= kFirstLaneStreams)
+            return false;
+        ++inFlight;
+        return true;
+    }
+
+    void LeaveFirstLane(const std::string& server, CURL* easy)
+    {
+        long version = 0;
+        curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (version == CURL_HTTP_VERSION_2_0)
+            multiplexing_.insert(server);
+        if (--firstLane_[server] == 0)
+            firstLane_.erase(server);
+    }
+
+    // Declared first: the handles share it until both multi handles are gone.
+    THttpShare share_;
+    std::mutex mutex_;
+    std::set<std::string> multiplexing_;  // "host:port" of https servers that spoke HTTP/2
+    std::map<std::string, int> firstLane_;  // https requests in the first lane, by server
+    TMulti first_;
+    TMulti second_;
+};
+
+TTransferLoop::TTransferLoop() : routing_(std::make_unique<TRouting>()) {}
 
 TTransferLoop::~TTransferLoop() = default;
 
-void TTransferLoop::Start(CURL* easy, TEnd end)
+void TTransferLoop::Start(CURL* easy, const std::string& url, TEnd end)
 {
-    state_->Start(easy, std::move(end));
+    routing_->Start(easy, url, std::move(end));
 }
 
 CURLSH* TTransferLoop::Share() const
 {
-    return state_->Share();
+    return routing_->Share();
+}
+
+int TTransferLoop::StreamsPerConnection()
+{
+    return static_cast<int>(kFirstLaneStreams);
+}
+
+int TTransferLoop::MultiplexedMost()
+{
+    return static_cast<int>(kFirstLaneStreams + kSecondLaneStreams);
 }

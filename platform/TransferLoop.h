@@ -4,30 +4,40 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
-// One libcurl multi handle and the thread that runs it, so that clients on every thread
-// share its connections: kept-alive ones between requests, and HTTP/2 ones at once. No
-// thread waits for a transfer but the loop's own: libcurl calls a handle's callbacks there,
+// libcurl multi handles and the threads that run them, so that clients on every thread
+// share their connections: kept-alive ones between requests, and HTTP/2 ones at once. No
+// thread waits for a transfer but a loop's own: libcurl calls a handle's callbacks there,
 // and its end is handed to the starter's function there too. The owner destroys the loop
 // after its clients; transfers still running then end as CURLE_ABORTED_BY_CALLBACK.
+//
+// An https server that speaks HTTP/2 has its requests carried side by side over two
+// connections; other requests take a connection each, as many as the caller lets run.
 class TTransferLoop {
 public:
-    // What runs on the loop's thread once a transfer has ended; it may start another.
+    // What runs on a loop thread once a transfer has ended; it may start another.
     using TEnd = std::function<void(CURLcode)>;
 
-    // Throws std::runtime_error when the multi handle or its thread cannot be made.
+    // Throws std::runtime_error when a multi handle or its thread cannot be made.
     TTransferLoop();
     ~TTransferLoop();
     TTransferLoop(const TTransferLoop&) = delete;
     TTransferLoop& operator=(const TTransferLoop&) = delete;
 
-    // Runs a prepared easy handle to its end. The handle is the loop's until end has run.
-    void Start(CURL* easy, TEnd end);
+    // Runs a prepared easy handle, whose address is url, to its end. The handle is the
+    // loop's until end has run.
+    void Start(CURL* easy, const std::string& url, TEnd end);
 
     // DNS answers and TLS sessions its clients share; null when there is none.
     CURLSH* Share() const;
 
+    // Requests to one HTTP/2 server that its first connection carries at once, and both.
+    static int StreamsPerConnection();
+    static int MultiplexedMost();
+
 private:
-    class TState;
-    std::unique_ptr<TState> state_;
+    class TMulti;
+    class TRouting;
+    std::unique_ptr<TRouting> routing_;
 };

@@ -1,6 +1,7 @@
 #include "engine/download/DownloadScheduler.h"
 
 #include "platform/OpenFileLimit.h"
+#include "platform/TransferLoop.h"
 #include "platform/UrlParts.h"
 
 #include <algorithm>
@@ -19,10 +20,6 @@ constexpr long kFilesPerRequest = 4;
 constexpr long kMostInFlight = 512;
 // A new server starts with this many requests in flight.
 constexpr int kInitialWindow = 16;
-// Requests one server may have in flight over HTTP/2: the streams libcurl lets one connection
-// carry by default. More would not wait for a second connection: libcurl would open one for
-// each request beyond them.
-constexpr int kMultiplexedMost = 100;
 // Steps write part files, judge pictures and wait for the front end to take reports; no
 // step waits for a transfer.
 constexpr int kWorkers = 16;
@@ -209,7 +206,8 @@ void TDownloadScheduler::RunJob(TJob job)
     if (job.gate) {
         TServerGate& gate = job.gate->gate;
         if (report.multiplexed)
-            gate.RaiseMaxWindow(std::min(maxInFlight_, kMultiplexedMost));
+            gate.RaiseMaxWindow(std::min(maxInFlight_, TTransferLoop::MultiplexedMost()),
+                                TTransferLoop::StreamsPerConnection());
         gate.Leave(report.signal, report.answerTime, TClock::now(), report.connectTime);
         --inFlight_;
     }

@@ -66,8 +66,8 @@ public:
 
 // A fixed pool of threads, a timer thread and one gate per server, shared by the download
 // tasks of its owner. Requests in flight are bounded by what the soft limit of open files
-// allows, and to each server by its tasks' cap (raised to what one HTTP/2 connection
-// carries once the server answers over HTTP/2); a task that waits, is in flight
+// allows, and to each server by its tasks' cap (raised to what the transfer loop's HTTP/2
+// connections carry once the server answers over HTTP/2); a task that waits, is in flight
 // or is beyond the cap holds no thread. Stop (and the destructor) joins every thread.
 class TDownloadScheduler {
 public:

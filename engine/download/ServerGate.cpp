@@ -40,13 +40,15 @@ int TServerGate::Window() const
     return std::max(1, static_cast<int>(window_));
 }
 
-void TServerGate::RaiseMaxWindow(int maxWindow)
+void TServerGate::RaiseMaxWindow(int maxWindow, int openAtOnce)
 {
     if (maxWindow <= maxWindow_)
         return;
     // A window still in its first opening keeps opening up to the new top.
-    if (threshold_ >= maxWindow_)
+    if (threshold_ >= maxWindow_) {
         threshold_ = maxWindow;
+        window_ = std::max(window_, static_cast<double>(std::min(openAtOnce, maxWindow)));
+    }
     if (heldLimit_ >= maxWindow_)
         heldLimit_ = maxWindow;
     maxWindow_ = maxWindow;

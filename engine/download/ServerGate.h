@@ -37,7 +37,9 @@ public:
     void Leave(TServerSignal signal, TClock::duration answerTime, TClock::time_point now,
                TClock::duration connectTime = {});
     // The server carries more requests at once than first allowed (HTTP/2): never lowers.
-    void RaiseMaxWindow(int maxWindow);
+    // A window still in its first opening opens at once to openAtOnce, the streams the
+    // server takes on one connection.
+    void RaiseMaxWindow(int maxWindow, int openAtOnce = 0);
 
     int Window() const;
     int InFlight() const { return inFlight_; }

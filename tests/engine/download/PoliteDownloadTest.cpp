@@ -188,14 +188,20 @@ TEST(PoliteDownload, RequestHeadersAsTheyArrive)
 }
 
 // However many pictures wait, one server never has more connections open than the cap;
-// kept-alive connections carry the next pictures.
+// kept-alive connections carry the next pictures. An https server that speaks only HTTP/1.1
+// gets the same cap.
 TEST(PoliteDownload, ConnectionsToOneServerStayWithinTheCap)
 {
     constexpr int kPictures = 60;
-    for (const int cap : {8, 3}) {
-        SCOPED_TRACE(cap);
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    for (const auto& [cap, https] : {std::pair{8, false}, {3, false}, {8, true}}) {
+        SCOPED_TRACE(testing::Message() << cap << (https ? " https" : " http"));
         TTestServerOptions keepAlive;
         keepAlive.keepAlive = true;
+        if (https) {
+            keepAlive.certificateFile = TTestCertificates::Get().serverCertFile;
+            keepAlive.keyFile = TTestCertificates::Get().serverKeyFile;
+        }
         TTestHttpServer server(
             [](const TRecordedRequest&) {
                 std::this_thread::sleep_for(milliseconds(20));
@@ -252,7 +258,8 @@ TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
 
 // Hundreds of pictures from an https server that speaks HTTP/2 go over one or two
 // connections: requests started together wait for the first connection to learn that it
-// carries many at once, instead of each opening its own.
+// carries many at once, instead of each opening its own, and more requests than one
+// connection's streams take a second one, not a connection each.
 TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
 {
     if (!TNginxServer::Installed())
@@ -266,7 +273,8 @@ TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
     TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
         site.Path(), "",
         "    ssl_certificate " + files.serverCertFile + ";\n" +
-            "    ssl_certificate_key " + files.serverKeyFile + ";\n");
+            "    ssl_certificate_key " + files.serverKeyFile + ";\n",
+        DelayedFileLines(100));
     config.listenOptions = "ssl http2";
     config.logFormat = "$server_protocol $connection";
     config.https = true;
@@ -277,8 +285,15 @@ TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
     for (int i = 0; i < kPictures; ++i)
         StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
                       folder / (std::to_string(i) + ".png"));
-    ASSERT_TRUE(run.WaitForTasks(seconds(120)));
+    int peakInFlight = 0;
+    ASSERT_TRUE(run.Ui().ServeUntil(
+        [&] {
+            peakInFlight = std::max(peakInFlight, run.Network().Scheduler.InFlight());
+            return TThread::RunningCount() == 0;
+        },
+        seconds(120)));
     EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+    EXPECT_GT(peakInFlight, 100);
 
     // nginx writes a request's line once it is done, maybe after the client has it.
     std::string log = nginx.AccessLog();
@@ -296,7 +311,8 @@ TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
     }
     EXPECT_EQ(http2, kPictures);
     EXPECT_LE(connections.size(), 2u);
-    std::printf("%d pictures over %zu connections\n", kPictures, connections.size());
+    std::printf("%d pictures over %zu connections, at most %d in flight\n", kPictures,
+                connections.size(), peakInFlight);
 }
 
 // Stop ends a picture that drips its body and one that waits out a long Retry-After at
