@@ -364,7 +364,9 @@ THttpClient::THttpClient(TTransferLoop& loop, int readTimeoutMs, const THttpLimi
     curl_easy_setopt(c, CURLOPT_TRANSFER_ENCODING, 0L);
     // Redirects are followed here, one request each, so the first keeps its target as written.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs > 0
+                                                       ? limits_.connectTimeoutMs
+                                                       : static_cast<long>(readTimeoutMs_));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &OnConnected);
@@ -635,7 +637,11 @@ void THttpClient::NoteResponse(const std::string& contentType, int64_t contentLe
     contentLength_ = contentLength;
     curl_off_t connectUs = 0;
     curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connectUs);
-    connectTime_ = std::chrono::milliseconds(connectUs / 1000);
+    long newConnections = 0;
+    curl_easy_getinfo(curl_, CURLINFO_NUM_CONNECTS, &newConnections);
+    connectTime_ = newConnections > 0
+                       ? std::chrono::microseconds(std::max<curl_off_t>(connectUs, 1))
+                       : std::chrono::microseconds(0);
     long version = 0;
     curl_easy_getinfo(curl_, CURLINFO_HTTP_VERSION, &version);
     multiplexed_ = version == CURL_HTTP_VERSION_2_0;

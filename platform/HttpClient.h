@@ -61,6 +61,8 @@ struct THttpLimits {
     std::vector<std::string> connectTo;
     // Most body bytes handed on at once (libcurl's least is 1024); 0 leaves libcurl's own.
     long receiveBufferBytes = 0;
+    // How long a new connection may take to stand; 0: the read time-out.
+    long connectTimeoutMs = 0;
 };
 
 // What the user adds to every request: header lines ("Name: value", sent after the
@@ -129,7 +131,7 @@ public:
     // (zero for a connection kept alive) and whether it came over HTTP/2.
     const std::string& ContentType() const { return contentType_; }
     int64_t ContentLength() const { return contentLength_; }
-    std::chrono::milliseconds ConnectTime() const { return connectTime_; }
+    std::chrono::microseconds ConnectTime() const { return connectTime_; }
     bool Multiplexed() const { return multiplexed_; }
 
     // The cookies the client holds, one Netscape cookie-file line each, so that a task
@@ -160,7 +162,7 @@ private:
     std::string effectiveUrl_;
     std::string contentType_;
     int64_t contentLength_ = -1;
-    std::chrono::milliseconds connectTime_{0};
+    std::chrono::microseconds connectTime_{0};
     bool multiplexed_ = false;
     TBodySink sink_;
     TDone done_;

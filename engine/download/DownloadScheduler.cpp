@@ -19,7 +19,7 @@ constexpr long kFilesPerRequest = 4;
 // Beyond this many requests at once a 2-core machine gains nothing.
 constexpr long kMostInFlight = 512;
 // A new server starts with this many requests in flight.
-constexpr int kInitialWindow = 16;
+constexpr int kInitialWindow = 4;
 // Steps write part files, judge pictures and wait for the front end to take reports; no
 // step waits for a transfer.
 constexpr int kWorkers = 16;
@@ -45,6 +45,11 @@ struct TDownloadScheduler::TGateQueue : TGatePlace {
     {
         std::lock_guard<std::mutex> lock(scheduler_.mutex_);
         return gate.HasAnswered();
+    }
+    int QuickConnectLimitMs() const override
+    {
+        std::lock_guard<std::mutex> lock(scheduler_.mutex_);
+        return gate.QuickConnectLimitMs();
     }
     void HandBack(TScheduledTask& task) override { scheduler_.HandBack({&task, this}); }
 

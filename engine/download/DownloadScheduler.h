@@ -42,6 +42,7 @@ public:
     virtual ~TGatePlace() = default;
     virtual bool ClosedRecently() const = 0;
     virtual bool HasAnswered() const = 0;
+    virtual int QuickConnectLimitMs() const = 0;
     // From any thread, once the transfer of a step that went InFlight has ended: the task's
     // next step runs holding this place still.
     virtual void HandBack(TScheduledTask& task) = 0;

@@ -245,6 +245,9 @@ TTaskStep TPictureDownload::AfterAttempt(TAttemptResult result)
     case TAttemptResult::Busy:
         phase_ = TPhase::Requesting;
         return WaitAfterBusy();
+    case TAttemptResult::Reconnect:
+        phase_ = TPhase::Requesting;
+        return AskForPlace();
     case TAttemptResult::Final:
         if (!run_->Cancelled())
             return FailPicture(failure_);
@@ -261,7 +264,7 @@ TTaskStep TPictureDownload::AfterAttempt(TAttemptResult result)
 
 // Each attempt has a client of its own, so a task that waits holds no descriptor;
 // connections to the server are shared by all.
-std::unique_ptr<THttpClient> TPictureDownload::NewClient() const
+std::unique_ptr<THttpClient> TPictureDownload::NewClient(long connectTimeoutMs) const
 {
     const TSettings& settings = run_->Settings();
     THttpLimits caps;
@@ -269,6 +272,7 @@ std::unique_ptr<THttpClient> TPictureDownload::NewClient() const
     caps.maxStreamedBytes = settings.MaxPictureBytes;
     caps.connectTo = settings.ConnectTo;
     caps.receiveBufferBytes = RateLimitedPieceBytes(settings.Requests.BytesPerSecond);
+    caps.connectTimeoutMs = connectTimeoutMs;
     auto http = std::make_unique<THttpClient>(run_->Engine().Network.Loop,
                                               settings.Timings.PictureReadTimeoutMs, caps);
     http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
@@ -284,8 +288,13 @@ TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
     attemptStart_ = TClock::now();
     firstByte_.reset();
     capFailure_.clear();
+    // Over plain http every connection is the picture's own; https ones are shared and
+    // take their handshake on top.
+    quickConnectMs_ = quickConnectsLeft_ > 0 && StartsWithIgnoringAsciiCase(Url, "http://")
+                          ? place.QuickConnectLimitMs()
+                          : 0;
     try {
-        Http = NewClient();
+        Http = NewClient(quickConnectMs_);
     } catch (const std::exception& error) {
         failure_ = error.what();
         return AfterAttempt(TAttemptResult::Failed);
@@ -378,6 +387,14 @@ TPictureDownload::TAttemptResult TPictureDownload::Judge(const TFetchOutcome& ou
                                   run_->Settings().Download.RetryAfterCapMs));
         return TAttemptResult::Busy;
     case TKind::ConnectFailure: {
+        // A connection far slower than this server's usual: its SYN was dropped by a full
+        // listen queue. Asked for afresh at once, a new SYN finds room where TCP's own
+        // resend would come a second later.
+        if (outcome.connectTimedOut && quickConnectMs_ > 0) {
+            --quickConnectsLeft_;
+            report.signal = TServerSignal::Refused;
+            return TAttemptResult::Reconnect;
+        }
         // A server that has answered and now refuses is shedding load; a dead one is not.
         if (!place.HasAnswered())
             return TAttemptResult::Failed;

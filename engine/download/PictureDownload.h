@@ -52,13 +52,13 @@ public:
 private:
     using TClock = std::chrono::steady_clock;
     enum class TPhase { Begin, Requesting, Answered, ReportSaved, ReportFailed, ReportSkipped };
-    enum class TAttemptResult { Saved, Skipped, Busy, Failed, Final };
+    enum class TAttemptResult { Saved, Skipped, Busy, Failed, Final, Reconnect };
 
     TTaskStep Begin();
     TTaskStep AskForPlace();
     // Starts an attempt's request; its end hands the task back to the gate's place.
     TTaskStep StartAttempt(TGatePlace& place);
-    std::unique_ptr<THttpClient> NewClient() const;
+    std::unique_ptr<THttpClient> NewClient(long connectTimeoutMs) const;
     // On the transfer loop's thread: a piece of the body.
     bool TakeBody(const char* data, size_t size);
     TAttemptResult FinishAttempt(const TGatePlace& place, TGateReport& report);
@@ -90,6 +90,8 @@ private:
     TPhase phase_ = TPhase::Begin;
     int failedAttempts_ = 0;
     int busyAnswers_ = 0;
+    int quickConnectsLeft_ = 3;  // new connections given up early, for this picture
+    long quickConnectMs_ = 0;    // of the attempt under way; 0: the usual time-out
     int retryAfterMs_ = -1;
     std::string failure_;
     std::string existingPath_;

@@ -67,6 +67,7 @@ TFetchOutcome OutcomeOf(std::exception_ptr failure, bool stopped)
             outcome.kind = TFetchOutcome::TKind::BusyStatus;
         else if (IsConnectFailure(error))
             outcome.kind = TFetchOutcome::TKind::ConnectFailure;
+        outcome.connectTimedOut = error.Kind() == THttpErrorKind::ConnectTimeout;
         outcome.retryAfterSeconds = error.RetryAfterSeconds();
     } catch (const std::exception& error) {
         outcome.reason = error.what();

@@ -23,6 +23,7 @@ struct TFetchOutcome {
     TKind kind = TKind::Failed;
     int status = 0;  // the status line's code of a failed answer; 0 when none came
     int retryAfterSeconds = -1;
+    bool connectTimedOut = false;  // no connection stood within the connect time-out
     std::string reason;
 };
 

@@ -19,6 +19,12 @@ constexpr double kDroppedSynMs = 900.0;
 constexpr double kSlowConnectFactor = 4.0;
 // Above the limit a full server showed, the window grows this many times slower.
 constexpr double kProbeSlowdown = 4.0;
+// A quick connect limit: this many times the usual connect, no less than the floor, and
+// only where it stays well below TCP's one-second resend of a dropped SYN.
+constexpr double kQuickConnectFactor = 6.0;
+constexpr double kQuickConnectFloorMs = 300.0;
+constexpr double kQuickConnectMostMs = 600.0;
+constexpr int kQuickConnectSamples = 2;
 
 double Milliseconds(TServerGate::TClock::duration duration)
 {
@@ -93,6 +99,13 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
         return;
     answered_ = true;
     busyStreak_ = 0;
+    if (connectTime > TClock::duration::zero()) {
+        const double connectMs = Milliseconds(connectTime);
+        smoothedConnectMs_ = smoothedConnectMs_ < 0
+                                 ? connectMs
+                                 : smoothedConnectMs_ + (connectMs - smoothedConnectMs_) / 8;
+        ++connects_;
+    }
     const double ms = Milliseconds(answerTime);
     fastestMs_ = fastestMs_ < 0 ? ms : std::min(fastestMs_, ms);
     smoothedMs_ = smoothedMs_ < 0 ? ms : smoothedMs_ + (ms - smoothedMs_) / 8;
@@ -129,6 +142,15 @@ void TServerGate::Close(double factor, TClock::time_point now, bool marksClose)
     threshold_ = window_;
     if (marksClose)
         lastClose_ = now;
+}
+
+int TServerGate::QuickConnectLimitMs() const
+{
+    if (connects_ < kQuickConnectSamples)
+        return 0;
+    const double limitMs =
+        std::max(kQuickConnectFloorMs, kQuickConnectFactor * smoothedConnectMs_);
+    return limitMs <= kQuickConnectMostMs ? static_cast<int>(limitMs) : 0;
 }
 
 bool TServerGate::ClosedRecently(TClock::time_point now) const

@@ -50,6 +50,11 @@ public:
     bool ClosedRecently(TClock::time_point now) const;
     // A server that has answered well before; connection failures only then close the gate.
     bool HasAnswered() const { return answered_; }
+    // How long a new connection to a server whose connections stand quickly may take
+    // before it is given up and asked for afresh: a SYN its full listen queue dropped is
+    // otherwise sent again only after TCP's first back-off, a second. 0 while the server's
+    // connect time is unknown or too long for that to gain anything.
+    int QuickConnectLimitMs() const;
 
 private:
     void Close(double factor, TClock::time_point now, bool marksClose = true);
@@ -66,6 +71,8 @@ private:
     bool answered_ = false;
     double fastestMs_ = -1;
     double smoothedMs_ = -1;
+    double smoothedConnectMs_ = -1;  // of new connections to a server that answered
+    int connects_ = 0;
     TClock::time_point lastClose_{};
     TClock::time_point heldUntil_{};
 };

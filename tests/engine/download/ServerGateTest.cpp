@@ -239,3 +239,52 @@ TEST(ServerGate, ARaisedCeilingLetsTheWindowOpenFurther)
 }
 
 }  // namespace
+
+// Learning that a server speaks HTTP/2 opens a window still in its first opening at once to
+// one connection's streams; a window that has closed since grows back as usual.
+TEST(ServerGate, HttpTwoOpensAFirstOpeningWindowAtOnce)
+{
+    TServerGate opening(4, 8);
+    auto now = TClock::now();
+    Answer(opening, TServerSignal::Good, now);
+    opening.RaiseMaxWindow(228, 100);
+    EXPECT_EQ(opening.Window(), 100);
+
+    TServerGate closed(4, 8);
+    Answer(closed, TServerSignal::Good, now);
+    Answer(closed, TServerSignal::Busy, now);
+    const int before = closed.Window();
+    closed.RaiseMaxWindow(228, 100);
+    EXPECT_EQ(closed.Window(), before);
+}
+
+// A server whose new connections stand quickly gets a connect limit well below TCP's
+// one-second resend of a dropped SYN; one not yet measured, or too far away, gets none.
+// Connections kept alive say nothing of it.
+TEST(ServerGate, QuickConnectLimitFollowsTheUsualConnect)
+{
+    const struct {
+        const char* name;
+        int connects;
+        microseconds connect;
+        int limitMs;
+    } cases[] = {
+        {"not measured", 0, microseconds(0), 0},
+        {"one connect", 1, microseconds(300), 0},
+        {"local server", 3, microseconds(300), 300},
+        {"80 ms away", 3, milliseconds(80), 480},
+        {"150 ms away", 3, milliseconds(150), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TServerGate gate(4, 8);
+        auto now = TClock::now();
+        for (int i = 0; i < c.connects; ++i) {
+            gate.Enter();
+            gate.Leave(TServerSignal::Good, milliseconds(20) + c.connect, now, c.connect);
+            gate.Enter();
+            gate.Leave(TServerSignal::Good, milliseconds(20), now);  // kept alive
+        }
+        EXPECT_EQ(gate.QuickConnectLimitMs(), c.limitMs);
+    }
+}
