@@ -364,9 +364,7 @@ THttpClient::THttpClient(TTransferLoop& loop, int readTimeoutMs, const THttpLimi
     curl_easy_setopt(c, CURLOPT_TRANSFER_ENCODING, 0L);
     // Redirects are followed here, one request each, so the first keeps its target as written.
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectTimeoutMs > 0
-                                                       ? limits_.connectTimeoutMs
-                                                       : static_cast<long>(readTimeoutMs_));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(readTimeoutMs_));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(c, CURLOPT_PREREQFUNCTION, &OnConnected);
@@ -511,6 +509,11 @@ void THttpClient::StartHop()
     hop.errorText[0] = 0;
 
     CURL* c = curl_;
+    // A redirect may lead to another server, farther away: only the first hop's connect
+    // is held to the caller's time.
+    const bool heldConnect = hop.redirects == 0 && limits_.connectTimeoutMs > 0;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     heldConnect ? limits_.connectTimeoutMs : static_cast<long>(readTimeoutMs_));
     curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
     curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, hop.headers);

@@ -61,7 +61,8 @@ struct THttpLimits {
     std::vector<std::string> connectTo;
     // Most body bytes handed on at once (libcurl's least is 1024); 0 leaves libcurl's own.
     long receiveBufferBytes = 0;
-    // How long a new connection may take to stand; 0: the read time-out.
+    // How long a new connection of the first request (not of a redirect) may take to
+    // stand; 0: the read time-out.
     long connectTimeoutMs = 0;
 };
 

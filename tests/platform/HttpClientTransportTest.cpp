@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -190,6 +195,69 @@ TEST(HttpClientTransport, ConnectingAndWaitingForDataHaveAReadTimeOutEach)
     const auto failure = FailureOfGet([&] { impatient.Get(server.Url("/p")); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->Kind(), THttpErrorKind::ConnectTimeout) << failure->what();
+}
+
+// A listener on 127.0.0.1 whose accept queue one connection fills, never accepted: the SYN
+// of every further connection is dropped, as by a server whose listen queue overflows.
+class TFullListenQueue {
+public:
+    TFullListenQueue()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen");
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~TFullListenQueue()
+    {
+        for (int filler : fillers_)
+            close(filler);
+        close(listener_);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/p.png"; }
+
+private:
+    int listener_ = -1;
+    int fillers_[2] = {-1, -1};
+    int port_ = 0;
+};
+
+// A connect limit ends a request whose SYN was dropped long before the read time-out;
+// a redirect's connection, maybe to a server farther away, keeps the read time-out.
+TEST(HttpClientTransport, AConnectLimitHoldsOnlyTheFirstRequestsConnect)
+{
+    using namespace std::chrono;
+    TFullListenQueue full;
+    TTestHttpServer redirecting(
+        [&](const TRecordedRequest&) { return TScriptedResponse::Redirect(full.Url()); });
+    THttpLimits limits;
+    limits.connectTimeoutMs = 200;
+    constexpr int kReadTimeoutMs = 2500;
+    for (const bool redirected : {false, true}) {
+        SCOPED_TRACE(redirected ? "redirected" : "direct");
+        THttpClient client(TestLoop(), kReadTimeoutMs, limits);
+        const auto start = steady_clock::now();
+        const auto failure = FailureOfGet(
+            [&] { client.Get(redirected ? redirecting.Url("/r") : full.Url()); });
+        const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->Kind(), THttpErrorKind::ConnectTimeout) << failure->what();
+        if (redirected)
+            EXPECT_GE(took, kReadTimeoutMs - 100);
+        else
+            EXPECT_LT(took, kReadTimeoutMs / 2);
+    }
 }
 
 TEST(HttpClientTransport, FollowsARedirectFromHttpToHttps)

@@ -241,7 +241,7 @@ TTestHttpServer::TTestHttpServer(THandler handler, const TTestServerOptions& opt
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 4096) != 0)
+        listen(listener_, options_.backlog) != 0)
         throw std::runtime_error("test server cannot listen");
     socklen_t length = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
@@ -309,6 +309,8 @@ void TTestHttpServer::AcceptLoop()
             close(client);
             --activeConnections_;
         }).detach();
+        if (options_.acceptPauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(options_.acceptPauseMs));
     }
 }
 

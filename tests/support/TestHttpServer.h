@@ -60,6 +60,8 @@ struct TTestServerOptions {
     std::string certificateFile;  // with keyFile: speak TLS (https) with this PEM certificate
     std::string keyFile;
     int handshakeDelayMs = 0;     // TLS: wait this long before answering the client's hello
+    int backlog = 4096;           // the listen queue
+    int acceptPauseMs = 0;        // after taking a connection, as a server slow to take them
 };
 
 // An HTTP server on 127.0.0.1 with an ephemeral port, run in-process by a test. Every

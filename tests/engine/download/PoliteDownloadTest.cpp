@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -221,6 +222,51 @@ TEST(PoliteDownload, ConnectionsToOneServerStayWithinTheCap)
         EXPECT_LE(server.MostConnectionsAtOnce(), cap);
         EXPECT_GE(server.MostConnectionsAtOnce(), 2);
         EXPECT_LE(server.AcceptedConnections(), cap + 2);
+    }
+}
+
+// A TCP counter of the kernel ("TCPSynRetrans", "ListenDrops"), over the whole machine.
+long TcpCount(const std::string& counter)
+{
+    std::ifstream netstat("/proc/net/netstat");
+    std::string names, values;
+    while (std::getline(netstat, names) && std::getline(netstat, values)) {
+        std::istringstream nameWords(names), valueWords(values);
+        for (std::string name, value; nameWords >> name && valueWords >> value;)
+            if (name == counter)
+                return std::stol(value);
+    }
+    return 0;
+}
+
+// A server with a listen queue of 5 that takes its connections slowly, one request on each,
+// as Python's http.server does: every picture arrives, and a SYN its full queue drops is
+// asked for afresh on a new connection rather than waited out for TCP's resend a second
+// later. (The counters are the machine's: a test beside this one adds to both alike.)
+TEST(PoliteDownload, ASmallListenQueueLosesNoPicture)
+{
+    constexpr int kPictures = 500;
+    TTestServerOptions smallQueue;
+    smallQueue.backlog = 5;
+    smallQueue.acceptPauseMs = 3;
+    TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok(kPng); },
+                           smallQueue);
+    TTempFolder folder;
+    TTestEngine run;
+    const auto collection = run.NewRun();
+    const long resendsBefore = TcpCount("TCPSynRetrans");
+    const long dropsBefore = TcpCount("ListenDrops");
+    for (int i = 0; i < kPictures; ++i)
+        StartDownload(collection, server.Url("/" + std::to_string(i) + ".png"),
+                      folder / (std::to_string(i) + ".png"));
+    ASSERT_TRUE(run.WaitForTasks(seconds(120)));
+    EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+    EXPECT_LE(server.MostConnectionsAtOnce(), FastTestSettings().Download.MaxConnectionsPerServer);
+    const long resends = TcpCount("TCPSynRetrans") - resendsBefore;
+    const long drops = TcpCount("ListenDrops") - dropsBefore;
+    std::printf("%d pictures: %ld SYNs dropped, %ld resent\n", kPictures, drops, resends);
+    if (drops > 0) {
+        EXPECT_LT(resends, drops);
     }
 }
 
