@@ -135,6 +135,10 @@ std::vector<std::string> CommandOf(const std::string& tool, const TOptions& opti
         return {"wget2", "--no-config", "-nv", "--robots=off", "--page-requisites",
                 "--span-hosts", "--no-directories", "--max-threads=16", "-P", "pictures",
                 pageUrl};
+    // wget2 as a user runs it without asking for more threads (5 by default)
+    if (tool == "wget2-def")
+        return {"wget2", "--no-config", "-nv", "--robots=off", "--page-requisites",
+                "--span-hosts", "--no-directories", "-P", "pictures", pageUrl};
     if (tool == "aria2c")
         return {"aria2c", "--no-conf=true", "--console-log-level=warn",
                 "--summary-interval=0", "--file-allocation=none", "-j16", "-x16",
@@ -506,7 +510,7 @@ int RunModels(const TOptions& options, const TPictureSet& pictures, const fs::pa
         WriteSite(pictures, count, site);
     const std::vector<std::string> tools = options.toolsGiven
         ? options.tools
-        : std::vector<std::string>{"imgarner", "wget2", "aria2c"};
+        : std::vector<std::string>{"imgarner", "wget2", "wget2-def", "aria2c"};
     const std::string cli = fs::absolute(options.cli).string();
     TOptions absolute = options;
     absolute.cli = cli;
