@@ -44,6 +44,20 @@ void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string
     TPictureDownload::Start(std::move(task));
 }
 
+// Serves the run until every task has ended, sampling the requests in flight meanwhile:
+// the most seen, or -1 when the tasks did not end within two minutes.
+int PeakInFlightUntilAllEnded(TTestEngine& run)
+{
+    int peak = 0;
+    const bool ended = run.Ui().ServeUntil(
+        [&] {
+            peak = std::max(peak, run.Network().Scheduler.InFlight());
+            return TThread::RunningCount() == 0;
+        },
+        seconds(120));
+    return ended ? peak : -1;
+}
+
 // The reason the run logged for its one failed picture; "" when none failed.
 std::string FailureReason(TTestEngine& run, const std::string& url)
 {
@@ -288,13 +302,8 @@ TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
     for (int i = 0; i < kPictures; ++i)
         StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
                       folder / (std::to_string(i) + ".png"));
-    int peakInFlight = 0;
-    ASSERT_TRUE(run.Ui().ServeUntil(
-        [&] {
-            peakInFlight = std::max(peakInFlight, run.Network().Scheduler.InFlight());
-            return TThread::RunningCount() == 0;
-        },
-        seconds(120)));
+    const int peakInFlight = PeakInFlightUntilAllEnded(run);
+    ASSERT_GE(peakInFlight, 0) << "the downloads did not end";
     EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
     EXPECT_GT(peakInFlight, FastTestSettings().Download.MaxConnectionsPerServer);
     const std::string log = nginx.AccessLog();
@@ -331,13 +340,8 @@ TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
     for (int i = 0; i < kPictures; ++i)
         StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
                       folder / (std::to_string(i) + ".png"));
-    int peakInFlight = 0;
-    ASSERT_TRUE(run.Ui().ServeUntil(
-        [&] {
-            peakInFlight = std::max(peakInFlight, run.Network().Scheduler.InFlight());
-            return TThread::RunningCount() == 0;
-        },
-        seconds(120)));
+    const int peakInFlight = PeakInFlightUntilAllEnded(run);
+    ASSERT_GE(peakInFlight, 0) << "the downloads did not end";
     EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
     EXPECT_GT(peakInFlight, 100);
 
