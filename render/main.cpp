@@ -66,8 +66,9 @@ int main(int argc, char** argv)
         home = ownHome->path();
     }
     UseTemporaryHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never a window on the user's display, whatever the caller's session names: one there
+    // would take the clicks meant for the main window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     PrepareWebEngineEnvironment();
     // Switches with spaces in them reach Chromium as arguments of their own.
     std::vector<std::string> qtArgs = {argv[0]};

@@ -1,5 +1,7 @@
 #include "engine/download/PictureFilter.h"
 
+#include "engine/download/PictureFormat.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -35,15 +37,6 @@ uint32_t Big(const std::string& bytes, size_t at, int count)
     for (int i = 0; i < count; ++i)
         value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
-}
-
-bool IsIsoBrand(const std::string& head, const char* const* brands, size_t count)
-{
-    if (!StartsWith(head, 4, "ftyp"))
-        return false;
-    return std::any_of(brands, brands + count, [&](const char* brand) {
-        return StartsWith(head, 8, brand);
-    });
 }
 
 // VP8 (lossy), VP8L (lossless) and VP8X (extended) each keep the size in their own way.
@@ -126,37 +119,20 @@ std::string RuleReason(const TPictureFacts& facts, const TPictureRules& rules)
     return {};
 }
 
-}  // namespace
-
-std::string PictureFormatOf(const std::string& head)
+// The short name a rule and a report use for the sniffer's format.
+std::string FormatName(const std::string& format)
 {
-    static const char* const kAvif[] = {"avif", "avis"};
-    static const char* const kHeic[] = {"heic", "heix", "mif1", "msf1"};
-    if (StartsWith(head, 0, "\xFF\xD8\xFF"))
-        return "jpg";
-    if (StartsWith(head, 0, "\x89PNG\r\n\x1A\n"))
-        return "png";
-    if (StartsWith(head, 0, "GIF87a") || StartsWith(head, 0, "GIF89a"))
-        return "gif";
-    if (StartsWith(head, 0, "RIFF") && StartsWith(head, 8, "WEBP"))
-        return "webp";
-    if (IsIsoBrand(head, kAvif, std::size(kAvif)))
-        return "avif";
-    if (IsIsoBrand(head, kHeic, std::size(kHeic)))
-        return "heic";
-    if (StartsWith(head, 0, "BM"))
-        return "bmp";
-    if (head.compare(0, 4, std::string("\0\0\1\0", 4)) == 0)
-        return "ico";
-    if (StartsWith(head, 0, "II*") || StartsWith(head, 0, "MM"))
-        return head.size() >= 4 && (head[2] == '*' || head[3] == '*') ? "tif" : "";
-    if (StartsWith(head, 0, "\xFF\x0A") || StartsWith(head, 4, "JXL "))
-        return "jxl";
-    const std::string start = head.substr(0, 1024);
-    if (start.find("<svg") != std::string::npos)
-        return "svg";
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"JPEG", "jpg"}, {"PNG", "png"}, {"GIF", "gif"},  {"WebP", "webp"},
+        {"AVIF", "avif"}, {"HEIF", "heic"}, {"BMP", "bmp"}, {"ICO", "ico"},
+        {"TIFF", "tif"},  {"JPEG XL", "jxl"}, {"SVG", "svg"}};
+    for (const auto& [sniffed, name] : kNames)
+        if (format == sniffed)
+            return name;
     return {};
 }
+
+}  // namespace
 
 const std::vector<std::string>& KnownPictureFormats()
 {
@@ -168,7 +144,7 @@ const std::vector<std::string>& KnownPictureFormats()
 
 void ReadPictureHeader(const std::string& head, TPictureFacts& facts)
 {
-    facts.Format = PictureFormatOf(head);
+    facts.Format = FormatName(PictureFormatOf(head));
     const std::string& format = facts.Format;
     if (format == "webp") {
         ReadWebpSize(head, facts);

@@ -11,7 +11,7 @@ struct TPictureRules {
     int MinWidth = 0;
     int MinHeight = 0;
     int64_t MinBytes = 0;
-    std::vector<std::string> Formats;  // as PictureFormatOf names them; empty: any
+    std::vector<std::string> Formats;  // as ReadPictureHeader names them; empty: any
     bool SkipTiny = false;     // 1x1 and 2x2 pictures: tracking pixels
     bool SkipRepeats = false;  // bytes saved before in this process, or already in the file
     bool WantFacts = false;    // read the facts even when no rule needs them
@@ -32,9 +32,7 @@ struct TPictureFacts {
     std::string Sha256;  // lower-case hex
 };
 
-// The format a picture's first bytes name, by its signature.
-std::string PictureFormatOf(const std::string& head);
-// The formats PictureFormatOf can name.
+// The formats ReadPictureHeader can name.
 const std::vector<std::string>& KnownPictureFormats();
 
 // Format and size from the header alone (nothing is decoded); width and height stay 0

@@ -42,8 +42,8 @@ TEST(PictureFilter, ReadsFormatAndSizeFromTheHeaderAlone)
                                                                0, 2, 0x1C})),
          "avif", 960, 540},
         {"icon of 256", Padded(Bytes({0, 0, 1, 0, 1, 0, 0, 0})), "ico", 256, 256},
-        {"bmp", Padded("BM" + std::string(12, '\0') + Bytes({40, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0,
-                                                             1, 0, 24, 0})),
+        {"bmp", Padded("BM" + std::string(8, '\0') +
+                       Bytes({54, 0, 0, 0, 40, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 1, 0, 24, 0})),
          "bmp", 7, 5},
         {"svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">", "svg", 0,
          0},
