@@ -156,8 +156,18 @@ void TPictureDownload::SetUrl(const std::string& url)
 void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
 {
     task->running_.emplace();
-    TDownloadScheduler& scheduler = task->run_->Engine().Network.Scheduler;
-    scheduler.Submit(std::move(task));
+    const std::shared_ptr<TCollectionRun> run = task->run_;
+    const std::string url = task->Url;
+    const std::string path = task->SavePath;
+    // Known to the run before any report of it can come, so that its end counts once.
+    run->PictureStarted(url, path);
+    try {
+        run->Engine().Network.Scheduler.Submit(std::move(task));
+    } catch (const std::exception& error) {
+        run->Engine().Ui.Post([run, url, path, reason = std::string(error.what())] {
+            run->PictureFailed(url, path, reason);
+        });
+    }
 }
 
 int TPictureDownload::ServerCap() const
@@ -206,6 +216,17 @@ TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
         break;
     }
     return TTaskStep::End();
+}
+
+TTaskStep TPictureDownload::Abandon(const std::string& reason) noexcept
+{
+    // A failure that could not be handed over has no other way to the run.
+    if (phase_ == TPhase::ReportFailed)
+        return TTaskStep::End();
+    Http.reset();
+    body_.reset();
+    outcome_.reset();
+    return FailPicture(reason);
 }
 
 TTaskStep TPictureDownload::Begin()

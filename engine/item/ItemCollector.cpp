@@ -6,6 +6,9 @@
 #include "engine/page/GenericReferences.h"
 #include "engine/page/MarkupScan.h"
 #include "engine/page/PageCharset.h"
+#include "engine/page/PagePictures.h"
+#include "engine/page/ResolveUrl.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/PatternScan.h"
 #include "engine/page/PageRendering.h"
@@ -20,6 +23,7 @@ void TItemCollector::Collect(const std::string& url)
     host_.Log("读取链接成功.");
     // Item pages draw their pictures by script: the rules then read the rendered DOM.
     RenderInPlace(host_, pageUrl_, page);
+    base_ = PageBaseOf(page, pageUrl_);
     const std::string charset = PageCharset(page);
     const std::string title = PageTextAsUtf8(ItemTitleOf(page, charset), charset);
     itemId_ = ItemIdOf(page, pageUrl_);
@@ -33,7 +37,7 @@ void TItemCollector::Collect(const std::string& url)
         if (description.empty())
             return;
         host_.Log("改用页面内的宝贝描述,正在下载宝贝描述图片...");
-        CollectDescPictures(description, pageUrl_);
+        CollectDescPictures(description, base_);
     };
     const TSettings& settings = host_.Settings();
     const std::string descUrl =
@@ -70,11 +74,13 @@ void TItemCollector::CollectMainPictures(const std::string& page)
             ++started;
     };
     thumbnails.Scan(page, [&](std::string_view match) {
-        start(MainPictureAddress(std::string(match)));
+        const std::string address = MainPictureAddress(std::string(match));
+        // A thumbnail without an address still takes its number, and fails as such.
+        start(IsBlank(address) ? address : ResolveUrl(base_, address));
     });
     // Pages without the old thumbnail strip show their pictures in a thumbnail list.
     if (number == 0)
-        for (const std::string& address : ThumbnailListAddresses(page, pageUrl_))
+        for (const std::string& address : ThumbnailListAddresses(page, base_))
             start(address);
     SaveList(pictures, folder + "mainpiclist.txt");
     host_.Log("共有 " + std::to_string(started) + " 张宝贝主图正在下载中...");
@@ -84,19 +90,24 @@ void TItemCollector::CollectDescPictures(const std::string& description,
                                          const std::string& descUrl)
 {
     static const TPatternScan references(kPictureTagPattern);
+    const std::string base = PageBaseOf(description, descUrl);
     const std::string name = ItemNameIn(host_.SaveDir(), itemId_);
     const std::string folder = MakeItemFolder(host_.SaveDir(), name, "_描述图片");
     TPictureList pictures;
     int number = 0;
     int started = 0;
     references.Scan(description, [&](std::string_view match) {
-        const std::string address = DescPictureAddress(std::string(match), descUrl);
+        const std::string address = DescPictureAddress(std::string(match), base);
         if (address.empty() || pictures.HasAddress(address))
             return;
         ++number;
         const std::string fileName = name + "_desc_" + std::to_string(number) + ".jpg";
-        if (host_.StartPicture(address, folder, fileName, pictures) == TPictureStart::Started)
+        const TPictureStart start = host_.StartPicture(address, folder, fileName, pictures);
+        if (start == TPictureStart::Started)
             ++started;
+        // An address that is no picture's leaves no gap in the numbers.
+        if (start == TPictureStart::Skipped)
+            --number;
     });
     host_.Log("共有 " + std::to_string(started) + " 张描述图片正在下载中...");
     SaveList(pictures, folder + "descpiclist.txt");

@@ -5,6 +5,7 @@
 #include "platform/Thread.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 class THttpClient;
@@ -29,6 +30,8 @@ public:
 
 protected:
     void Execute() override;
+    // The page counts as not read; the log says why.
+    void Escaped(const std::string& reason) override;
 
 private:
     void Collect();
@@ -57,4 +60,5 @@ private:
     std::unique_ptr<THttpClient> http_;
     std::string url_;
     std::string saveDir_;
+    std::set<std::string> notHttp_;  // addresses logged as skipped, each once
 };
