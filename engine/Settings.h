@@ -16,7 +16,6 @@ struct TTimings {
     int PictureReadTimeoutMs = 65000;
     int BlankTaskWaitMs = 1000;
     int RetryPauseMs = 3000;
-    int ReportDelayMs = 1000;
     int UpdateReadTimeoutMs = 60000;
     int UpdateSleepMs = 5000;
     int BannerFirstMs = 1000;
