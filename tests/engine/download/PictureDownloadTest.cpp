@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <mutex>
 #include <optional>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
@@ -194,6 +195,53 @@ TEST(DownloadPic, ARunEndsAsItsLastFileIsInPlace)
     EXPECT_EQ(std::count(run.Window().lines.begin(), run.Window().lines.end(),
                          TRecordingWindow::kFinishedLine),
               1);
+}
+
+// The names of the files in the watched folder that were opened only to be read.
+std::vector<std::string> FilesOpenedForReading(int watch)
+{
+    std::vector<std::string> read;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_CLOSE_NOWRITE) && !(event->mask & IN_ISDIR) && event->len > 0)
+                read.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return read;
+}
+
+// Size, format, header and hash come from the bytes on their way to the file: no picture,
+// nor its part file, is opened again to be read, repeats and the rules' skips included.
+TEST(DownloadPic, NoFileIsReadAgainAfterItIsWritten)
+{
+    const std::string big = kBody + std::string(300000, 'b');
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok("<img src=\"a.png\"><img src=\"b.png\">"
+                                             "<img src=\"c.png\"><img src=\"d.gif\">")},
+        {"/a.png", TScriptedResponse::Ok(big, "image/png")},
+        {"/b.png", TScriptedResponse::Ok(big, "image/png")},
+        {"/c.png", TScriptedResponse::Ok(kBody + "c", "image/png")},
+        {"/d.gif", TScriptedResponse::Ok(std::string("GIF89a\1\0\1\0\0\0\0;", 13))}});
+    TTempFolder folder;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.Path().c_str(),
+                                IN_OPEN | IN_CLOSE_NOWRITE | IN_CLOSE_WRITE),
+              0);
+    TSettings settings = FastTestSettings();
+    settings.Keep.SkipRepeats = true;
+    settings.Keep.SkipTiny = true;
+    settings.Keep.WantFacts = true;
+    TTestEngine run(settings);
+    ASSERT_TRUE(run.RunToEnd(server.Url("/page.html"), folder.Path() + "/"));
+
+    EXPECT_EQ(run.Counters().PicDone.load(), 2);
+    EXPECT_EQ(run.Counters().PicSkipped.load(), 2);
+    EXPECT_EQ(FilesOpenedForReading(watch), std::vector<std::string>{});
+    close(watch);
 }
 
 // A picture larger than a file may grow: the task's writes are cut short every time.
