@@ -69,11 +69,13 @@ private:
     // A body that is no picture, or could not be written; nothing when neither.
     std::optional<TAttemptResult> RefuseBody(bool whole, TGateReport& report);
     // The whole body is in part: kept and put in place, or turned away by the rules.
-    TAttemptResult KeepOrSkip(TPartFile& part);
+    TAttemptResult KeepOrSkip(TPictureBody& body);
     TAttemptResult Judge(const TFetchOutcome& outcome, const TGatePlace& place,
                          TGateReport& report);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
+    // Hands the picture's end to its run, on the front end's thread.
+    TTaskStep Report();
     // Where the picture was saved: SavePath, or the free name it took beside it.
     std::string SavedPath() const;
     bool ClaimName(TPartFile& part);

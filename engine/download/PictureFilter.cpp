@@ -1,6 +1,7 @@
 #include "engine/download/PictureFilter.h"
 
 #include "engine/download/PictureFormat.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace {
 // Enough for every header this reads, EXIF blocks in front of a JPEG's frame included.
 constexpr size_t kHeadBytes = 256 * 1024;
 constexpr size_t kReadPiece = 64 * 1024;
+// An SVG shows itself within this many bytes; a head this long without a format has none.
+constexpr size_t kSniffBytes = 1024;
 // Tracking pixels: a picture no larger than this either way.
 constexpr int kTinySide = 2;
 
@@ -87,6 +90,18 @@ std::string Hex(const unsigned char* bytes, unsigned size)
         hex += kDigits[bytes[i] & 0xF];
     }
     return hex;
+}
+
+// Whether the head holds all that ReadPictureHeader can tell, so later bytes need not be kept.
+bool HeaderComplete(const std::string& head)
+{
+    TPictureFacts facts;
+    ReadPictureHeader(head, facts);
+    if (facts.Format.empty())
+        return head.size() >= kSniffBytes;
+    if (facts.Format == "svg" || facts.Format == "tif" || facts.Format == "jxl")
+        return true;
+    return facts.Width > 0;
 }
 
 std::string Size(int width, int height)
@@ -198,11 +213,88 @@ TPictureFacts ReadPictureFacts(const std::string& path)
     return facts;
 }
 
+TPictureFactsReader::TPictureFactsReader() : hash_(EVP_MD_CTX_new())
+{
+    if (hash_ && EVP_DigestInit_ex(hash_, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(hash_);
+        hash_ = nullptr;
+    }
+}
+
+TPictureFactsReader::~TPictureFactsReader()
+{
+    EVP_MD_CTX_free(hash_);
+}
+
+void TPictureFactsReader::Take(const char* data, size_t size)
+{
+    if (hash_)
+        EVP_DigestUpdate(hash_, data, size);
+    bytes_ += static_cast<int64_t>(size);
+    if (headDone_)
+        return;
+    head_.append(data, std::min(size, kHeadBytes - head_.size()));
+    headDone_ = head_.size() >= kHeadBytes || HeaderComplete(head_);
+}
+
+TPictureFacts TPictureFactsReader::Finish()
+{
+    TPictureFacts facts;
+    ReadPictureHeader(head_, facts);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned digestSize = 0;
+    if (!hash_ || EVP_DigestFinal_ex(hash_, digest, &digestSize) != 1) {
+        facts.Bytes = -1;
+        return facts;
+    }
+    facts.Bytes = bytes_;
+    facts.Sha256 = Hex(digest, digestSize);
+    return facts;
+}
+
 std::string TSavedBytes::FirstFile(const std::string& sha256, const std::string& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto [entry, added] = files_.emplace(sha256, path);
     return added ? std::string() : entry->second;
+}
+
+void TSavedBytes::NoteFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto [entry, added] = folders_.try_emplace(folder);
+    if (!added)
+        return;
+    for (auto& [name, bytes] : PlainFilesIn(folder))
+        entry->second.push_back({folder + name, bytes, {}});
+}
+
+std::string TSavedBytes::EarlierFile(const TPictureFacts& facts, const std::string& folder,
+                                     const std::string& preferred)
+{
+    // Under the lock, so that two pictures of the same bytes never both find none.
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = folders_.find(folder);
+    if (found == folders_.end())
+        return {};
+    std::string first;
+    for (TEarlierFile& file : found->second) {
+        if (file.bytes != facts.Bytes)
+            continue;
+        if (file.sha256.empty()) {
+            const TPictureFacts earlier = ReadPictureFacts(file.path);
+            if (earlier.Bytes != file.bytes)
+                continue;  // gone or changed since the folder was listed
+            file.sha256 = earlier.Sha256;
+        }
+        if (file.sha256 != facts.Sha256)
+            continue;
+        if (file.path == preferred)
+            return preferred;
+        if (first.empty())
+            first = file.path;
+    }
+    return first;
 }
 
 TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& rules,
@@ -215,15 +307,24 @@ TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& ru
         verdict.Keep = verdict.Reason.empty();
         return verdict;
     }
-    if (!existingPath.empty()) {
+    const auto existingRepeat = [&](const std::string& path) {
+        saved.FirstFile(facts.Sha256, path);
+        return TPictureVerdict{false, "与已有的 " + FileName(path) + " 内容相同", path};
+    };
+    const std::string folder = savePath.substr(0, savePath.rfind('/') + 1);
+    const std::string earlier = saved.EarlierFile(facts, folder, existingPath);
+    if (!existingPath.empty() && earlier == existingPath)
+        return existingRepeat(existingPath);
+    if (!existingPath.empty() && earlier.empty()) {
+        // A file the process wrote itself, in an earlier run, is not among the folder's.
         const TPictureFacts existing = ReadPictureFacts(existingPath);
-        if (existing.Bytes == facts.Bytes && existing.Sha256 == facts.Sha256) {
-            saved.FirstFile(facts.Sha256, existingPath);
-            return {false, "与已有的 " + FileName(existingPath) + " 内容相同", existingPath};
-        }
+        if (existing.Bytes == facts.Bytes && existing.Sha256 == facts.Sha256)
+            return existingRepeat(existingPath);
     }
-    const std::string first = saved.FirstFile(facts.Sha256, savePath);
+    const std::string first = saved.FirstFile(facts.Sha256, earlier.empty() ? savePath : earlier);
     if (!first.empty())
         return {false, "与 " + FileName(first) + " 内容相同", first};
+    if (!earlier.empty())
+        return existingRepeat(earlier);
     return verdict;
 }
