@@ -5,6 +5,7 @@
 #include "app/DisplayString.h"
 #include "engine/notice/UpdateNotice.h"
 #include "app/LogBox.h"
+#include "app/PictureStartLine.h"
 #include "app/PictureView.h"
 #include "app/ProgramVersion.h"
 #include "app/RunProgressBar.h"
@@ -72,10 +73,18 @@ bool IsStartKey(const QKeyEvent* key)
     return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && held == 0;
 }
 
+// The grid tells each picture's format, size and bytes, also of formats Qt cannot read.
+TSettings WithPictureFacts(TSettings settings)
+{
+    settings.Keep.WantFacts = true;
+    return settings;
+}
+
 }  // namespace
 
 TMainWindow::TMainWindow(TSettings settings, TNetwork& network, QWidget* parent)
-    : QMainWindow(parent), ui_(*this), engine_{std::move(settings), ui_, *this, network}
+    : QMainWindow(parent), ui_(*this),
+      engine_{WithPictureFacts(std::move(settings)), ui_, *this, network}
 {
     BuildControls();
     ConnectHandlers();
@@ -149,6 +158,10 @@ void TMainWindow::AddLog(const std::string& text)
     // Line breaks inside the text start new lines; only the first carries the time.
     logBox_->appendPlainText(QString::fromLatin1(LogTime()) + QStringLiteral("  ")
                             + DisplayString(text));
+    // The start lines come in the page's order; the grid sorts by it.
+    const std::string started = StartedPictureAddress(text);
+    if (!started.empty())
+        pictureView_->Listed(started);
 }
 
 int TMainWindow::LogLineCount() const

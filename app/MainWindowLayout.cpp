@@ -235,11 +235,13 @@ void TMainWindow::BuildStatusBar()
 
 void TMainWindow::SetTabOrder()
 {
-    const std::vector<QWidget*> order = {
+    std::vector<QWidget*> order = {
         addressBox_, folderBox_, startButton_, stopButton_, openFolderButton_, renderBox_,
         quitButton_,
-        logBox_, pictureView_->SizeBox(), pictureView_->Grid(), creditLink_, shopLink_,
-        bannerStrip_};
+        logBox_};
+    for (QWidget* control : pictureView_->TabOrder())
+        order.push_back(control);
+    order.insert(order.end(), {creditLink_, shopLink_, bannerStrip_});
     for (size_t at = 1; at < order.size(); ++at)
         if (order[at])
             QWidget::setTabOrder(order[at - 1], order[at]);

@@ -8,17 +8,51 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
+#include <QUrl>
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
 // Two decoders leave the machine's other cores to the downloads.
 constexpr int kDecoderThreads = 2;
+// Reports are gathered this long before they join the grid: one insert for many pictures.
+constexpr int kBatchMs = 40;
+// At most this many rows join in one pass, so that no pass holds the window for long.
+constexpr size_t kLargestBatch = 1000;
+// Thumbnails that came back are shown together, at most this often.
+constexpr int kChangesMs = 60;
+// Pictures that were never listed follow every listed one.
+constexpr int kUnlistedOrder = 1 << 30;
 
 QString PathText(const std::string& path)
 {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// The usual short name of a format, as the type filter offers it.
+QString ShortFormat(QString format)
+{
+    format = format.toLower();
+    if (format == QLatin1String("jpeg") || format == QLatin1String("jpe"))
+        return QStringLiteral("jpg");
+    if (format == QLatin1String("svgz"))
+        return QStringLiteral("svg");
+    if (format == QLatin1String("tif"))
+        return QStringLiteral("tiff");
+    return format;
+}
+
+// The last piece of an address's path, without its query.
+QString AddressName(const QString& address)
+{
+    const QString path = QUrl(address).path();
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // Every thumbnail the same square, the picture in its middle: the grid's rows stay even.
@@ -39,12 +73,13 @@ QPixmap StandardThumbnail(QStyle::StandardPixmap kind)
             .toImage()));
 }
 
-// The picture's size, and the picture itself scaled into the thumbnail's square.
-QImage DecodeSmall(const QString& path, QSize* size)
+// The picture's size and format, and the picture itself scaled into the thumbnail's square.
+QImage DecodeSmall(const QString& path, QSize* size, QString* format)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     *size = reader.size();
+    *format = ShortFormat(QString::fromLatin1(reader.format()));
     if (!size->isValid())
         return QImage();
     const int side = TPictureModel::kThumbnailSide;
@@ -54,11 +89,40 @@ QImage DecodeSmall(const QString& path, QSize* size)
     return picture.isNull() ? picture : OnSquare(picture);
 }
 
+QString BytesText(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+// The tile's second line.
+QString FactsText(const TPictureItem& item)
+{
+    if (item.removed)
+        return QStringLiteral("已移到回收站");
+    if (!item.saved)
+        return (item.skipped ? QStringLiteral("已跳过：") : QStringLiteral("失败："))
+               + item.reason;
+    QString text;
+    if (item.width > 0)
+        text = QStringLiteral("%1 × %2").arg(item.width).arg(item.height);
+    if (item.bytes >= 0)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" · ")) + BytesText(item.bytes);
+    if (text.isEmpty())
+        return item.read ? QStringLiteral("无法显示") : QStringLiteral("读取中…");
+    return text;
+}
+
 }  // namespace
 
 TPictureModel::TPictureModel(QObject* parent) : QAbstractListModel(parent)
 {
     decoders_.setMaxThreadCount(kDecoderThreads);
+    batch_.setSingleShot(true);
+    batch_.setInterval(kBatchMs);
+    connect(&batch_, &QTimer::timeout, this, [this] { AddWaiting(); });
+    changes_.setSingleShot(true);
+    changes_.setInterval(kChangesMs);
+    connect(&changes_, &QTimer::timeout, this, [this] { EmitChanged(); });
 }
 
 TPictureModel::~TPictureModel()
@@ -67,28 +131,110 @@ TPictureModel::~TPictureModel()
     decoders_.waitForDone();
 }
 
-void TPictureModel::Add(const TPictureReport& report)
+TPictureItem TPictureModel::ItemOf(const TPictureReport& report, const std::string& shownAddress)
 {
-    const int row = static_cast<int>(items_.size());
-    beginInsertRows(QModelIndex(), row, row);
-    TItem item;
+    TPictureItem item;
     item.address = DisplayString(report.Address);
+    item.shownAddress = DisplayString(shownAddress);
     item.path = PathText(report.Path);
+    // A skipped repeat names the file of the picture it repeats, not a file of its own.
+    item.name = report.Skipped || item.path.isEmpty() ? AddressName(item.address)
+                                                      : QFileInfo(item.path).fileName();
+    if (item.name.isEmpty())
+        item.name = QFileInfo(item.path).fileName();
     item.saved = report.Saved;
+    item.skipped = report.Skipped;
     item.reason = DisplayString(report.Reason);
     item.read = !report.Saved;
-    items_.push_back(std::move(item));
+    const TPictureFacts& facts = report.Facts;
+    if (facts.Width > 0 && facts.Height > 0) {
+        item.width = facts.Width;
+        item.height = facts.Height;
+    }
+    if ((report.Saved || report.Skipped) && facts.Bytes > 0)
+        item.bytes = facts.Bytes;
+    item.format = ShortFormat(QString::fromStdString(facts.Format));
+    if (item.format.isEmpty())
+        item.format = ShortFormat(QFileInfo(item.name).suffix());
+    return item;
+}
+
+void TPictureModel::Add(const TPictureReport& report, const std::string& shownAddress)
+{
+    TPictureItem item = ItemOf(report, shownAddress);
+    std::deque<int>* orders = listedOrders_.contains(item.address)
+                                  ? &listedOrders_[item.address] : nullptr;
+    if (orders && !orders->empty()) {
+        item.pageOrder = orders->front();
+        orders->pop_front();
+    } else {
+        item.pageOrder = kUnlistedOrder + ended_;
+        unlistedRows_[item.address].push_back(
+            static_cast<int>(items_.size() + waiting_.size()));
+    }
+    ++ended_;
+    waiting_.push_back(std::move(item));
+    if (!batch_.isActive())
+        batch_.start();
+}
+
+void TPictureModel::Listed(const QString& address)
+{
+    const int order = listed_++;
+    const auto unlisted = unlistedRows_.find(address);
+    if (unlisted == unlistedRows_.end() || unlisted->empty()) {
+        listedOrders_[address].push_back(order);
+        return;
+    }
+    // The picture ended before its start reached the window.
+    const int row = unlisted->front();
+    unlisted->pop_front();
+    const int added = static_cast<int>(items_.size());
+    if (row < added) {
+        items_[static_cast<size_t>(row)].pageOrder = order;
+        Changed(row);
+    } else {
+        waiting_[static_cast<size_t>(row - added)].pageOrder = order;
+    }
+}
+
+void TPictureModel::AddWaiting()
+{
+    if (waiting_.empty())
+        return;
+    const size_t count = std::min(waiting_.size(), kLargestBatch);
+    const int first = static_cast<int>(items_.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(count) - 1);
+    for (size_t i = 0; i < count; ++i)
+        items_.push_back(std::move(waiting_[i]));
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(count));
     endInsertRows();
-    if (report.Saved)
-        Decode(row);
+    for (int row = first; row < first + static_cast<int>(count); ++row)
+        if (items_[static_cast<size_t>(row)].saved)
+            Decode(row);
+    if (!waiting_.empty())
+        batch_.start();
 }
 
 void TPictureModel::Clear()
 {
     beginResetModel();
     items_.clear();
+    waiting_.clear();
+    listedOrders_.clear();
+    unlistedRows_.clear();
+    listed_ = 0;
+    ended_ = 0;
+    changedFirst_ = changedLast_ = -1;
     ++generation_;
     endResetModel();
+}
+
+void TPictureModel::MarkRemoved(int row)
+{
+    items_[static_cast<size_t>(row)].removed = true;
+    const QModelIndex at = index(row);
+    emit dataChanged(at, at);
 }
 
 void TPictureModel::Decode(int row)
@@ -96,7 +242,7 @@ void TPictureModel::Decode(int row)
     ++pending_;
     {
         std::lock_guard<std::mutex> lock(jobsMutex_);
-        jobs_.push_back({items_[row].path, generation_, row});
+        jobs_.push_back({items_[static_cast<size_t>(row)].path, generation_, row});
     }
     // The model waits for its pool before it goes, and a thumbnail handed back goes with it.
     decoders_.start([this] { DecodeNext(); });
@@ -110,37 +256,67 @@ void TPictureModel::DecodeNext()
         job = std::move(jobs_.front());
         jobs_.pop_front();
     }
-    QSize size;
+    TDecoded decoded;
     // Thumbnails of a run no longer shown are not decoded, only counted back.
-    const QImage thumbnail =
-        job.generation == generation_ ? DecodeSmall(job.path, &size) : QImage();
-    decoded_.Post([this, job, thumbnail, size] {
-        ThumbnailDecoded(job.generation, job.row, thumbnail, size);
-    });
+    if (job.generation == generation_) {
+        decoded.thumbnail = DecodeSmall(job.path, &decoded.size, &decoded.format);
+        const QFileInfo file(job.path);
+        if (file.exists())
+            decoded.bytes = file.size();
+    }
+    decoded_.Post([this, job, decoded] { ThumbnailDecoded(job.generation, job.row, decoded); });
 }
 
-void TPictureModel::ThumbnailDecoded(quint64 generation, int row, const QImage& thumbnail,
-                                     const QSize& size)
+void TPictureModel::ThumbnailDecoded(quint64 generation, int row, const TDecoded& decoded)
 {
     --pending_;
     if (generation != generation_ || row >= static_cast<int>(items_.size()))
         return;
-    TItem& item = items_[row];
+    TPictureItem& item = items_[static_cast<size_t>(row)];
     item.read = true;
-    item.size = size;
-    if (!thumbnail.isNull())
-        item.thumbnail = QPixmap::fromImage(thumbnail);
-    const QModelIndex at = index(row);
-    emit dataChanged(at, at);
+    // What the engine read from the bytes stands; the decoder fills in what it did not.
+    if (item.width == 0 && decoded.size.isValid()) {
+        item.width = decoded.size.width();
+        item.height = decoded.size.height();
+    }
+    if (item.bytes < 0)
+        item.bytes = decoded.bytes;
+    if (!decoded.format.isEmpty())
+        item.format = decoded.format;
+    if (!decoded.thumbnail.isNull())
+        item.thumbnail = QPixmap::fromImage(decoded.thumbnail);
+    Changed(row);
+}
+
+void TPictureModel::Changed(int row)
+{
+    changedFirst_ = changedFirst_ < 0 ? row : std::min(changedFirst_, row);
+    changedLast_ = std::max(changedLast_, row);
+    if (!changes_.isActive())
+        changes_.start();
+}
+
+void TPictureModel::EmitChanged()
+{
+    if (changedFirst_ < 0)
+        return;
+    const int last = std::min(changedLast_, static_cast<int>(items_.size()) - 1);
+    const int first = changedFirst_;
+    changedFirst_ = changedLast_ = -1;
+    if (first <= last)
+        emit dataChanged(index(first), index(last));
 }
 
 bool TPictureModel::WaitForThumbnails(int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
-    while (pending_ > 0 && clock.elapsed() < limitMs)
+    const auto busy = [this] {
+        return pending_ > 0 || !waiting_.empty() || changedFirst_ >= 0;
+    };
+    while (busy() && clock.elapsed() < limitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pending_ == 0;
+    return !busy();
 }
 
 int TPictureModel::rowCount(const QModelIndex& parent) const
@@ -152,52 +328,133 @@ QVariant TPictureModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(items_.size()))
         return QVariant();
-    const TItem& item = items_[index.row()];
+    const TPictureItem& item = items_[static_cast<size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return item.saved ? QFileInfo(item.path).fileName()
-                          : QStringLiteral("失败：") + item.reason;
+    case NameRole:
+        return item.name;
     case Qt::DecorationRole:
         return Decoration(item);
     case Qt::SizeHintRole:
         return kCellSize;
     case Qt::ToolTipRole:
         return ToolTip(item);
+    case Qt::AccessibleTextRole:
+        return item.name + QStringLiteral("，") + FactsText(item);
     case AddressRole:
         return item.address;
+    case ShownAddressRole:
+        return item.shownAddress.isEmpty() ? item.address : item.shownAddress;
     case PathRole:
         return item.path;
     case SavedRole:
         return item.saved;
+    case SkippedRole:
+        return item.skipped;
     case ReasonRole:
         return item.reason;
     case LongerSideRole:
-        return std::max(item.size.width(), item.size.height());
+        return std::max(item.width, item.height);
+    case WidthRole:
+        return item.width;
+    case HeightRole:
+        return item.height;
+    case BytesRole:
+        return item.bytes;
+    case FormatRole:
+        return item.format;
+    case EnlargedRole:
+        return item.Enlarged();
+    case RemovedRole:
+        return item.removed;
+    case PageOrderRole:
+        return item.pageOrder;
+    case FactsRole:
+        return FactsText(item);
     default:
         return QVariant();
     }
 }
 
-QVariant TPictureModel::Decoration(const TItem& item) const
+Qt::ItemFlags TPictureModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (index.isValid() && index.row() < static_cast<int>(items_.size())
+        && items_[static_cast<size_t>(index.row())].HasFile())
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList TPictureModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list"), QStringLiteral("text/plain")};
+}
+
+QMimeData* TPictureModel::mimeData(const QModelIndexList& indexes) const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& at : indexes)
+        if (at.isValid() && at.model() == this)
+            rows.push_back(at.row());
+    return FilesOf(rows);
+}
+
+Qt::DropActions TPictureModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
+}
+
+QMimeData* TPictureModel::FilesOf(const std::vector<int>& rows) const
+{
+    const std::set<int> ordered(rows.begin(), rows.end());
+    QList<QUrl> files;
+    QStringList addresses;
+    QByteArray copiedFiles("copy");
+    for (const int row : ordered) {
+        if (row < 0 || row >= static_cast<int>(items_.size()))
+            continue;
+        const TPictureItem& item = items_[static_cast<size_t>(row)];
+        addresses << item.address;
+        if (!item.HasFile())
+            continue;
+        const QUrl file = QUrl::fromLocalFile(QFileInfo(item.path).absoluteFilePath());
+        files << file;
+        copiedFiles += '\n' + file.toEncoded();
+    }
+    auto* mime = new QMimeData;
+    mime->setUrls(files);
+    mime->setText(addresses.join(QLatin1Char('\n')));
+    // File managers of the desktop paste files from this.
+    if (!files.isEmpty())
+        mime->setData(QStringLiteral("x-special/gnome-copied-files"), copiedFiles);
+    return mime;
+}
+
+QVariant TPictureModel::Decoration(const TPictureItem& item) const
 {
     if (!item.thumbnail.isNull())
         return item.thumbnail;
     static const QPixmap failed = StandardThumbnail(QStyle::SP_MessageBoxCritical);
+    static const QPixmap skipped = StandardThumbnail(QStyle::SP_MessageBoxInformation);
     static const QPixmap waiting = StandardThumbnail(QStyle::SP_BrowserReload);
     static const QPixmap unreadable = StandardThumbnail(QStyle::SP_FileIcon);
     if (!item.saved)
-        return failed;
+        return item.skipped ? skipped : failed;
     // Still decoding, or a file the reader cannot show.
     return item.read ? unreadable : waiting;
 }
 
-QString TPictureModel::ToolTip(const TItem& item) const
+QString TPictureModel::ToolTip(const TPictureItem& item) const
 {
-    QString text = item.address;
+    QString text = item.name + QLatin1Char('\n');
+    if (item.Enlarged())
+        text += QStringLiteral("页面上的地址：") + item.shownAddress
+                + QStringLiteral("\n保存的原图：") + item.address;
+    else
+        text += item.address;
     if (!item.saved)
-        return text + QStringLiteral("\n失败：") + item.reason;
+        return text + QLatin1Char('\n') + FactsText(item);
     text += QLatin1Char('\n') + item.path;
-    if (item.size.isValid())
-        text += QStringLiteral("\n%1 × %2").arg(item.size.width()).arg(item.size.height());
+    text += QLatin1Char('\n') + FactsText(item);
     return text;
 }

@@ -4,19 +4,44 @@
 #include "engine/run/RunWindow.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
-// The pictures of the current run, in the order they ended. Thumbnails are decoded on a pool
-// of their own, at their small size, and handed back to the window's thread as they come.
+// One picture of the run as the grid shows it.
+struct TPictureItem {
+    QString name;
+    QString address;
+    QString shownAddress;  // the address the page showed; empty when it is the saved one
+    QString path;
+    bool saved = false;
+    bool skipped = false;
+    QString reason;
+    int width = 0;  // 0 while unknown
+    int height = 0;
+    qint64 bytes = -1;  // -1 while unknown
+    QString format;     // "jpg", "png", ...; empty while unknown
+    int pageOrder = 0;  // where the page listed it; unlisted ones follow in the order they end
+    bool removed = false;  // moved to the trash
+    QPixmap thumbnail;
+    bool read = false;  // the decode has come back, with or without a picture
+
+    bool Enlarged() const { return !shownAddress.isEmpty() && shownAddress != address; }
+    bool HasFile() const { return saved && !removed; }
+};
+
+// The pictures of the current run. Reports are added in batches; thumbnails are decoded on a
+// pool of their own, at their small size, and handed back to the window's thread as they come.
 class TPictureModel : public QAbstractListModel {
 public:
     enum ERole {
@@ -26,49 +51,85 @@ public:
         ReasonRole,
         // The picture's longer side in pixels; 0 while unknown.
         LongerSideRole,
+        NameRole,
+        ShownAddressRole,
+        SkippedRole,
+        WidthRole,
+        HeightRole,
+        BytesRole,
+        FormatRole,
+        EnlargedRole,
+        RemovedRole,
+        PageOrderRole,
+        // The second line of the tile: size and bytes, or why it failed.
+        FactsRole,
     };
 
     static constexpr int kThumbnailSide = 96;
-    // A thumbnail with one line of text below it.
-    static constexpr QSize kCellSize{kThumbnailSide + 20, kThumbnailSide + 24};
+    // A thumbnail with two lines of text below it.
+    static constexpr QSize kCellSize{kThumbnailSide + 44, kThumbnailSide + 40};
 
     explicit TPictureModel(QObject* parent = nullptr);
     ~TPictureModel() override;
 
-    void Add(const TPictureReport& report);
+    // shownAddress: the address the page showed when the full-size rule chose another.
+    void Add(const TPictureReport& report, const std::string& shownAddress = {});
+    // The page's listing order: each address as its picture starts.
+    void Listed(const QString& address);
     void Clear();
-    // Waits until every queued thumbnail has been decoded and handed over.
+    // Adds the reports waiting for their batch now.
+    void AddWaiting();
+    // Waits until every report is added and every queued thumbnail decoded and handed over.
     bool WaitForThumbnails(int limitMs);
+    void MarkRemoved(int row);
+
+    const TPictureItem& Item(int row) const { return items_[static_cast<size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
+
+    // The files and addresses of these rows, as a drag or the clipboard carries them.
+    QMimeData* FilesOf(const std::vector<int>& rows) const;
 
 private:
-    struct TItem {
-        QString address;
-        QString path;
-        bool saved = false;
-        QString reason;
-        QSize size;        // of the picture, once read
-        QPixmap thumbnail;
-        bool read = false;  // the decode has come back, with or without a picture
-    };
-
     struct TDecodeJob {
         QString path;
         quint64 generation = 0;
         int row = 0;
     };
+    struct TDecoded {
+        QImage thumbnail;
+        QSize size;
+        QString format;
+        qint64 bytes = -1;
+    };
 
+    TPictureItem ItemOf(const TPictureReport& report, const std::string& shownAddress);
     void Decode(int row);
     // On a decoder: decodes the oldest job and hands its thumbnail to the window's thread.
     void DecodeNext();
-    void ThumbnailDecoded(quint64 generation, int row, const QImage& thumbnail,
-                          const QSize& size);
-    QVariant Decoration(const TItem& item) const;
-    QString ToolTip(const TItem& item) const;
+    void ThumbnailDecoded(quint64 generation, int row, const TDecoded& decoded);
+    void Changed(int row);
+    void EmitChanged();
+    QVariant Decoration(const TPictureItem& item) const;
+    QString ToolTip(const TPictureItem& item) const;
 
-    std::vector<TItem> items_;
+    std::vector<TPictureItem> items_;
+    std::vector<TPictureItem> waiting_;  // reported, not yet in a batch
+    QTimer batch_;
+    // Rows whose data changed since the last signal: one signal per span, not per thumbnail.
+    int changedFirst_ = -1;
+    int changedLast_ = -1;
+    QTimer changes_;
+    // Listed addresses whose picture has not ended, and ended pictures not yet listed.
+    QHash<QString, std::deque<int>> listedOrders_;
+    QHash<QString, std::deque<int>> unlistedRows_;
+    int listed_ = 0;
+    int ended_ = 0;
     // Counts the runs shown: a thumbnail of an earlier run is dropped. Read by the decoders.
     std::atomic<quint64> generation_{0};
     int pending_ = 0;

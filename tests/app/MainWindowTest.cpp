@@ -191,7 +191,9 @@ void KeepScreenshot(QWidget* window, const char* name)
 // Every control the user reads or presses, as found by its name.
 const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
                                  "btnStop", "btnOpenFolder", "chkRenderScript", "btnClose", "mmoLog",
-                                 "minPictureSide", "pictureGrid", "lbl3", "lbl4", "statPanel",
+                                 "minPictureWidth", "minPictureHeight", "pictureType",
+                                 "pictureSearch", "pictureOrder", "copySelected", "keepSelected",
+                                 "deleteSelected", "pictureGrid", "lbl3", "lbl4", "statPanel",
                                  "prgRun"};
 
 TEST_F(MainWindowTest, BoxesLogAndPicturesGrowWithTheWindow)
@@ -369,7 +371,8 @@ TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
     ASSERT_EQ(QApplication::focusWidget(), Url());
     // Disabled buttons (stop, open folder) are passed over.
     QStringList expected = {"edtSavePath", "btnDownload", "btnClose", "mmoLog",
-                            "minPictureSide", "pictureGrid", "lbl3", "lbl4"};
+                            "minPictureWidth", "minPictureHeight", "pictureType",
+                            "pictureSearch", "pictureOrder", "pictureGrid", "lbl3", "lbl4"};
     if (kWithBanner)
         expected << "wbGG";
     QStringList visited;
@@ -815,8 +818,9 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
         return LogLines().last().endsWith(
             QStringLiteral("已保存 %1 张图片，失败 1 张").arg(kColourful + 2));
     })) << LogLines().last().toStdString();
-    ASSERT_EQ(model->rowCount(), kColourful + 3);
+    // Pictures join the grid in batches, shortly after they end.
     EXPECT_TRUE(model->WaitForThumbnails(5000));
+    ASSERT_EQ(model->rowCount(), kColourful + 3);
     KeepScreenshot(window_.get(), "end.png");
 
     std::map<QString, QModelIndex> byAddress;
@@ -831,7 +835,9 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     const QString reason = gone.data(TPictureModel::ReasonRole).toString();
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_FALSE(gone.data(TPictureModel::SavedRole).toBool());
-    EXPECT_EQ(gone.data(Qt::DisplayRole).toString(), QStringLiteral("失败：") + reason);
+    // The tile names the picture and tells why it failed.
+    EXPECT_EQ(gone.data(Qt::DisplayRole).toString(), QStringLiteral("gone.png"));
+    EXPECT_EQ(gone.data(TPictureModel::FactsRole).toString(), QStringLiteral("失败：") + reason);
     EXPECT_TRUE(gone.data(Qt::ToolTipRole).toString().contains(reason));
     EXPECT_TRUE(Log()->toPlainText().contains(address("/gone.png") + QStringLiteral(" 下载失败：")
                                               + reason));
@@ -845,20 +851,26 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
 
     // Small pictures hide behind the size box; failures stay in sight.
     EXPECT_EQ(view->Shown()->rowCount(), kColourful + 3);
-    view->SizeBox()->setValue(16);
+    Find<QSpinBox>("minPictureWidth")->setValue(16);
     EXPECT_EQ(view->Shown()->rowCount(), kColourful + 2);
     for (int row = 0; row < view->Shown()->rowCount(); ++row)
         EXPECT_NE(view->Shown()->index(row, 0).data(TPictureModel::AddressRole).toString(),
                   address("/dot.png"));
 
-    // Enter opens the picture; its menu opens its folder or copies its address.
+    // Enter opens the large view; the menu opens the picture on the desktop, opens its folder
+    // or copies its address.
     TUrlOpenRecorder desktop(QStringLiteral("file"));
     const QModelIndex heldShown = view->Shown()->mapFromSource(held);
     view->Grid()->setCurrentIndex(heldShown);
     FocusOn(view->Grid());
     QTest::keyClick(view->Grid(), Qt::Key_Return);
-    EXPECT_EQ(desktop.Opened(), QList<QUrl>({QUrl::fromLocalFile(folder + "/held.png")}));
+    EXPECT_TRUE(view->ShowsLarge());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(view->ShowsLarge());
     const QPoint onHeld = view->Grid()->visualRect(heldShown).center();
+    EXPECT_TRUE(ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+                                      TPictureView::OpenPictureText()).chosen);
+    EXPECT_EQ(desktop.Opened(), QList<QUrl>({QUrl::fromLocalFile(folder + "/held.png")}));
     const TMenuChoice copy = ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
                                                    TPictureView::CopyAddressText());
     EXPECT_TRUE(copy.chosen) << copy.items.join(QLatin1Char('|')).toStdString();
