@@ -3,11 +3,14 @@
 #include "engine/page/CollectorHost.h"
 
 #include <string>
+#include <vector>
 
 class TPictureList;
+struct TTodayItemPage;
 
 // Collects an item page: its main pictures in their larger size into one folder, the
-// description's pictures into another, each folder with its list file.
+// variants' and the description's pictures into others, each folder with its list file. A
+// login page is no item's; an item page of no known form is collected as any page.
 class TItemCollector {
 public:
     explicit TItemCollector(ICollectorHost& host) : host_(host) {}
@@ -15,6 +18,12 @@ public:
     void Collect(const std::string& url);
 
 private:
+    // Today's pages, as their script drew them: gallery, variants and description.
+    void CollectToday(const std::string& page, const TTodayItemPage& item);
+    // Starts each address into the item's folder of that suffix as number + infix + n, and
+    // writes its list; gives how many started.
+    int StartAll(const std::vector<std::string>& addresses, const std::string& folderSuffix,
+                 const std::string& infix, const std::string& listName);
     void CollectMainPictures(const std::string& page);
     // descUrl is the description's own address, against which relative pictures resolve
     // (or against the description's <base>).

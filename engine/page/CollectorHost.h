@@ -40,6 +40,8 @@ public:
     // GET of what the page can do without; a failure only gives false.
     virtual bool FetchQuietly(const std::string& url, std::string& body,
                               std::string& finalUrl) = 0;
+    // A page that could not be read for reason: logged, the page counts as not read.
+    virtual void PageNotRead(const std::string& reason) = 0;
     // A list file that could not be written: logged with its reason, the page not read whole.
     virtual void ListNotWritten(const std::string& reason) = 0;
     // Starts the download of one picture into folder, logs, counts and lists it; nothing

@@ -176,6 +176,12 @@ bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::s
     return false;
 }
 
+void TPageReader::PageNotRead(const std::string& reason)
+{
+    run_->PageNotRead();
+    Log(reason);
+}
+
 void TPageReader::ListNotWritten(const std::string& reason)
 {
     run_->PageNotRead();

@@ -50,6 +50,7 @@ private:
                      std::string& finalUrl) override;
     bool FetchQuietly(const std::string& url, std::string& body,
                       std::string& finalUrl) override;
+    void PageNotRead(const std::string& reason) override;
     void ListNotWritten(const std::string& reason) override;
     TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                const std::string& fileName, TPictureList& pictures,
