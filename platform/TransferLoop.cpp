@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -24,11 +23,14 @@ long MostConnections()
 
 // libcurl's own timers shorten the wait; this only bounds it.
 constexpr int kMostWaitMs = 1000;
-// Streams an HTTP/2 connection of the first lane carries at once: libcurl's default, and
-// the least RFC 9113 asks servers to allow. That lane has no bound on connections, since
-// HTTP/1 requests take one each, and libcurl opens a new connection for every request
-// beyond a full one's streams.
-constexpr long kFirstLaneStreams = 100;
+// Streams an HTTP/2 connection of the first lane carries at once at most: what nginx allows
+// by default, above libcurl's 100. That lane has no bound on connections, since HTTP/1
+// requests take one each, and libcurl opens a new connection for every request beyond
+// what the server allows on one. So a server's first connection starts with the least
+// RFC 9113 asks servers to allow and is given more, like TCP's slow start, each time its
+// last stream was carried, until a request had to open a connection of its own.
+constexpr long kFirstLaneStreams = 128;
+constexpr int kFirstLaneStreamsAtFirst = 100;
 // The second lane carries an HTTP/2 server's further requests over one connection, as many
 // at once as the server allows up to this; libcurl holds back any beyond.
 constexpr long kSecondLaneStreams = 128;
@@ -163,10 +165,11 @@ public:
             return;
         }
         std::string server = parts.host + ":" + parts.port;
-        if (TakeFirstLane(server)) {
-            first_.Start(easy, [this, easy, server = std::move(server), end = std::move(end)](
-                                   CURLcode result) {
-                LeaveFirstLane(server, easy);
+        int streamsBefore = 0;
+        if (TakeFirstLane(server, streamsBefore)) {
+            first_.Start(easy, [this, easy, streamsBefore, server = std::move(server),
+                                end = std::move(end)](CURLcode result) {
+                LeaveFirstLane(server, easy, streamsBefore);
                 end(result);
             });
         } else {
@@ -177,32 +180,58 @@ public:
     CURLSH* Share() const { return share_.Handle(); }
 
 private:
-    bool TakeFirstLane(const std::string& server)
+    // An https server's requests in the first lane.
+    struct TServerLane {
+        int inFlight = 0;
+        bool multiplexing = false;  // it spoke HTTP/2
+        int streams = kFirstLaneStreamsAtFirst;  // what its first connection is given
+        int probe = 4;              // streams added when the last one was carried
+        bool limitSeen = false;     // a request beyond them needed a connection
+    };
+
+    // streamsBefore: the requests the server's multiplexed connection carried as this one
+    // joined them, -1 while it is not known to multiplex.
+    bool TakeFirstLane(const std::string& server, int& streamsBefore)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        int& inFlight = firstLane_[server];
-        if (multiplexing_.count(server) > 0 && inFlight >= kFirstLaneStreams)
+        TServerLane& lane = servers_[server];
+        if (lane.multiplexing && lane.inFlight >= lane.streams)
             return false;
-        ++inFlight;
+        streamsBefore = lane.multiplexing ? lane.inFlight : -1;
+        ++lane.inFlight;
         return true;
     }
 
-    void LeaveFirstLane(const std::string& server, CURL* easy)
+    void LeaveFirstLane(const std::string& server, CURL* easy, int streamsBefore)
     {
         long version = 0;
+        long newConnections = 0;
         curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+        curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &newConnections);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (version == CURL_HTTP_VERSION_2_0)
-            multiplexing_.insert(server);
-        if (--firstLane_[server] == 0)
-            firstLane_.erase(server);
+        TServerLane& lane = servers_[server];
+        --lane.inFlight;
+        if (version != CURL_HTTP_VERSION_2_0)
+            return;
+        if (!lane.multiplexing || streamsBefore < 0) {
+            lane.multiplexing = true;
+            return;
+        }
+        if (newConnections > 0 && streamsBefore > 0) {
+            // The connection was full: the server allows no more than it then carried.
+            lane.streams = std::min(lane.streams, streamsBefore);
+            lane.limitSeen = true;
+        } else if (!lane.limitSeen && streamsBefore + 1 >= lane.streams) {
+            lane.streams = static_cast<int>(std::min<long>(lane.streams + lane.probe,
+                                                           kFirstLaneStreams));
+            lane.probe *= 2;
+        }
     }
 
     // Declared first: the handles share it until both multi handles are gone.
     THttpShare share_;
     std::mutex mutex_;
-    std::set<std::string> multiplexing_;  // "host:port" of https servers that spoke HTTP/2
-    std::map<std::string, int> firstLane_;  // https requests in the first lane, by server
+    std::map<std::string, TServerLane> servers_;  // by "host:port"
     TMulti first_;
     TMulti second_;
 };

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -371,6 +373,96 @@ TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
     EXPECT_LE(connections.size(), 2u);
     std::printf("%d pictures over %zu connections, at most %d in flight\n", kPictures,
                 connections.size(), peakInFlight);
+}
+
+// For each connection of the access log ("<connection> <end s> <seconds>" a line): the
+// requests it carried and the most it carried at one time.
+std::map<std::string, std::pair<int, int>> RequestsAndMostAtOnce(const std::string& log)
+{
+    std::map<std::string, std::vector<std::pair<long, int>>> edges;  // ms, +1 start / -1 end
+    std::istringstream lines(log);
+    for (std::string connection; lines >> connection;) {
+        double end = 0, took = 0;
+        lines >> end >> took;
+        const long endMs = std::lround(end * 1000);
+        edges[connection].emplace_back(endMs - std::lround(took * 1000), 1);
+        edges[connection].emplace_back(endMs, -1);
+    }
+    std::map<std::string, std::pair<int, int>> carried;
+    for (auto& [connection, times] : edges) {
+        std::sort(times.begin(), times.end());  // an end before a start of the same moment
+        int now = 0, most = 0;
+        for (const auto& [ms, step] : times)
+            most = std::max(most, now += step);
+        carried[connection] = {static_cast<int>(times.size() / 2), most};
+    }
+    return carried;
+}
+
+// Where the server allows 128 streams on a connection (nginx's default), each connection
+// carries more than libcurl's default 100 at once; a server that allows fewer is held to
+// its limit and loses no picture.
+TEST(PoliteDownload, HttpTwoFillsEachConnectionToTheServersLimit)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    constexpr int kPictures = 1000;
+    TTempFolder site;
+    for (int i = 0; i < kPictures; ++i)
+        WriteBytes(site / (std::to_string(i) + ".png"), kPng + std::string(2000, 'p'));
+    const TTestCertificates& files = TTestCertificates::Get();
+    for (const int serverLimit : {128, 40}) {
+        SCOPED_TRACE("the server allows " + std::to_string(serverLimit));
+        TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
+            site.Path(), "",
+            "    ssl_certificate " + files.serverCertFile + ";\n" +
+                "    ssl_certificate_key " + files.serverKeyFile + ";\n" +
+                "    http2_max_concurrent_streams " + std::to_string(serverLimit) + ";\n",
+            DelayedFileLines(200));
+        config.listenOptions = "ssl http2";
+        config.logFormat = "$connection $msec $request_time";
+        config.https = true;
+        TNginxServer nginx(config);
+        TTempFolder folder;
+        TTestEngine run;
+        const auto collection = run.NewRun();
+        for (int i = 0; i < kPictures; ++i)
+            StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
+                          folder / (std::to_string(i) + ".png"));
+        ASSERT_GE(PeakInFlightUntilAllEnded(run), 0) << "the downloads did not end";
+        EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+
+        std::string log = nginx.AccessLog();
+        for (int waited = 0;
+             std::count(log.begin(), log.end(), '\n') < kPictures && waited < 5000;
+             waited += 20) {
+            std::this_thread::sleep_for(milliseconds(20));
+            log = nginx.AccessLog();
+        }
+        const auto carried = RequestsAndMostAtOnce(log);
+        std::vector<int> requests;
+        for (const auto& [connection, counts] : carried)
+            requests.push_back(counts.first);
+        std::sort(requests.rbegin(), requests.rend());
+        if (serverLimit > 100) {
+            EXPECT_LE(carried.size(), 2u);
+        } else {
+            // Beyond a limit below the least servers are asked to allow, some requests open
+            // a connection each until the limit shows; two connections carry the rest.
+            ASSERT_GE(requests.size(), 2u);
+            EXPECT_GE(requests[0] + requests[1], kPictures * 3 / 4);
+        }
+        for (const auto& [connection, counts] : carried) {
+            std::printf("server limit %d, connection %s: %d requests, at most %d at once\n",
+                        serverLimit, connection.c_str(), counts.first, counts.second);
+            EXPECT_LE(counts.second, serverLimit) << "connection " << connection;
+            // A connection busy long enough to fill reaches the server's limit.
+            if (serverLimit > 100 && counts.first >= kPictures / 4) {
+                EXPECT_GT(counts.second, 100) << "connection " << connection;
+            }
+        }
+    }
 }
 
 // Stop ends a picture that drips its body and one that waits out a long Retry-After at
