@@ -149,8 +149,24 @@ void TPictureDownload::SetSavePath(const std::string& path)
 
 void TPictureDownload::SetUrl(const std::string& url)
 {
+    chain_.Reset(url);
     Url = url;
     serverKey_ = ServerKeyOf(url);
+}
+
+void TPictureDownload::SetCandidates(std::vector<TFullSizeCandidate> candidates)
+{
+    chain_.Reset(chain_.Shown(), std::move(candidates), &run_->FullSizeTally());
+    TakeCandidate();
+}
+
+void TPictureDownload::TakeCandidate()
+{
+    Url = chain_.Current();
+    serverKey_ = ServerKeyOf(Url);
+    failedAttempts_ = 0;
+    busyAnswers_ = 0;
+    quickConnectsLeft_ = 3;
 }
 
 void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
@@ -185,22 +201,24 @@ TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
     case TPhase::ReportSaved:
         // Posted with copies: the task is gone by the time the window runs them.
         run_->Engine().Ui.Post([run = run_, url = Url, path = SavedPath(), savedAs = savedAs_,
-                                listError = listError_, facts = facts_] {
+                                listError = listError_, facts = facts_, shown = chain_.Shown()] {
             if (!savedAs.empty())
                 run->Engine().Window.AddLog(url + " --> " + savedAs + kNameWasTaken);
             if (!listError.empty())
                 run->Engine().Window.AddLog(listError);
-            run->PictureSaved(url, path, facts);
+            run->PictureSaved(shown, path, facts, url == shown ? std::string() : url);
         });
         break;
     case TPhase::ReportSkipped:
-        run_->Engine().Ui.Post([run = run_, url = Url, reason = verdict_.Reason, facts = facts_,
+        run_->Engine().Ui.Post([run = run_, url = chain_.Shown(), reason = verdict_.Reason,
+                                facts = facts_,
                                 file = verdict_.File.empty() ? SavePath : verdict_.File] {
             run->PictureSkipped(url, file, reason, facts);
         });
         break;
     case TPhase::ReportFailed:
-        run_->Engine().Ui.Post([run = run_, url = Url, path = SavePath, reason = failure_] {
+        run_->Engine().Ui.Post([run = run_, url = chain_.Shown(), path = SavePath,
+                                reason = failure_] {
             run->PictureFailed(url, path, reason);
         });
         break;
@@ -216,6 +234,8 @@ TTaskStep TPictureDownload::Begin()
         return TTaskStep::Wait(run_->Settings().Timings.BlankTaskWaitMs);
     }
     RemoveLeftoverParts(FolderOfPath(SavePath));
+    if (chain_.SkipDropped())
+        TakeCandidate();
     phase_ = TPhase::Requesting;
     return AskForPlace();
 }
@@ -237,9 +257,11 @@ TTaskStep TPictureDownload::AfterAttempt(TAttemptResult result)
     const TTimings& timings = run_->Settings().Timings;
     switch (result) {
     case TAttemptResult::Saved:
+        chain_.Succeeded();
         phase_ = TPhase::ReportSaved;
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Skipped:
+        chain_.Succeeded();
         phase_ = TPhase::ReportSkipped;
         return TTaskStep::Wait(timings.ReportDelayMs);
     case TAttemptResult::Busy:
@@ -416,9 +438,12 @@ TPictureDownload::TAttemptResult TPictureDownload::Judge(const TFetchOutcome& ou
 
 TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPartFile& part)
 {
+    if (SmallerThanShown(part))
+        return TAttemptResult::Final;
     const TPictureRules& rules = run_->Settings().Keep;
     if (rules.Active()) {
-        facts_ = ReadPictureFacts(part.Path());
+        if (facts_.Sha256.empty())
+            facts_ = ReadPictureFacts(part.Path());
         verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, SavePath,
                                 existingPath_);
         if (!verdict_.Keep) {
@@ -431,6 +456,21 @@ TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPartFile& part)
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Saved;
+}
+
+bool TPictureDownload::SmallerThanShown(TPartFile& part)
+{
+    facts_ = TPictureFacts{};
+    if (!chain_.ChecksSize())
+        return false;
+    facts_ = ReadPictureFacts(part.Path());
+    if (!chain_.Smaller(facts_.Width, facts_.Height))
+        return false;
+    failure_ = "smaller than the page's own picture (" + std::to_string(facts_.Width) + "x" +
+               std::to_string(facts_.Height) + ")";
+    part.Discard();
+    facts_ = TPictureFacts{};
+    return true;
 }
 
 TTaskStep TPictureDownload::WaitAfterBusy()
@@ -454,6 +494,12 @@ TTaskStep TPictureDownload::WaitAfterBusy()
 
 TTaskStep TPictureDownload::FailPicture(const std::string& reason)
 {
+    // A larger version that is not there costs the picture nothing: the next is asked.
+    if (!run_->Cancelled() && chain_.Next()) {
+        TakeCandidate();
+        phase_ = TPhase::Requesting;
+        return AskForPlace();
+    }
     failure_ = reason;
     phase_ = TPhase::ReportFailed;
     return TTaskStep::Wait(0);

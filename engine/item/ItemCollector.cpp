@@ -63,19 +63,24 @@ void TItemCollector::CollectMainPictures(const std::string& page)
     TPictureList pictures;
     int number = 0;  // every match gets its file number, started or not
     int started = 0;
-    const auto start = [&](const std::string& address) {
+    const auto start = [&](const std::string& address,
+                           std::vector<TFullSizeCandidate> candidates) {
         ++number;
         const std::string fileName = name + "_" + std::to_string(number) + ".jpg";
-        if (host_.StartPicture(address, folder, fileName, pictures) == TPictureStart::Started)
+        if (host_.StartPicture(address, folder, fileName, pictures, {}, std::move(candidates)) ==
+            TPictureStart::Started)
             ++started;
     };
+    const bool fullSize = host_.Settings().FullSize.Enabled;
     thumbnails.Scan(page, [&](std::string_view match) {
-        start(MainPictureAddress(std::string(match)));
+        const std::string division(match);
+        start(MainPictureAddress(division),
+              fullSize ? MainPictureCandidates(division) : std::vector<TFullSizeCandidate>{});
     });
     // Pages without the old thumbnail strip show their pictures in a thumbnail list.
     if (number == 0)
         for (const std::string& address : ThumbnailListAddresses(page, pageUrl_))
-            start(address);
+            start(address, {});
     SaveList(pictures, folder + "mainpiclist.txt");
     host_.Log("共有 " + std::to_string(started) + " 张宝贝主图正在下载中...");
 }

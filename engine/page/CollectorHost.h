@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Settings.h"
+#include "engine/page/FullSizeRules.h"
 
 #include <functional>
+#include <vector>
 #include <string>
 
 class TPictureList;
@@ -44,10 +46,12 @@ public:
     virtual void ListNotWritten(const std::string& reason) = 0;
     // Starts the download of one picture into folder, logs, counts and lists it; nothing
     // when the run is cancelled or, with no-clobber, when folder + fileName is already there
-    // (then logged). chooseName, when given, picks the name it is saved under.
+    // (then logged). chooseName, when given, picks the name it is saved under. candidates,
+    // when given, are the addresses asked in turn, the last of them the page's own.
     virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                        const std::string& fileName, TPictureList& pictures,
-                                       const TNameChooser& chooseName = {}) = 0;
+                                       const TNameChooser& chooseName = {},
+                                       std::vector<TFullSizeCandidate> candidates = {}) = 0;
     // Runs the page at url in the render helper; false with the reason when it gave no
     // whole answer (missing, crashed, over its time, stopped).
     virtual bool RenderPage(const std::string& url, TRenderedPage& page,

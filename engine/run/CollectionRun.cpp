@@ -14,7 +14,9 @@ const char* const kAllDone = "全部下载完成，请到保存目录下查看�
 }  // namespace
 
 TCollectionRun::TCollectionRun(TEngine& engine, TRunRequest request)
-    : engine_(engine), request_(std::move(request))
+    : engine_(engine),
+      request_(std::move(request)),
+      fullSizeTally_(engine.Settings.FullSize.RuleFailuresToDrop)
 {
 }
 
@@ -50,10 +52,10 @@ void TCollectionRun::ReaderEnded()
 }
 
 void TCollectionRun::PictureSaved(const std::string& address, const std::string& path,
-                                  const TPictureFacts& facts)
+                                  const TPictureFacts& facts, const std::string& savedFrom)
 {
     ++counters_.PicDone;
-    PictureEnded({address, path, true, {}, false, request_.Url, facts});
+    PictureEnded({address, path, true, {}, false, request_.Url, facts, savedFrom});
 }
 
 void TCollectionRun::PictureFailed(const std::string& address, const std::string& path,
@@ -61,7 +63,7 @@ void TCollectionRun::PictureFailed(const std::string& address, const std::string
 {
     ++counters_.PicFailed;
     engine_.Window.AddLog(address + " 下载失败：" + reason);
-    PictureEnded({address, path, false, reason, false, request_.Url, {}});
+    PictureEnded({address, path, false, reason, false, request_.Url, {}, {}});
 }
 
 void TCollectionRun::PictureSkipped(const std::string& address, const std::string& path,
@@ -69,7 +71,7 @@ void TCollectionRun::PictureSkipped(const std::string& address, const std::strin
 {
     ++counters_.PicSkipped;
     engine_.Window.AddLog(address + " 已跳过：" + reason);
-    PictureEnded({address, path, false, reason, true, request_.Url, facts});
+    PictureEnded({address, path, false, reason, true, request_.Url, facts, {}});
 }
 
 void TCollectionRun::PictureEnded(const TPictureReport& report)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/download/CandidateChain.h"
 #include "engine/run/Engine.h"
 
 #include <atomic>
@@ -43,6 +44,7 @@ public:
     const TSettings& Settings() const { return engine_.Settings; }
     const TRunRequest& Request() const { return request_; }
     const TRunCounters& Counters() const { return counters_; }
+    TFullSizeTally& FullSizeTally() { return fullSizeTally_; }
 
     // Any thread (the window's stop button, the command line's Ctrl-C): start no further
     // picture, abort the reads and transfers under way and end every waiting picture now,
@@ -66,8 +68,9 @@ public:
 
     // UI thread.
     void ReaderEnded();
+    // savedFrom: the larger version's address the file came from, when not address.
     void PictureSaved(const std::string& address, const std::string& path,
-                      const TPictureFacts& facts = {});
+                      const TPictureFacts& facts = {}, const std::string& savedFrom = {});
     void PictureFailed(const std::string& address, const std::string& path,
                        const std::string& reason);
     // Fetched and turned away: logged with why, counted apart from saved and failed.
@@ -88,6 +91,7 @@ private:
     TEngine& engine_;
     const TRunRequest request_;
     TRunCounters counters_;
+    TFullSizeTally fullSizeTally_;
     std::atomic<bool> cancelled_{false};
     std::atomic<int64_t> bytesWritten_{0};
     std::atomic<bool> writeCapReached_{false};

@@ -42,7 +42,8 @@ void TPageReader::SetSaveDir(const std::string& dir)
     if (saveDir_.back() != '/')
         saveDir_ += '/';
     // A folder that cannot be made fails the list file written in it, which says why.
-    MakeFolders(saveDir_);
+    if (!Settings().ListOnly)
+        MakeFolders(saveDir_);
 }
 
 void TPageReader::Execute()
@@ -158,12 +159,20 @@ void TPageReader::ListNotWritten(const std::string& reason)
 
 TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std::string& folder,
                                         const std::string& naturalName, TPictureList& pictures,
-                                        const TNameChooser& chooseName)
+                                        const TNameChooser& chooseName,
+                                        std::vector<TFullSizeCandidate> candidates)
 {
     if (run_->Cancelled())
         return TPictureStart::Cancelled;
     // No control byte of a page's address may reach a log line or a list entry.
     const std::string address = CleanedAddress(rawAddress);
+    for (TFullSizeCandidate& candidate : candidates)
+        candidate.Url = CleanedAddress(candidate.Url);
+    if (Settings().ListOnly) {
+        const std::string listed = candidates.empty() ? address : candidates.front().Url;
+        Ui().Post([run = run_, listed] { run->Engine().Window.AddressListed(listed); });
+        return TPictureStart::Kept;
+    }
     if (run_->Request().NoClobber && PathExists(folder + naturalName)) {
         Log(address + " --> " + naturalName + " 已存在，跳过");
         return TPictureStart::Kept;
@@ -175,6 +184,8 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     task->SetSavePath(path);
     task->SetExistingPath(chosen.existingPath);
     task->SetUrl(address);
+    if (candidates.size() > 1)
+        task->SetCandidates(std::move(candidates));
     // Listed before it starts, so that the task can name the file it finally takes.
     task->SetListEntry(pictures.AddPicture(address, path));
     TPictureDownload::Start(std::move(task));

@@ -50,7 +50,8 @@ private:
     void ListNotWritten(const std::string& reason) override;
     TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                const std::string& fileName, TPictureList& pictures,
-                               const TNameChooser& chooseName) override;
+                               const TNameChooser& chooseName,
+                               std::vector<TFullSizeCandidate> candidates) override;
     bool RenderPage(const std::string& url, TRenderedPage& page, std::string& reason) override;
 
     const std::shared_ptr<TCollectionRun> run_;
