@@ -71,7 +71,7 @@ void TItemCollector::CollectMainPictures(const std::string& page)
             TPictureStart::Started)
             ++started;
     };
-    const bool fullSize = host_.Settings().FullSize.Enabled;
+    const bool fullSize = host_.FullSizeWanted();
     thumbnails.Scan(page, [&](std::string_view match) {
         const std::string division(match);
         start(MainPictureAddress(division),

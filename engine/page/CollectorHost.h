@@ -30,6 +30,8 @@ public:
     virtual const TSettings& Settings() const = 0;
     // The page's script is to run before its pictures are read.
     virtual bool RenderWanted() const = 0;
+    // Pictures are asked for in the largest version the full-size rules name.
+    virtual bool FullSizeWanted() const { return Settings().FullSize.Enabled; }
     // The folder the run saves into, ending with "/".
     virtual const std::string& SaveDir() const = 0;
     virtual bool Cancelled() const = 0;

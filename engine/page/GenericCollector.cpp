@@ -51,7 +51,7 @@ void TGenericCollector::Collect(const std::string& url)
     const TScanBounds bounds{settings.MaxPageReferences, settings.MaxStyleSheets,
                              settings.LinkedPictures};
     // Sizes of one picture are one picture, asked for as the largest the rules name.
-    const bool fullSize = settings.FullSize.Enabled && !settings.FullSize.KeepThumbnails;
+    const bool fullSize = host_.FullSizeWanted() && !settings.FullSize.KeepThumbnails;
     TNameSet pictureKeys;
     const TOnPictureAddress startPicture = [&](const std::string& address) {
         if (host_.Cancelled() || pictures.HasAddress(address))

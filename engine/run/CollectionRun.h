@@ -20,6 +20,8 @@ struct TRunRequest {
     bool NoClobber = false;
     // The page's script runs in the render helper first (with the settings' helper).
     bool Render = false;
+    // The largest version of each picture the full-size rules name (with the settings').
+    bool FullSize = true;
 };
 
 // Counters of one run, shared by the UI thread and the run's tasks.

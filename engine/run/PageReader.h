@@ -41,6 +41,10 @@ private:
     {
         return Settings().Render.Enabled || run_->Request().Render;
     }
+    bool FullSizeWanted() const override
+    {
+        return Settings().FullSize.Enabled && run_->Request().FullSize;
+    }
     bool Cancelled() const override { return run_->Cancelled(); }
     void Log(const std::string& text) override;
     bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body,
