@@ -51,6 +51,16 @@ bool TCandidateChain::SkipDropped()
     return at_ != from;
 }
 
+bool TCandidateChain::SkipDroppedOn(const std::string& server)
+{
+    const size_t from = at_;
+    while (!OnLast() && tally_ && !candidates_[at_].Rule.empty() &&
+           tally_->Dropped(server_, candidates_[at_].Rule) &&
+           ServerKeyOf(candidates_[at_ + 1].Url) == server)
+        ++at_;
+    return at_ != from;
+}
+
 bool TCandidateChain::Next()
 {
     if (OnLast())

@@ -41,6 +41,8 @@ public:
     bool OnLast() const { return at_ + 1 >= candidates_.size(); }
     // Moves past candidates whose rule is dropped for the page's server; true when it moved.
     bool SkipDropped();
+    // The same, only as far as the candidates on server go: for a task already let in there.
+    bool SkipDroppedOn(const std::string& server);
     // The current candidate failed: on to the next one the tally allows; false at the end.
     bool Next();
     // The current candidate gave the picture.

@@ -306,6 +306,9 @@ std::unique_ptr<THttpClient> TPictureDownload::NewClient(long connectTimeoutMs) 
 
 TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
 {
+    // While this task waited its turn, other pictures' answers may have dropped its rule.
+    if (chain_.SkipDroppedOn(serverKey_))
+        TakeCandidate();
     paced_ = false;
     attemptStart_ = TClock::now();
     firstByte_.reset();
