@@ -25,6 +25,11 @@ struct TSaved {
         const auto found = namesByAddress.find(address);
         return found == namesByAddress.end() ? 0 : static_cast<int>(found->second.size());
     }
+    std::vector<std::string> NamesOf(const std::string& address) const
+    {
+        const auto found = namesByAddress.find(address);
+        return found == namesByAddress.end() ? std::vector<std::string>{} : found->second;
+    }
     std::string NameOf(const std::string& address) const
     {
         const auto found = namesByAddress.find(address);
@@ -153,6 +158,44 @@ TEST(FullSizeRun, ARuleThatNeverAppliesIsDroppedAfterThreeFailures)
         for (const std::string& size : site.SizesOf(RouteKeyOf(truth.Largest)))
             files += saved.FilesOf(size);
         EXPECT_EQ(files, 1) << truth.Shown;
+    }
+}
+
+// The original answers badly: the page's own picture is saved under the original's name,
+// and the picture does not count as failed.
+TEST(FullSizeRun, AnOriginalThatFailsGivesWayToThePagesOwn)
+{
+    const std::string original = "static.seattletimes.com/wp-content/uploads/2019/04/120028.jpg";
+    const struct {
+        const char* what;
+        TScriptedResponse answer;
+    } cases[] = {
+        {"missing", TScriptedResponse::NotFound()},
+        {"forbidden", TScriptedResponse::Status(403, "Forbidden")},
+        {"gone", TScriptedResponse::Status(410, "Gone")},
+        {"a page", TScriptedResponse::Ok("<html><body>Sign in</body></html>")},
+        {"smaller", TScriptedResponse::Ok(SizedPicture(original, 600, 376), "image/jpeg")},
+        {"broken", TScriptedResponse::Status(500, "Internal Server Error")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullSizeSite site("02-seattletimes-wordpress",
+                           [&](const std::string& address, TScriptedResponse& answer) {
+                               if (address != original)
+                                   return false;
+                               answer = c.answer;
+                               return true;
+                           });
+        TTempFolder folder;
+        const TSaved saved = RunSite(site, folder);
+        EXPECT_EQ(saved.result.Pictures.Failed, 0);
+        EXPECT_GE(site.RequestsFor(original), 1);
+        std::vector<std::string> files;
+        for (const std::string& size : site.SizesOf(original))
+            for (const std::string& name : saved.NamesOf(size))
+                files.push_back(name);
+        EXPECT_EQ(files, std::vector<std::string>{"120028.jpg"});
+        EXPECT_EQ(saved.FilesOf(original), 0);
     }
 }
 
