@@ -7,6 +7,7 @@
 // pictures end quickly. Its render helper is the one built beside the tests, or the one
 // IMGARNER_TEST_RENDER_HELPER names (empty: none), and a rendered page reaches no host but
 // this machine: every other name fails without a look-up, and its requests are refused.
+// IMGARNER_TEST_CONNECT_TO, when set, is one connect entry put before the others.
 TSettings CliSettings()
 {
     TSettings settings = FastTestSettings();
@@ -15,5 +16,8 @@ TSettings CliSettings()
     settings.Render.HostRules = "MAP * ~NOTFOUND, EXCLUDE 127.0.0.1";
     settings.Render.AllowedHosts = {"127.0.0.1"};
     settings.Render.GraceMs = 5000;
+    // A test that serves real hosts' addresses sends them all to its own server.
+    if (const char* connect = std::getenv("IMGARNER_TEST_CONNECT_TO"); connect && *connect)
+        settings.ConnectTo.insert(settings.ConnectTo.begin(), connect);
     return settings;
 }
