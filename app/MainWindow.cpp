@@ -107,6 +107,8 @@ void TMainWindow::ConnectHandlers()
     folderBox_->installEventFilter(this);
     connect(renderBox_, &QCheckBox::toggled, this,
             [this](bool on) { RunHandler([this, on] { stored_.SetRunsPageScript(on); }); });
+    connect(fullSizeBox_, &QCheckBox::toggled, this,
+            [this](bool on) { RunHandler([this, on] { stored_.SetSavesOriginals(on); }); });
 }
 
 void TMainWindow::FillControls()
@@ -240,6 +242,7 @@ void TMainWindow::StartRun()
     }
     TRunRequest request{Trimmed(address), Trimmed(folder)};
     request.Render = renderBox_->isChecked();
+    request.FullSize = fullSizeBox_->isChecked();
     run_ = StartCollectionRun(engine_, request);
     runsGoing_.push_back(run_);
     stored_.RememberFolder(folderBox_->text().trimmed(), baseFolder_);

@@ -86,6 +86,7 @@ private:
     QPushButton* openFolderButton_ = nullptr;
     QPushButton* quitButton_ = nullptr;
     QCheckBox* renderBox_ = nullptr;  // runs the page's script first
+    QCheckBox* fullSizeBox_ = nullptr;  // saves each picture's original
     QSplitter* resultPanes_ = nullptr;
     TLogBox* logBox_ = nullptr;
     TPictureView* pictureView_ = nullptr;

@@ -173,6 +173,12 @@ QLayout* TMainWindow::BuildButtonRow(QWidget* client)
     renderBox_->setChecked(helper && stored_.RunsPageScript());
     row->addWidget(openFolderButton_);
     row->addWidget(renderBox_);
+    fullSizeBox_ = Name(new QCheckBox(QStringLiteral("保存原图"), client), "chkFullSize",
+                        QStringLiteral("保存原图"));
+    fullSizeBox_->setToolTip(
+        QStringLiteral("按图片服务器的地址规则取最大的原图，取不到时保存网页上的图片"));
+    fullSizeBox_->setChecked(stored_.SavesOriginals());
+    row->addWidget(fullSizeBox_);
     row->addStretch(1);
     row->addWidget(quitButton_);
     return row;
@@ -237,7 +243,7 @@ void TMainWindow::SetTabOrder()
 {
     std::vector<QWidget*> order = {
         addressBox_, folderBox_, startButton_, stopButton_, openFolderButton_, renderBox_,
-        quitButton_,
+        fullSizeBox_, quitButton_,
         logBox_};
     for (QWidget* control : pictureView_->TabOrder())
         order.push_back(control);

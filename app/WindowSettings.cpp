@@ -54,6 +54,16 @@ void TWindowSettings::SetRunsPageScript(bool on)
     Stored().setValue(QLatin1String(kRunScriptKey), on);
 }
 
+bool TWindowSettings::SavesOriginals() const
+{
+    return Stored().value(QLatin1String(kFullSizeKey), true).toBool();
+}
+
+void TWindowSettings::SetSavesOriginals(bool on)
+{
+    Stored().setValue(QLatin1String(kFullSizeKey), on);
+}
+
 bool TWindowSettings::AsksMakerSite() const
 {
     return Stored().value(QLatin1String(kAskMakerKey), true).toBool();

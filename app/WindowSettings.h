@@ -20,6 +20,11 @@ public:
     bool RunsPageScript() const;
     void SetRunsPageScript(bool on);
 
+    // Whether runs save each picture's original; on unless the user turned it off.
+    bool SavesOriginals() const;
+    void SetSavesOriginals(bool on);
+
+    static constexpr const char* kFullSizeKey = "collect/fullSize";
     static constexpr const char* kRunScriptKey = "collect/runPageScript";
     static constexpr const char* kLastFolderKey = "folders/last";
     static constexpr const char* kAskMakerKey = "network/askMakerSite";

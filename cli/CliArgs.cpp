@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr const char* kShortOptions = ":hVqo:i:T:t:w:U:j:";
-constexpr const char* kOptionsWithoutValue = "hVq";
+constexpr const char* kShortOptions = ":hVqgo:i:T:t:w:U:j:";
+constexpr const char* kOptionsWithoutValue = "hVqg";
 // The most a time given in seconds may say: more than a day is a typing slip.
 constexpr double kMaxSeconds = 86400;
 constexpr int kMaxTries = 100;
@@ -32,6 +32,8 @@ enum TLongOnly {
     kRenderOption,
     kRenderTimeOption,
     kRenderScreensOption,
+    kFullSizeOption,
+    kKeepThumbnailsOption,
 };
 // A page scrolled further than this many screens is a typing slip.
 constexpr int kMostRenderScreens = 100000;
@@ -63,6 +65,9 @@ const option kLongOptions[] = {
     {"render", no_argument, nullptr, kRenderOption},
     {"render-time", required_argument, nullptr, kRenderTimeOption},
     {"render-screens", required_argument, nullptr, kRenderScreensOption},
+    {"full-size", required_argument, nullptr, kFullSizeOption},
+    {"keep-thumbnails", no_argument, nullptr, kKeepThumbnailsOption},
+    {"get-urls", no_argument, nullptr, 'g'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -240,6 +245,11 @@ std::string TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
         return ReadWhole(value, 1, kMostRenderScreens, parsed.RenderScreens)
                    ? ""
                    : BadValue("--render-screens", value);
+    case kFullSizeOption:
+        if (value != "on" && value != "off")
+            return BadValue("--full-size", value) + ": on or off";
+        parsed.FullSize = value == "on";
+        return {};
     case kRefererOption:
         parsed.Referer = value;
         return IsHeaderValue(value) ? "" : "the referer must be one line of text";
@@ -302,6 +312,12 @@ std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool
         return {};
     case kNoLinkedOption:
         parsed.NoLinked = true;
+        return {};
+    case kKeepThumbnailsOption:
+        parsed.KeepThumbnails = true;
+        return {};
+    case 'g':
+        parsed.GetUrls = true;
         return {};
     case kRenderOption:
         parsed.Render = true;
@@ -446,6 +462,12 @@ std::string HelpText()
            "      --no-linked         leave out the pictures a page only links to (<a href>\n"
            "                          to a picture file) or names for sharing (og:image,\n"
            "                          twitter:image)\n"
+           "      --full-size=on|off  save the largest version of each picture that its\n"
+           "                          server's address forms name (default on; the address\n"
+           "                          the page shows when no larger one answers)\n"
+           "      --keep-thumbnails   save every size a page names, as it names it\n"
+           "  -g, --get-urls          print the addresses that would be saved, one a line,\n"
+           "                          and save nothing\n"
            "  -U, --user-agent=TEXT   send TEXT as User-Agent (default: a desktop browser's)\n"
            "      --referer=URL       send URL as Referer; 'page' sends the page's address\n"
            "                          with the pictures' requests\n"

@@ -19,6 +19,9 @@ struct TCliArgs {
     bool Quiet = false;
     bool NoClobber = false;
     bool NoLinked = false;  // --no-linked: no pictures behind links or named for sharing
+    bool FullSize = true;         // --full-size=on|off: the largest version the rules name
+    bool KeepThumbnails = false;  // --keep-thumbnails: every size a page names saved
+    bool GetUrls = false;         // -g: the addresses that would be saved are printed
     std::string ReportFile;  // --report: JSON Lines; "-" for standard output
     int TimeoutMs = 0;       // -T; 0 keeps the built-in read time-outs
     TRequestOptions Requests;

@@ -46,6 +46,9 @@ void TCliReport::Picture(const TPictureReport& report)
     json line = {
         {"type", "picture"},
         {"address", report.Address},
+        {"saved_address",
+         report.Saved ? json(report.SavedFrom.empty() ? report.Address : report.SavedFrom)
+                      : json(nullptr)},
         {"page", report.Page},
         {"file", report.Path},
         {"status", StatusOf(report)},

@@ -98,7 +98,9 @@ int TCliRun::Run(const std::string& url, const std::string& folder, bool noClobb
 int TCliRun::Run(const TCliJob& job)
 {
     const std::string absoluteFolder = AbsoluteFolder(job.Folder, CurrentFolder());
-    if (!AcceptUrls(job.Urls) || !AcceptFolder(job.Folder, absoluteFolder) ||
+    // A list of addresses saves nothing, so it makes no folder either.
+    const bool listOnly = engine_.Settings.ListOnly;
+    if (!AcceptUrls(job.Urls) || (!listOnly && !AcceptFolder(job.Folder, absoluteFolder)) ||
         !OpenReport(job.ReportFile, job.ReportStream))
         return kExitRefused;
     PlanPages(job, absoluteFolder);
@@ -147,6 +149,12 @@ void TCliRun::PictureEnded(const TPictureReport& report)
         ClearProgress();
         err_ << Visible(DisplayText(report.Address + " 下载失败：" + report.Reason)) << std::endl;
     }
+}
+
+void TCliRun::AddressListed(const std::string& address)
+{
+    if (addresses_)
+        *addresses_ << Visible(address) << '\n' << std::flush;
 }
 
 bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)

@@ -57,12 +57,15 @@ public:
     // the closing count of a single page, so err does not repeat it.
     void SetQuiet(bool quiet) { quiet_ = quiet; }
     void SetLogOnTerminal(bool onTerminal) { logOnTerminal_ = onTerminal; }
+    // In list mode the addresses go to stream, one a line.
+    void SetAddressStream(std::ostream* stream) { addresses_ = stream; }
 
     void AddLog(const std::string& text) override;
     void ReaderEnded() override {}
     void DownloadFinished(const TRunResult&) override {}
     void ProgressChanged(const TRunProgress&) override { UpdateProgress(); }
     void PictureEnded(const TPictureReport& report) override;
+    void AddressListed(const std::string& address) override;
 
     static constexpr const char* kStopping =
         "imgarner-cli: stopping: the reads and pictures under way end now, the lists are written";
@@ -98,6 +101,7 @@ private:
     bool showProgress_;
     bool quiet_ = false;
     bool logOnTerminal_ = false;
+    std::ostream* addresses_ = nullptr;
     bool logStopped_ = false;
     std::string progressShown_;
     TProgressLine progressLine_;

@@ -70,6 +70,9 @@ TSettings SettingsFor(const TCliArgs& args)
     settings.Keep.WantFacts = !args.ReportFile.empty();
     settings.ReadableNames = true;
     settings.LinkedPictures = !args.NoLinked;
+    settings.FullSize.Enabled = args.FullSize;
+    settings.FullSize.KeepThumbnails = args.KeepThumbnails;
+    settings.ListOnly = args.GetUrls;
     ApplyRequestOptions(args, settings);
     return settings;
 }
@@ -102,12 +105,14 @@ int Collect(const TCliArgs& args)
     // A stream without a buffer takes every write and shows nothing.
     std::ostream noLog(nullptr);
     const bool reportOnOut = args.ReportFile == "-";
-    std::ostream& log = args.Quiet || reportOnOut ? noLog : std::cout;
+    std::ostream& log = args.Quiet || reportOnOut || args.GetUrls ? noLog : std::cout;
     const bool showProgress = !args.Quiet && isatty(STDERR_FILENO) == 1;
     // Outlives the run, which waits for every task: its threads are joined after them.
     TNetwork network;
     TCliRun run(settings, network, log, std::cerr, showProgress);
     run.SetQuiet(args.Quiet);
+    if (args.GetUrls)
+        run.SetAddressStream(&std::cout);
     run.SetLogOnTerminal(!reportOnOut && isatty(STDOUT_FILENO) == 1);
     return run.Run(job);
 }

@@ -23,6 +23,13 @@ struct TTimings {
     int BannerIntervalMs = 180000;
 };
 
+// Larger versions of the pictures a page shows, by the full-size rules.
+struct TFullSizeSettings {
+    bool Enabled = true;
+    bool KeepThumbnails = false;  // every size a page names saved, not one file a picture
+    int RuleFailuresToDrop = 3;   // in a row on one server: the rule is not tried there again
+};
+
 // Fixed values of the build, handed to the code as a plain struct.
 struct TSettings {
     std::string MakerSite;        // scheme and host, no trailing "/"
@@ -53,6 +60,9 @@ struct TSettings {
     // Full-size pictures behind a page's links and its og:image / twitter:image taken too.
     bool LinkedPictures = true;
     TRenderSettings Render;
+    TFullSizeSettings FullSize;
+    // The addresses that would be saved are listed, one a line, and nothing is fetched.
+    bool ListOnly = false;
 
     static TSettings FromBuild();
 

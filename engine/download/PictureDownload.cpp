@@ -174,8 +174,24 @@ void TPictureDownload::SetSavePath(const std::string& path)
 
 void TPictureDownload::SetUrl(const std::string& url)
 {
+    chain_.Reset(url);
     Url = url;
     serverKey_ = ServerKeyOf(url);
+}
+
+void TPictureDownload::SetCandidates(std::vector<TFullSizeCandidate> candidates)
+{
+    chain_.Reset(chain_.Shown(), std::move(candidates), &run_->FullSizeTally());
+    TakeCandidate();
+}
+
+void TPictureDownload::TakeCandidate()
+{
+    Url = chain_.Current();
+    serverKey_ = ServerKeyOf(Url);
+    failedAttempts_ = 0;
+    busyAnswers_ = 0;
+    quickConnectsLeft_ = 3;
 }
 
 void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
@@ -235,22 +251,24 @@ TTaskStep TPictureDownload::Report()
     case TPhase::ReportSaved:
         // Posted with copies: the task is gone by the time the window runs them.
         run_->Engine().Ui.Post([run = run_, url = Url, path = SavedPath(), savedAs = savedAs_,
-                                listError = listError_, facts = facts_] {
+                                listError = listError_, facts = facts_, shown = chain_.Shown()] {
             if (!savedAs.empty())
                 run->Engine().Window.AddLog(url + " --> " + savedAs + kNameWasTaken);
             if (!listError.empty())
                 run->Engine().Window.AddLog(listError);
-            run->PictureSaved(url, path, facts);
+            run->PictureSaved(shown, path, facts, url == shown ? std::string() : url);
         });
         break;
     case TPhase::ReportSkipped:
-        run_->Engine().Ui.Post([run = run_, url = Url, reason = verdict_.Reason, facts = facts_,
+        run_->Engine().Ui.Post([run = run_, url = chain_.Shown(), reason = verdict_.Reason,
+                                facts = facts_,
                                 file = verdict_.File.empty() ? SavePath : verdict_.File] {
             run->PictureSkipped(url, file, reason, facts);
         });
         break;
     case TPhase::ReportFailed:
-        run_->Engine().Ui.Post([run = run_, url = Url, path = SavePath, reason = failure_] {
+        run_->Engine().Ui.Post([run = run_, url = chain_.Shown(), path = SavePath,
+                                reason = failure_] {
             run->PictureFailed(url, path, reason);
         });
         break;
@@ -279,6 +297,8 @@ TTaskStep TPictureDownload::Begin()
     RemoveLeftoverParts(FolderOfPath(SavePath));
     if (run_->Settings().Keep.SkipRepeats)
         run_->Engine().Shared->Saved.NoteFolder(FolderOfPath(SavePath));
+    if (chain_.SkipDropped())
+        TakeCandidate();
     phase_ = TPhase::Requesting;
     return AskForPlace();
 }
@@ -301,9 +321,11 @@ TTaskStep TPictureDownload::AfterAttempt(TAttemptResult result)
     switch (result) {
     // A picture reports as soon as its file is in place.
     case TAttemptResult::Saved:
+        chain_.Succeeded();
         phase_ = TPhase::ReportSaved;
         return Report();
     case TAttemptResult::Skipped:
+        chain_.Succeeded();
         phase_ = TPhase::ReportSkipped;
         return Report();
     case TAttemptResult::Busy:
@@ -348,6 +370,9 @@ std::unique_ptr<THttpClient> TPictureDownload::NewClient(long connectTimeoutMs) 
 
 TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
 {
+    // While this task waited its turn, other pictures' answers may have dropped its rule.
+    if (chain_.SkipDroppedOn(serverKey_))
+        TakeCandidate();
     paced_ = false;
     attemptStart_ = TClock::now();
     firstByte_.reset();
@@ -363,8 +388,8 @@ TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
         failure_ = error.what();
         return AfterAttempt(TAttemptResult::Failed);
     }
-    body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath),
-                                           run_->Settings().Keep.Active());
+    const bool wantFacts = run_->Settings().Keep.Active() || chain_.ChecksSize();
+    body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath), wantFacts);
     phase_ = TPhase::Answered;
     // The end may come before this returns, on another thread: nothing of the task is
     // touched here after the start.
@@ -481,10 +506,13 @@ TPictureDownload::TAttemptResult TPictureDownload::Judge(const TFetchOutcome& ou
 
 TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
 {
-    const TPictureRules& rules = run_->Settings().Keep;
     TPartFile& part = body.Part();
-    if (const std::optional<TPictureFacts> facts = body.Facts()) {
-        facts_ = *facts;
+    const std::optional<TPictureFacts> facts = body.Facts();
+    facts_ = facts.value_or(TPictureFacts{});
+    if (SmallerThanShown(part))
+        return TAttemptResult::Final;
+    const TPictureRules& rules = run_->Settings().Keep;
+    if (facts && rules.Active()) {
         verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, SavePath,
                                 existingPath_);
         if (!verdict_.Keep) {
@@ -497,6 +525,17 @@ TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Saved;
+}
+
+bool TPictureDownload::SmallerThanShown(TPartFile& part)
+{
+    if (!chain_.ChecksSize() || !chain_.Smaller(facts_.Width, facts_.Height))
+        return false;
+    failure_ = "smaller than the page's own picture (" + std::to_string(facts_.Width) + "x" +
+               std::to_string(facts_.Height) + ")";
+    part.Discard();
+    facts_ = TPictureFacts{};
+    return true;
 }
 
 TTaskStep TPictureDownload::WaitAfterBusy()
@@ -520,6 +559,12 @@ TTaskStep TPictureDownload::WaitAfterBusy()
 
 TTaskStep TPictureDownload::FailPicture(const std::string& reason)
 {
+    // A larger version that is not there costs the picture nothing: the next is asked.
+    if (!run_->Cancelled() && chain_.Next()) {
+        TakeCandidate();
+        phase_ = TPhase::Requesting;
+        return AskForPlace();
+    }
     failure_ = reason;
     phase_ = TPhase::ReportFailed;
     return TTaskStep::Wait(0);

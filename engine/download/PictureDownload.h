@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/download/CandidateChain.h"
 #include "engine/run/CollectionRun.h"
 #include "engine/download/DownloadScheduler.h"
 #include "engine/download/PictureList.h"
@@ -38,6 +39,10 @@ public:
     // The file under the picture's own name when SavePath had to take another one.
     void SetExistingPath(const std::string& path) { existingPath_ = path; }
     void SetUrl(const std::string& url);
+    // Larger versions to ask first, ending with the address SetUrl gave; each that fails
+    // (an answer that asking again would not change, no picture, fewer pixels than the
+    // page's own) gives way to the next.
+    void SetCandidates(std::vector<TFullSizeCandidate> candidates);
     // The list entry that names the picture's file.
     void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
     // Tells the run of the picture and hands the task to the scheduler, which frees it when
@@ -76,6 +81,10 @@ private:
     TTaskStep FailPicture(const std::string& reason);
     // Hands the picture's end to its run, on the front end's thread.
     TTaskStep Report();
+    // The chain's current address becomes the one asked, with attempts afresh.
+    void TakeCandidate();
+    // A larger candidate smaller than the page's own picture is no larger version.
+    bool SmallerThanShown(TPartFile& part);
     // Where the picture was saved: SavePath, or the free name it took beside it.
     std::string SavedPath() const;
     bool ClaimName(TPartFile& part);
@@ -89,6 +98,7 @@ private:
     std::string serverKey_;
     std::optional<TFileId> replaceable_;
     TListedPicture listEntry_;
+    TCandidateChain chain_;
     std::string savedAs_;   // the name the picture took when not SavePath's
     std::string listError_;
     TPhase phase_ = TPhase::Begin;

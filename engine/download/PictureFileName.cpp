@@ -85,35 +85,24 @@ std::string MemoKey(const std::string& stamp, const std::string& fileName)
     return stamp + "/" + fileName;
 }
 
-// How many tries put only stamps in front of the name before the running number starts,
-// when every try has the same stamp.
-unsigned long long StampOnlyTries(size_t stampBytes, size_t nameBytes, size_t room)
-{
-    unsigned long long count = 0;
-    for (size_t prefix = 0;; ++count) {
-        const size_t grown = prefix + stampBytes + 1;
-        if (!(grown <= room / 2 || grown + nameBytes <= room))
-            return count;
-        prefix = grown;
-    }
-}
+// A name gets one stamp in front, never a stack of them: the tries after the first carry a
+// running number behind it.
+constexpr unsigned long long kStampOnlyTries = 1;
 
 // Sets prefix and number as they stand after the tries that earlier searches of the name
 // under this stamp made and found taken; returns how many those were.
 unsigned long long SkipKnownTries(const std::string& stamp, const std::string& fileName,
-                                  size_t room, const TFreeNameMemo& memo, std::string& prefix,
+                                  const TFreeNameMemo& memo, std::string& prefix,
                                   unsigned long long& number)
 {
     const auto known = memo.find(MemoKey(stamp, fileName));
     if (known == memo.end())
         return 0;
     const unsigned long long tries = known->second;
-    const unsigned long long stampOnly = StampOnlyTries(stamp.size(), fileName.size(), room);
-    if (tries <= stampOnly) {
-        for (unsigned long long i = 0; i < tries; ++i)
-            prefix += stamp + "_";
+    if (tries <= kStampOnlyTries) {
+        prefix = stamp + "_";
     } else {
-        number = tries - stampOnly;
+        number = tries - kStampOnlyTries;
         prefix = stamp + "_" + std::to_string(number) + "_";
     }
     return tries;
@@ -187,13 +176,12 @@ std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNa
         if (tries == 0) {
             firstStamp = now;
             if (memo)
-                tries = SkipKnownTries(now, fileName, room, *memo, prefix, number);
+                tries = SkipKnownTries(now, fileName, *memo, prefix, number);
         } else if (now != firstStamp) {
             oneStamp = false;
         }
-        const size_t grown = prefix.size() + now.size() + 1;
-        if (number == 0 && (grown <= room / 2 || grown + fileName.size() <= room))
-            prefix = now + "_" + prefix;
+        if (number == 0 && prefix.empty())
+            prefix = now + "_";
         else
             prefix = now + "_" + std::to_string(++number) + "_";
         ++tries;

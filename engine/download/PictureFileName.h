@@ -29,10 +29,10 @@ std::string DecodedUtf8Name(const std::string& name);
 // maxBytes is cut like the rest.
 std::string FitFileName(const std::string& name, size_t maxBytes);
 
-// The first of fileName, stamp + "_" + fileName, stamp + "_" + stamp + "_" + fileName, ...
-// that is not taken, each fitted to maxBytes (taken as at least 64). Once the stamps would
-// crowd out the name, a running number after one stamp keeps every further try distinct,
-// so the search ends even when many tries fall within one second.
+// The first of fileName, stamp + "_" + fileName, stamp + "_1_" + fileName,
+// stamp + "_2_" + fileName, ... that is not taken, each fitted to maxBytes (taken as at
+// least 64): one stamp, never a stack of them, and the running number keeps every further
+// try distinct, so the search ends even when many tries fall within one second.
 // With a memo, a search skips the tries that earlier searches of the same name under the
 // same stamp found taken; the answer is the same as without it as long as the caller holds
 // every returned name taken and the clock does not move within a search. Many pictures of

@@ -166,21 +166,36 @@ void TItemCollector::CollectMainPictures(const std::string& page)
     TPictureList pictures;
     int number = 0;  // every match gets its file number, started or not
     int started = 0;
-    const auto start = [&](const std::string& address) {
+    const auto start = [&](const std::string& address,
+                           std::vector<TFullSizeCandidate> candidates) {
         ++number;
         const std::string fileName = name + "_" + std::to_string(number) + ".jpg";
-        if (host_.StartPicture(address, folder, fileName, pictures) == TPictureStart::Started)
+        if (host_.StartPicture(address, folder, fileName, pictures, {}, std::move(candidates)) ==
+            TPictureStart::Started)
             ++started;
     };
+    const bool fullSize = host_.FullSizeWanted();
     thumbnails.Scan(page, [&](std::string_view match) {
-        const std::string address = MainPictureAddress(std::string(match));
+        const std::string division(match);
+        const std::string address = MainPictureAddress(division);
         // A thumbnail without an address still takes its number, and fails as such.
-        start(IsBlank(address) ? address : ResolveUrl(base_, address));
+        if (IsBlank(address)) {
+            start(address, {});
+            return;
+        }
+        std::vector<TFullSizeCandidate> candidates;
+        if (fullSize)
+            for (TFullSizeCandidate& candidate : MainPictureCandidates(division))
+                if (!IsBlank(candidate.Url)) {
+                    candidate.Url = ResolveUrl(base_, candidate.Url);
+                    candidates.push_back(std::move(candidate));
+                }
+        start(ResolveUrl(base_, address), std::move(candidates));
     });
     // Pages without the old thumbnail strip show their pictures in a thumbnail list.
     if (number == 0)
         for (const std::string& address : ThumbnailListAddresses(page, base_))
-            start(address);
+            start(address, {});
     SaveList(pictures, folder + "mainpiclist.txt");
     host_.Log("共有 " + std::to_string(started) + " 张宝贝主图正在下载中...");
 }

@@ -1,5 +1,6 @@
 #include "engine/item/ItemText.h"
 
+#include "engine/page/FullSizeRules.h"
 #include "engine/page/MarkupScan.h"
 #include "engine/page/PageCharset.h"
 #include "engine/page/ResolveUrl.h"
@@ -227,6 +228,26 @@ std::string MainPictureAddress(const std::string& match)
     if (jpg > 0)
         address.erase(jpg - 1 + 4);
     return ReplaceAll(address, "_40x40", "_310x310");
+}
+
+std::vector<TFullSizeCandidate> MainPictureCandidates(const std::string& match)
+{
+    const std::string thumbnail = ExtractBetween(match, "<img src=\"", "\"");
+    // The picture server's own sizes go, and so does the thumbnail size in the name.
+    const std::string original = ReplaceAll(FullSizeKey(thumbnail), "_40x40", "");
+    std::vector<TFullSizeCandidate> candidates;
+    for (const TFullSizeCandidate& candidate :
+         {TFullSizeCandidate{original, "marketplace"},
+          TFullSizeCandidate{MainPictureAddress(match), "marketplace-310"},
+          TFullSizeCandidate{thumbnail, ""}}) {
+        const bool known = std::any_of(candidates.begin(), candidates.end(),
+                                       [&](const TFullSizeCandidate& c) {
+                                           return c.Url == candidate.Url;
+                                       });
+        if (!known)
+            candidates.push_back(candidate);
+    }
+    return candidates;
 }
 
 std::vector<std::string> ThumbnailListAddresses(const std::string& page,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/page/FullSizeRules.h"
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,9 @@ std::string DescAddressOf(const std::string& page, const std::string& prefix,
 
 // The picture of one thumbnail division, in its larger size.
 std::string MainPictureAddress(const std::string& match);
+// The addresses a main picture's thumbnail division is asked in: the original the
+// full-size rules name, then MainPictureAddress's copy, then the thumbnail itself.
+std::vector<TFullSizeCandidate> MainPictureCandidates(const std::string& match);
 
 // The large pictures of the thumbnail list of later item pages, or of their setup data's
 // auctionImages when the page holds no list, made whole against pageUrl.

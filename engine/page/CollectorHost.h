@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/Settings.h"
+#include "engine/page/FullSizeRules.h"
 
 #include <functional>
+#include <vector>
 #include <string>
 
 class TPictureList;
@@ -28,6 +30,8 @@ public:
     virtual const TSettings& Settings() const = 0;
     // The page's script is to run before its pictures are read.
     virtual bool RenderWanted() const = 0;
+    // Pictures are asked for in the largest version the full-size rules name.
+    virtual bool FullSizeWanted() const { return Settings().FullSize.Enabled; }
     // The folder the run saves into, ending with "/".
     virtual const std::string& SaveDir() const = 0;
     virtual bool Cancelled() const = 0;
@@ -46,10 +50,13 @@ public:
     virtual void ListNotWritten(const std::string& reason) = 0;
     // Starts the download of one picture into folder, logs, counts and lists it; nothing
     // when the run is cancelled, when address is no http or https address (logged once) or,
-    // with no-clobber, when folder + fileName is already there (then logged). chooseName, when given, picks the name it is saved under.
+    // with no-clobber, when folder + fileName is already there (then logged). chooseName,
+    // when given, picks the name it is saved under. candidates, when given, are the
+    // addresses asked in turn, the last of them the page's own.
     virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                        const std::string& fileName, TPictureList& pictures,
-                                       const TNameChooser& chooseName = {}) = 0;
+                                       const TNameChooser& chooseName = {},
+                                       std::vector<TFullSizeCandidate> candidates = {}) = 0;
     // Runs the page at url in the render helper; false with the reason when it gave no
     // whole answer (missing, crashed, over its time, stopped).
     virtual bool RenderPage(const std::string& url, TRenderedPage& page,

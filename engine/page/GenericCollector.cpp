@@ -6,6 +6,7 @@
 #include "engine/page/PagePictures.h"
 #include "engine/page/PageRendering.h"
 #include "engine/page/TextScan.h"
+#include "platform/UrlParts.h"
 #include "platform/FileSystem.h"
 
 #include <string_view>
@@ -54,13 +55,24 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
     const TSettings& settings = host_.Settings();
     const TScanBounds bounds{settings.MaxPageReferences, settings.MaxStyleSheets,
                              settings.LinkedPictures};
+    // Sizes of one picture are one picture, asked for as the largest the rules name.
+    const bool fullSize = host_.FullSizeWanted() && !settings.FullSize.KeepThumbnails;
+    TNameSet pictureKeys;
     const TOnPictureAddress startPicture = [&](const std::string& address) {
         if (host_.Cancelled() || pictures.HasAddress(address))
             return;
+        std::vector<TFullSizeCandidate> candidates;
+        if (fullSize)
+            candidates = FullSizeCandidates(address);
+        const std::string largest = candidates.empty() ? address : candidates.front().Url;
+        const std::string key = NormalizedUrl(largest);
+        if (pictureKeys.Contains(key))
+            return;
+        pictureKeys.Insert(key);
         const std::string naturalName =
-            PictureFileName(address, TimeStamp, settings.ReadableNames);
-        if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName) ==
-            TPictureStart::Started)
+            PictureFileName(largest, TimeStamp, settings.ReadableNames);
+        if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName,
+                               std::move(candidates)) == TPictureStart::Started)
             ++count;
     };
     // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.
@@ -79,6 +91,8 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
     if (skipped.Sheets > 0)
         host_.Log("样式表过多，跳过其余 " + std::to_string(skipped.Sheets) + " 个");
     host_.Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
+    if (settings.ListOnly)
+        return;
     try {
         pictures.SaveList(saveDir + "piclist.txt");
     } catch (const EFileError& error) {

@@ -48,7 +48,9 @@ private:
 }  // namespace
 
 TCollectionRun::TCollectionRun(TEngine& engine, TRunRequest request)
-    : engine_(engine), request_(std::move(request))
+    : engine_(engine),
+      request_(std::move(request)),
+      fullSizeTally_(engine.Settings.FullSize.RuleFailuresToDrop)
 {
 }
 
@@ -114,12 +116,12 @@ void TCollectionRun::ReaderEnded()
 }
 
 void TCollectionRun::PictureSaved(const std::string& address, const std::string& path,
-                                  const TPictureFacts& facts)
+                                  const TPictureFacts& facts, const std::string& savedFrom)
 {
     if (!EndUnderWay(address))
         return;
     ++counters_.PicDone;
-    PictureEnded({address, path, true, {}, false, request_.Url, facts});
+    PictureEnded({address, path, true, {}, false, request_.Url, facts, savedFrom});
 }
 
 void TCollectionRun::PictureFailed(const std::string& address, const std::string& path,
@@ -129,7 +131,7 @@ void TCollectionRun::PictureFailed(const std::string& address, const std::string
         return;
     ++counters_.PicFailed;
     engine_.Window.AddLog(address + " 下载失败：" + reason);
-    PictureEnded({address, path, false, reason, false, request_.Url, {}});
+    PictureEnded({address, path, false, reason, false, request_.Url, {}, {}});
 }
 
 void TCollectionRun::PictureSkipped(const std::string& address, const std::string& path,
@@ -139,7 +141,7 @@ void TCollectionRun::PictureSkipped(const std::string& address, const std::strin
         return;
     ++counters_.PicSkipped;
     engine_.Window.AddLog(address + " 已跳过：" + reason);
-    PictureEnded({address, path, false, reason, true, request_.Url, facts});
+    PictureEnded({address, path, false, reason, true, request_.Url, facts, {}});
 }
 
 void TCollectionRun::PictureEnded(const TPictureReport& report)

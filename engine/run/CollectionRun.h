@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/download/CandidateChain.h"
 #include "engine/run/Engine.h"
 
 #include <atomic>
@@ -19,6 +20,8 @@ struct TRunRequest {
     bool NoClobber = false;
     // The page's script runs in the render helper first (with the settings' helper).
     bool Render = false;
+    // The largest version of each picture the full-size rules name (with the settings').
+    bool FullSize = true;
 };
 
 // Counters of one run, shared by the UI thread and the run's tasks.
@@ -43,6 +46,7 @@ public:
     const TSettings& Settings() const { return engine_.Settings; }
     const TRunRequest& Request() const { return request_; }
     const TRunCounters& Counters() const { return counters_; }
+    TFullSizeTally& FullSizeTally() { return fullSizeTally_; }
 
     // Any thread (the window's stop button, the command line's Ctrl-C): start no further
     // picture, abort the reads and transfers under way and end every waiting picture now,
@@ -68,8 +72,9 @@ public:
     // UI thread. Each picture under way ends once: saved, failed or skipped; a later report
     // of it (one the stop has failed already) changes nothing.
     void ReaderEnded();
+    // savedFrom: the larger version's address the file came from, when not address.
     void PictureSaved(const std::string& address, const std::string& path,
-                      const TPictureFacts& facts = {});
+                      const TPictureFacts& facts = {}, const std::string& savedFrom = {});
     void PictureFailed(const std::string& address, const std::string& path,
                        const std::string& reason);
     // Fetched and turned away: logged with why, counted apart from saved and failed.
@@ -98,6 +103,7 @@ private:
     TEngine& engine_;
     const TRunRequest request_;
     TRunCounters counters_;
+    TFullSizeTally fullSizeTally_;
     std::atomic<bool> cancelled_{false};
     std::atomic<int64_t> bytesWritten_{0};
     std::atomic<bool> writeCapReached_{false};

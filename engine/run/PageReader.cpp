@@ -63,7 +63,8 @@ void TPageReader::SetSaveDir(const std::string& dir)
     if (saveDir_.back() != '/')
         saveDir_ += '/';
     // A folder that cannot be made fails the list file written in it, which says why.
-    MakeFolders(saveDir_);
+    if (!Settings().ListOnly)
+        MakeFolders(saveDir_);
 }
 
 void TPageReader::Execute()
@@ -190,7 +191,8 @@ void TPageReader::ListNotWritten(const std::string& reason)
 
 TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std::string& folder,
                                         const std::string& naturalName, TPictureList& pictures,
-                                        const TNameChooser& chooseName)
+                                        const TNameChooser& chooseName,
+                                        std::vector<TFullSizeCandidate> candidates)
 {
     if (run_->Cancelled())
         return TPictureStart::Cancelled;
@@ -201,6 +203,13 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
         if (notHttp_.insert(address).second)
             Log(Shortened(address) + " 不是 http 或 https 图片地址，跳过");
         return TPictureStart::Skipped;
+    }
+    for (TFullSizeCandidate& candidate : candidates)
+        candidate.Url = CleanedAddress(candidate.Url);
+    if (Settings().ListOnly) {
+        const std::string listed = candidates.empty() ? address : candidates.front().Url;
+        Ui().Post([run = run_, listed] { run->Engine().Window.AddressListed(listed); });
+        return TPictureStart::Kept;
     }
     if (run_->Request().NoClobber && PathExists(folder + naturalName)) {
         Log(address + " --> " + naturalName + " 已存在，跳过");
@@ -213,6 +222,8 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     task->SetSavePath(path);
     task->SetExistingPath(chosen.existingPath);
     task->SetUrl(address);
+    if (candidates.size() > 1)
+        task->SetCandidates(std::move(candidates));
     // Listed before it starts, so that the task can name the file it finally takes.
     task->SetListEntry(pictures.AddPicture(address, path));
     Log(address + " --> " + fileName + " 下载中...");

@@ -44,6 +44,10 @@ private:
     {
         return Settings().Render.Enabled || run_->Request().Render;
     }
+    bool FullSizeWanted() const override
+    {
+        return Settings().FullSize.Enabled && run_->Request().FullSize;
+    }
     bool Cancelled() const override { return run_->Cancelled(); }
     void Log(const std::string& text) override;
     bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body,
@@ -54,7 +58,8 @@ private:
     void ListNotWritten(const std::string& reason) override;
     TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                const std::string& fileName, TPictureList& pictures,
-                               const TNameChooser& chooseName) override;
+                               const TNameChooser& chooseName,
+                               std::vector<TFullSizeCandidate> candidates) override;
     bool RenderPage(const std::string& url, TRenderedPage& page, std::string& reason) override;
 
     const std::shared_ptr<TCollectionRun> run_;

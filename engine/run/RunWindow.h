@@ -33,6 +33,7 @@ struct TPictureReport {
     bool Skipped = false;
     std::string Page;     // the address of the run's page
     TPictureFacts Facts;  // when the run's rules read them
+    std::string SavedFrom;  // the larger version the file came from; empty: Address
 };
 
 // What the engine needs of the front end. Everything runs on the UI thread.
@@ -47,4 +48,6 @@ public:
     virtual void ProgressChanged(const TRunProgress& progress) { (void)progress; }
     // A picture has ended; called before the progress that counts it.
     virtual void PictureEnded(const TPictureReport& report) { (void)report; }
+    // In list mode: an address that would be saved, in its full size.
+    virtual void AddressListed(const std::string& address) { (void)address; }
 };

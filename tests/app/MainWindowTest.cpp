@@ -190,7 +190,8 @@ void KeepScreenshot(QWidget* window, const char* name)
 
 // Every control the user reads or presses, as found by its name.
 const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
-                                 "btnStop", "btnOpenFolder", "chkRenderScript", "btnClose", "mmoLog",
+                                 "btnStop", "btnOpenFolder", "chkRenderScript", "chkFullSize",
+                                 "btnClose", "mmoLog",
                                  "minPictureWidth", "minPictureHeight", "pictureType",
                                  "pictureSearch", "pictureOrder", "copySelected", "keepSelected",
                                  "deleteSelected", "pictureGrid", "lbl3", "lbl4", "statPanel",
@@ -370,7 +371,7 @@ TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
 {
     ASSERT_EQ(QApplication::focusWidget(), Url());
     // Disabled buttons (stop, open folder) are passed over.
-    QStringList expected = {"edtSavePath", "btnDownload", "btnClose", "mmoLog",
+    QStringList expected = {"edtSavePath", "btnDownload", "chkFullSize", "btnClose", "mmoLog",
                             "minPictureWidth", "minPictureHeight", "pictureType",
                             "pictureSearch", "pictureOrder", "pictureGrid", "lbl3", "lbl4"};
     if (kWithBanner)
@@ -972,6 +973,28 @@ TEST_F(MainWindowTest, RunPageScriptBoxIsOnWithTheHelperKeptAndTriedByRuns)
     ExpectRunFinishes();
     EXPECT_FALSE(window_->CurrentRun()->Request().Render);
     EXPECT_FALSE(LogLines().join('\n').contains(QStringLiteral("运行网页脚本")));
+}
+
+TEST_F(MainWindowTest, SaveOriginalsBoxIsOnAndKeptAcrossStarts)
+{
+    auto* box = Find<QCheckBox>("chkFullSize");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("保存原图"));
+    EXPECT_TRUE(box->isChecked());
+    Url()->setText(PageUrl());
+    Folder()->setText(TempPath("out"));
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    EXPECT_TRUE(window_->CurrentRun()->Request().FullSize);
+
+    box->click();
+    OpenWindow();
+    EXPECT_FALSE(Find<QCheckBox>("chkFullSize")->isChecked());
+    Url()->setText(PageUrl());
+    Folder()->setText(TempPath("out"));
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ExpectRunFinishes();
+    EXPECT_FALSE(window_->CurrentRun()->Request().FullSize);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST(CliInterrupt, StopsTheReadAndEndsWithTheSignalsStatus)
             << signal;
         EXPECT_EQ(result.out.find("/d/1.jpg"), std::string::npos) << result.out;
         EXPECT_EQ(site.Server().CountRequests("/d/1.jpg"), 0) << signal;
-        EXPECT_EQ(ReadBytes(mainDir + "7_1.jpg"), Picture("/t/a_310x310.jpg")) << signal;
-        EXPECT_EQ(ReadBytes(mainDir + "7_2.jpg"), Picture("/t/b_310x310.jpg")) << signal;
+        EXPECT_EQ(ReadBytes(mainDir + "7_1.jpg"), Picture("/t/a.jpg")) << signal;
+        EXPECT_EQ(ReadBytes(mainDir + "7_2.jpg"), Picture("/t/b.jpg")) << signal;
         EXPECT_NE(ReadBytes(mainDir + "mainpiclist.txt"), "") << signal;
     }
 }

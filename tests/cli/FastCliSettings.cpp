@@ -9,6 +9,7 @@
 // pictures end quickly. Its render helper is the one built beside the tests, or the one
 // IMGARNER_TEST_RENDER_HELPER names (empty: none), and a rendered page reaches no host but
 // this machine: every other name fails without a look-up, and its requests are refused.
+// IMGARNER_TEST_CONNECT_TO, when set, holds connect entries put before the others.
 TSettings CliSettings()
 {
     TSettings settings = FastTestSettings();
@@ -18,14 +19,16 @@ TSettings CliSettings()
     settings.Render.AllowedHosts = {"127.0.0.1"};
     settings.Render.GraceMs = 5000;
     // "HOST:PORT:127.0.0.1:TO-PORT,...": a test's own servers at outside names, for the
-    // engine's requests and the rendered page's alike.
+    // engine's requests and the rendered page's alike, put before the entries that refuse.
     if (const char* connectTo = std::getenv("IMGARNER_TEST_CONNECT_TO")) {
         std::istringstream entries(connectTo);
+        auto at = settings.ConnectTo.begin();
         for (std::string entry; std::getline(entries, entry, ',');) {
             if (entry.empty())
                 continue;
-            settings.ConnectTo.push_back(entry);
-            settings.Render.AllowedHosts.push_back(entry.substr(0, entry.find(':')));
+            at = settings.ConnectTo.insert(at, entry) + 1;
+            if (const std::string host = entry.substr(0, entry.find(':')); !host.empty())
+                settings.Render.AllowedHosts.push_back(host);
         }
     }
     return settings;

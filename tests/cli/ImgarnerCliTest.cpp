@@ -379,8 +379,8 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
 
     const std::string mainDir = temp / "out/Item_123456_宝贝主图/";
     const std::string descDir = temp / "out/Item_123456_描述图片/";
-    EXPECT_EQ(ReadBytes(mainDir + "123456_1.jpg"), Picture("/t/a_310x310.jpg"));
-    EXPECT_EQ(ReadBytes(mainDir + "123456_2.jpg"), Picture("/t/b_310x310.jpg"));
+    EXPECT_EQ(ReadBytes(mainDir + "123456_1.jpg"), Picture("/t/a.jpg"));
+    EXPECT_EQ(ReadBytes(mainDir + "123456_2.jpg"), Picture("/t/b.jpg"));
     EXPECT_EQ(ReadBytes(descDir + "123456_desc_1.jpg"), Picture("/d/1.jpg"));
     EXPECT_EQ(ReadBytes(descDir + "123456_desc_2.jpg"), Picture("/d/2.gif"));
     EXPECT_EQ(ReadBytes(mainDir + "mainpiclist.txt"),

@@ -76,15 +76,15 @@ TEST(FreeFileNameMemo, SkipsOnlyTriesKnownTakenUnderTheSameStamp)
     const std::string t1 = "20261215000001";
     const std::string s0 = t0 + "_";
     const std::string s1 = t1 + "_";
-    std::set<std::string> taken = {"q.gif", s0 + "q.gif", s0 + s0 + "q.gif",
-                                   s0 + s0 + s0 + "q.gif", s0 + "1_q.gif", s1 + "q.gif",
-                                   s1 + s1 + "q.gif", s1 + s1 + s1 + "q.gif"};
+    std::set<std::string> taken = {"q.gif",        s0 + "q.gif",   s0 + "1_q.gif",
+                                   s0 + "2_q.gif", s0 + "3_q.gif", s1 + "q.gif",
+                                   s1 + "1_q.gif", s1 + "4_q.gif"};
     const TNameTaken isTaken = [&](const std::string& name) { return taken.count(name) > 0; };
     TFreeNameMemo memo;
     int calls = 0;
     const TStampSource stepping = [&] { return ++calls <= 4 ? t0 : t1; };
     const std::string stepped = FreeFileName("q.gif", 64, isTaken, stepping, &memo);
-    EXPECT_EQ(stepped, s1 + "2_q.gif");
+    EXPECT_EQ(stepped, s1 + "5_q.gif");
     taken.insert(stepped);
 
     for (const std::string& now : {t0, t1}) {

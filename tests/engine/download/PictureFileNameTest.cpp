@@ -111,7 +111,8 @@ TEST(PictureFileName, FreeNameGetsStampsInFront)
     } cases[] = {
         {"a.jpg", {}, "a.jpg"},
         {"a.jpg", {"a.jpg"}, s + "a.jpg"},
-        {"a.jpg", {"a.jpg", s + "a.jpg"}, s + s + "a.jpg"},
+        {"a.jpg", {"a.jpg", s + "a.jpg"}, s + "1_a.jpg"},
+        {"a.jpg", {"a.jpg", s + "a.jpg", s + "1_a.jpg"}, s + "2_a.jpg"},
         {"a.jpg", {s + "a.jpg"}, "a.jpg"},
         {longName, {}, fittedLong},
         {longName, {fittedLong}, s + std::string(236, 'n') + ".jpg"},

@@ -1,0 +1,84 @@
+#include "engine/download/CandidateChain.h"
+
+#include "engine/download/DownloadScheduler.h"
+
+bool TFullSizeTally::Dropped(const std::string& server, const std::string& rule) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = failuresInRow_.find({server, rule});
+    return found != failuresInRow_.end() && found->second >= failuresToDrop_;
+}
+
+void TFullSizeTally::Failed(const std::string& server, const std::string& rule)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++failuresInRow_[{server, rule}];
+}
+
+void TFullSizeTally::Succeeded(const std::string& server, const std::string& rule)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Once dropped a rule stays dropped: answers still under way do not bring it back.
+    int& failures = failuresInRow_[{server, rule}];
+    if (failures < failuresToDrop_)
+        failures = 0;
+}
+
+void TCandidateChain::Reset(const std::string& shown)
+{
+    Reset(shown, {{shown, ""}}, nullptr);
+}
+
+void TCandidateChain::Reset(const std::string& shown, std::vector<TFullSizeCandidate> candidates,
+                            TFullSizeTally* tally)
+{
+    shown_ = shown;
+    server_ = ServerKeyOf(shown);
+    candidates_ = std::move(candidates);
+    if (candidates_.empty())
+        candidates_.push_back({shown, ""});
+    at_ = 0;
+    tally_ = tally;
+    shownSize_ = candidates_.size() > 1 ? ShownSizeOf(shown) : TShownSize{};
+}
+
+bool TCandidateChain::SkipDropped()
+{
+    const size_t from = at_;
+    while (!OnLast() && tally_ && !candidates_[at_].Rule.empty() &&
+           tally_->Dropped(server_, candidates_[at_].Rule))
+        ++at_;
+    return at_ != from;
+}
+
+bool TCandidateChain::SkipDroppedOn(const std::string& server)
+{
+    const size_t from = at_;
+    while (!OnLast() && tally_ && !candidates_[at_].Rule.empty() &&
+           tally_->Dropped(server_, candidates_[at_].Rule) &&
+           ServerKeyOf(candidates_[at_ + 1].Url) == server)
+        ++at_;
+    return at_ != from;
+}
+
+bool TCandidateChain::Next()
+{
+    if (OnLast())
+        return false;
+    if (tally_ && !candidates_[at_].Rule.empty())
+        tally_->Failed(server_, candidates_[at_].Rule);
+    ++at_;
+    SkipDropped();
+    return true;
+}
+
+void TCandidateChain::Succeeded()
+{
+    if (tally_ && !candidates_[at_].Rule.empty())
+        tally_->Succeeded(server_, candidates_[at_].Rule);
+}
+
+bool TCandidateChain::Smaller(int width, int height) const
+{
+    return !OnLast() && shownSize_.LargerThan(width, height);
+}
