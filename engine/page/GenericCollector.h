@@ -1,8 +1,12 @@
 #pragma once
 
 #include "engine/page/CollectorHost.h"
+#include "engine/page/PagePictures.h"
 
+#include <set>
 #include <string>
+
+class TThumbnailPages;
 
 // Collects the pictures of an ordinary page into the save folder, with "piclist.txt".
 class TGenericCollector {
@@ -12,5 +16,10 @@ public:
     void Collect(const std::string& url);
 
 private:
+    // Reads the pages behind the held-back thumbnails and starts each page's full-size
+    // picture, or its thumbnails; gives the thumbnails that were replaced.
+    std::set<std::string> StartBehindThumbnails(TThumbnailPages& pages,
+                                                const TOnPictureAddress& startPicture);
+
     ICollectorHost& host_;
 };
