@@ -73,7 +73,8 @@ std::string TextOf(const xmlNode* node)
 
 int64_t Dimension(const std::string& value)
 {
-    if (value.empty() || value.size() > 6 || value.find_first_not_of("0123456789") != std::string::npos)
+    if (value.empty() || value.size() > 6
+        || value.find_first_not_of("0123456789") != std::string::npos)
         return 0;
     return std::stoll(value);
 }
@@ -117,7 +118,8 @@ void Meta(const xmlNode* node, TCandidates& found)
 
 void Image(const xmlNode* node, TCandidates& found)
 {
-    const int64_t area = Dimension(Attribute(node, "width")) * Dimension(Attribute(node, "height"));
+    const int64_t area =
+        Dimension(Attribute(node, "width")) * Dimension(Attribute(node, "height"));
     if (area <= found.largestArea)
         return;
     std::string address = Attribute(node, "src");
