@@ -43,6 +43,8 @@ struct TSettings {
     // What one page may bring: picture addresses and style sheets beyond these are skipped.
     int MaxPageReferences = 100000;
     int MaxStyleSheets = 64;
+    // Pages behind a page's thumbnails read for their full-size pictures (0: none).
+    int MaxThumbnailPages = 50;
     int64_t MaxRunBytes = int64_t(20) << 30;  // a run writes no more; it then ends (0: no cap)
     // Where every HTTP client connects for a name instead of where the name leads
     // (CURLOPT_CONNECT_TO entries); none in the build.

@@ -6,10 +6,36 @@
 #include "engine/page/PagePictures.h"
 #include "engine/page/PageRendering.h"
 #include "engine/page/TextScan.h"
+#include "engine/page/ThumbnailPages.h"
 #include "platform/UrlParts.h"
 #include "platform/FileSystem.h"
 
+#include <set>
 #include <string_view>
+
+std::set<std::string> TGenericCollector::StartBehindThumbnails(
+    TThumbnailPages& pages, const TOnPictureAddress& startPicture)
+{
+    std::set<std::string> replaced;
+    if (pages.Empty())
+        return replaced;
+    host_.Log("正在读取缩略图链接的页面...");
+    const TThumbnailPagesRead read = pages.Read(
+        [this](const std::string& url, std::string& body, std::string& finalUrl) {
+            return host_.FetchQuietly(url, body, finalUrl);
+        },
+        [this] { return host_.Cancelled(); });
+    for (const TThumbnailPicture& picture : read.pictures) {
+        if (!picture.fullSize.empty())
+            replaced.insert(picture.thumbnail);
+        startPicture(picture.fullSize.empty() ? picture.thumbnail : picture.fullSize);
+    }
+    host_.Log("缩略图链接的页面：读取 " + std::to_string(read.pagesRead) + " 个，其中 "
+              + std::to_string(read.replaced) + " 个给出大图");
+    if (read.pagesSkipped > 0)
+        host_.Log("缩略图链接的页面过多，跳过其余 " + std::to_string(read.pagesSkipped) + " 个");
+    return replaced;
+}
 
 void TGenericCollector::Collect(const std::string& url)
 {
@@ -78,12 +104,19 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
     // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.
     if (markup.substr(0, 3) == "\xEF\xBB\xBF")
         markup.remove_prefix(3);
-    TScanSkipped skipped = ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds);
+    TThumbnailPages thumbnailPages(pageUrl, settings.MaxThumbnailPages);
+    const TOnThumbnail holdBack = [&](const std::string& address, const std::string& behind) {
+        return thumbnailPages.HoldBack(address, behind);
+    };
+    TScanSkipped skipped =
+        ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds, holdBack);
+    // A thumbnail its page's full-size picture replaced is not saved beside it.
+    const std::set<std::string> replaced = StartBehindThumbnails(thumbnailPages, startPicture);
     int handed = 0;
     for (const std::string& address : rendered) {
         if (handed++ >= bounds.MaxPictures)
             ++skipped.Pictures;
-        else
+        else if (replaced.count(address) == 0)
             startPicture(address);
     }
     if (skipped.Pictures > 0)

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "engine/page/CollectorHost.h"
+#include "engine/page/PagePictures.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class TThumbnailPages;
 
 // Collects the pictures of an ordinary page into the save folder, with "piclist.txt".
 class TGenericCollector {
@@ -18,5 +22,10 @@ public:
                      const std::vector<std::string>& rendered);
 
 private:
+    // Reads the pages behind the held-back thumbnails and starts each page's full-size
+    // picture, or its thumbnails; gives the thumbnails that were replaced.
+    std::set<std::string> StartBehindThumbnails(TThumbnailPages& pages,
+                                                const TOnPictureAddress& startPicture);
+
     ICollectorHost& host_;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -122,9 +123,44 @@ bool MayNamePicture(std::string_view value)
            || value.find('&') < value.find_first_of("?#");
 }
 
-// Whether the tag at `open` is an <a> with a value that may name a picture, or one whose
-// values cannot be told apart.
-bool IsPictureLink(std::string_view page, size_t open)
+// Where the next "</a", "<img" or "<picture" stands from a position on; the page is walked
+// forwards, so each is searched for once per occurrence, however many links there are.
+class TLinkLookahead {
+public:
+    explicit TLinkLookahead(std::string_view page) : page_(page) {}
+
+    // A picture tag opens after `from` before the link's "</a" (or the page's end).
+    bool WrapsPicture(size_t from)
+    {
+        const size_t close = Next(close_, from, {"</a"});
+        return Next(picture_, from, {"<img", "<picture"}) < close;
+    }
+
+private:
+    struct TFound {
+        size_t from = 0;
+        size_t at = 0;
+        bool known = false;
+    };
+
+    size_t Next(TFound& found, size_t from, std::initializer_list<std::string_view> markers)
+    {
+        if (found.known && from >= found.from && from <= found.at)
+            return found.at;
+        found = {from, std::string_view::npos, true};
+        for (const std::string_view marker : markers)
+            found.at = std::min(found.at, FindIgnoringAsciiCase(page_, marker, from));
+        return found.at;
+    }
+
+    std::string_view page_;
+    TFound close_;
+    TFound picture_;
+};
+
+// Whether the tag at `open` is an <a> with a value that may name a picture, one that wraps a
+// picture (and may lead to the page behind it), or one whose values cannot be told apart.
+bool IsPictureLink(std::string_view page, size_t open, TLinkLookahead& lookahead)
 {
     size_t at = open + 1;
     if (at >= page.size() || LowerAscii(page[at]) != 'a' || at + 1 >= page.size()
@@ -134,8 +170,10 @@ bool IsPictureLink(std::string_view page, size_t open)
     while (at < page.size()) {
         while (at < page.size() && (IsAsciiWhitespace(page[at]) || page[at] == '/'))
             ++at;
-        if (at >= page.size() || page[at] == '>')
+        if (at >= page.size())
             return false;
+        if (page[at] == '>')
+            return lookahead.WrapsPicture(at + 1);
         while (at < page.size() && !IsAsciiWhitespace(page[at])
                && std::string_view("=>/").find(page[at]) == std::string_view::npos)
             ++at;
@@ -177,6 +215,7 @@ std::string WithoutInertMarkup(std::string_view page)
         return keeps;
     }();
     const auto keeps = [](char c) { return kKeeps[static_cast<unsigned char>(c)]; };
+    TLinkLookahead lookahead(page);
     std::string kept;
     kept.reserve(page.size() / 4);
     size_t at = 0;
@@ -196,7 +235,7 @@ std::string WithoutInertMarkup(std::string_view page)
         kept.append(page, at, (plain ? std::max(textStart, at) : open) - at);
         // Where a link to a picture ends, and so which thumbnail it wraps, may depend on any
         // tag around it: such a page is parsed whole.
-        if (IsPictureLink(page, open))
+        if (IsPictureLink(page, open, lookahead))
             return std::string(page);
         const size_t tagEnd = InertTagEnd(page, open);
         if (tagEnd != std::string_view::npos) {

@@ -11,8 +11,9 @@
 // - whole tags of elements such as a, p, div, span, td that carry no background, style or
 //   data- attribute, whose quoted values hold no < or > and with no "--" in them (so no
 //   comment loses its end), and which begin no script, style or other raw text.
-// A page with an <a> that may link to a picture comes back whole: where such a link ends,
-// and so which thumbnail it wraps, may depend on any tag around it.
+// A page with an <a> that may link to a picture, or whose "</a" comes after an <img or
+// <picture (a thumbnail that may lead to the page behind it), comes back whole: where such a
+// link ends, and so which thumbnail it wraps, may depend on any tag around it.
 // Dropping these changes no reference the parser finds; only a quoted value that itself
 // holds such a tag or text between ">" and "<" would lose it.
 std::string WithoutInertMarkup(std::string_view page);

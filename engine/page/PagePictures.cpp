@@ -25,7 +25,7 @@ std::string PageBaseOf(std::string_view page, const std::string& pageUrl)
 
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
-                              const TScanBounds& bounds)
+                              const TScanBounds& bounds, const TOnThumbnail& onThumbnail)
 {
     TScanSkipped skipped;
     int pictures = 0;
@@ -41,11 +41,18 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
     const TUrlResolver resolver(BaseOf(found, pageUrl));
     std::set<std::string> fetchedSheets;
     std::string address;
+    std::string pageBehind;
     for (const TPageReference& reference : found.references) {
         if (reference.kind == TReferenceKind::Linked && !bounds.Linked)
             continue;
         if (!resolver.Resolve(reference.value, address))
             continue;
+        if (onThumbnail && bounds.Linked && !reference.pageBehind.empty()
+            && pictures < bounds.MaxPictures && resolver.Resolve(reference.pageBehind, pageBehind)
+            && onThumbnail(address, pageBehind)) {
+            ++pictures;
+            continue;
+        }
         if (reference.kind != TReferenceKind::Stylesheet) {
             handOn(address);
             continue;

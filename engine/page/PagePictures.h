@@ -12,6 +12,10 @@ using TFetchText =
 
 // One picture's address, in the order the page names it; repeats are the caller's to skip.
 using TOnPictureAddress = std::function<void(const std::string& address)>;
+// A thumbnail whose link leads to pageBehind, an http(s) page: true when the caller takes it
+// (to look for its full-size picture there), false when it goes on to onAddress.
+using TOnThumbnail =
+    std::function<bool(const std::string& address, const std::string& pageBehind)>;
 
 // How much of a page a scan takes, and what it left.
 struct TScanBounds {
@@ -32,10 +36,12 @@ struct TScanSkipped {
 // http and https addresses come out (never data:, javascript:, about: or mailto:), without
 // fragment, with the page's capitals. A sheet that cannot be fetched is skipped without a
 // word. onAddress runs after the page is parsed, outside the parser, and may throw. Beyond
-// bounds, addresses and sheets are skipped and counted.
+// bounds, addresses and sheets are skipped and counted. A thumbnail wrapped in a link to a
+// page goes to onThumbnail first, when given.
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
-                              const TScanBounds& bounds = {});
+                              const TScanBounds& bounds = {},
+                              const TOnThumbnail& onThumbnail = {});
 
 // The address a page's references resolve against, as a browser takes it: the first
 // <base href> resolved against pageUrl where it is an http or https address, else pageUrl.

@@ -1,8 +1,10 @@
 #include "engine/page/PageReferences.h"
 
 #include "engine/page/AttributeAddress.h"
+#include "engine/page/HtmlParserText.h"
 #include "engine/page/InertMarkup.h"
 #include "engine/page/PictureAddressShape.h"
+#include "engine/page/ResolveUrl.h"
 #include "engine/page/SrcsetCandidates.h"
 #include "engine/page/StyleReferences.h"
 #include "platform/AsciiText.h"
@@ -16,38 +18,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
 
 using namespace std::string_view_literals;
-
-// libxml2 hands text over as UTF-8 of the Latin-1 reading: turn it back into the page's
-// bytes. A character reference beyond Latin-1 (&#x4E2D;) stays UTF-8, as a browser sends it.
-std::string PageBytes(const xmlChar* text, size_t length)
-{
-    const auto* chars = reinterpret_cast<const char*>(text);
-    if (std::all_of(chars, chars + length, IsAsciiByte))
-        return std::string(chars, length);
-    std::string bytes;
-    bytes.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = text[i];
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < length && (text[i + 1] & 0xC0) == 0x80) {
-            bytes += static_cast<char>(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
-            ++i;
-        } else {
-            bytes += static_cast<char>(c);
-        }
-    }
-    return bytes;
-}
-
-std::string PageBytes(const xmlChar* text)
-{
-    return text ? PageBytes(text, std::strlen(reinterpret_cast<const char*>(text)))
-                : std::string();
-}
 
 bool HasToken(const std::string& list, const std::string& token)
 {
@@ -131,11 +105,14 @@ private:
     std::string styleText_;
     int pictureDepth_ = 0;
     std::vector<TPictureSource> sources_;
+    size_t pictureAt_ = 0;  // where the open <picture>'s own pictures begin
     bool haveBase_ = false;
     // The pictures of the link open now, and where they stand until its thumbnail comes.
     std::vector<TPageReference> link_;
     size_t linkAt_ = 0;
     bool linkMoved_ = false;  // some link's pictures left their place empty
+    // The page the link open now leads to, until its first thumbnail takes it.
+    std::string linkPage_;
 };
 
 const std::string* ValueOf(const std::vector<TAttribute>& attributes, std::string_view name)
@@ -163,7 +140,7 @@ void TReferenceFinder::Add(const std::string& value, TReferenceKind kind)
 {
     const std::string trimmed = Trimmed(value);
     if (!trimmed.empty())
-        found.references.push_back({trimmed, kind});
+        found.references.push_back({trimmed, kind, std::string()});
 }
 
 void TReferenceFinder::AddStyle(const std::string& css)
@@ -186,10 +163,16 @@ void TReferenceFinder::StartElement(const std::string& name,
                                     const std::vector<TAttribute>& attributes)
 {
     if (name == "img"sv) {
+        const size_t thumbnailAt = pictureDepth_ > 0 ? pictureAt_ : found.references.size();
         if (pictureDepth_ > 0)
             FlushPicture();
         Image(attributes);
         OtherAttributes(name, attributes);
+        if (!linkPage_.empty())
+            for (size_t i = thumbnailAt; i < found.references.size(); ++i)
+                if (found.references[i].kind == TReferenceKind::Picture)
+                    found.references[i].pageBehind = linkPage_;
+        linkPage_.clear();
         LinkAfterThumbnail();
         return;
     } else if (name == "a"sv) {
@@ -200,6 +183,7 @@ void TReferenceFinder::StartElement(const std::string& name,
     } else if (name == "picture"sv) {
         ++pictureDepth_;
         sources_.clear();
+        pictureAt_ = found.references.size();
     } else if (name == "source"sv && pictureDepth_ > 0) {
         Source(attributes);
     } else if (name == "style"sv) {
@@ -242,6 +226,7 @@ void TReferenceFinder::EndElement(const std::string& name)
         --pictureDepth_;
     } else if (name == "a"sv) {
         link_.clear();
+        linkPage_.clear();
     }
 }
 
@@ -346,17 +331,32 @@ bool IsDescriptionPageLink(const std::string& href, const std::string* linkClass
     return HasToken(*linkClass, "image") && name.find(':') != std::string_view::npos;
 }
 
+// A link elsewhere than into the page itself or out of the web (mailto:, javascript:).
+bool MayLeadToPage(const std::string& href)
+{
+    const std::string_view value = TrimmedView(href);
+    if (value.empty() || value.front() == '#')
+        return false;
+    const std::string text(value);
+    return !HasUrlScheme(text) || StartsWithIgnoringAsciiCase(value, "http:")
+           || StartsWithIgnoringAsciiCase(value, "https:");
+}
+
 // A link's own picture and the picture addresses its data- attributes hold wait, in their
 // place, for the thumbnail the link wraps; its other pictures (style, background, srcset
 // lists) are its own and stay.
 void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
 {
     link_.clear();
+    linkPage_.clear();
     const size_t before = found.references.size();
-    if (const std::string* href = ValueOf(attributes, "href"))
-        if (HasPictureExtension(TrimmedView(*href)) && !IsDataAddress(*href)
-            && !IsDescriptionPageLink(*href, ValueOf(attributes, "class")))
-            Add(*href, TReferenceKind::Linked);
+    const std::string* href = ValueOf(attributes, "href");
+    bool toPicture = false;
+    if (href && HasPictureExtension(TrimmedView(*href)) && !IsDataAddress(*href)
+        && !IsDescriptionPageLink(*href, ValueOf(attributes, "class"))) {
+        Add(*href, TReferenceKind::Linked);
+        toPicture = true;
+    }
     std::vector<TAttribute> own;
     for (const TAttribute& attribute : attributes) {
         const std::string_view value = TrimmedView(attribute.value);
@@ -373,6 +373,8 @@ void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
     link_.assign(found.references.begin() + static_cast<std::ptrdiff_t>(before),
                  found.references.end());
     linkAt_ = before;
+    if (href && !toPicture && link_.empty() && MayLeadToPage(*href))
+        linkPage_ = Trimmed(*href);
     OtherAttributes("a", own);
 }
 
@@ -498,8 +500,7 @@ bool MayNamePicture(const xmlChar* name, const xmlChar** attributes)
     }
     if (Is(name, "a"))
         for (const xmlChar** at = attributes; at && at[0]; at += 2)
-            if (Is(at[0], "href") && at[1]
-                && HasPictureExtension(reinterpret_cast<const char*>(at[1])))
+            if (Is(at[0], "href") && at[1])
                 return true;
     return false;
 }
@@ -544,9 +545,7 @@ TPageReferences FindPageReferences(std::string_view page)
 
 TPageReferences FindMarkupReferences(std::string_view page)
 {
-    // libxml2's global set-up is not safe to race; reader tasks may parse at the same time.
-    static std::once_flag initialized;
-    std::call_once(initialized, [] { xmlInitParser(); });
+    InitHtmlParserOnce();
     // libxml2 ends a value at a NUL byte; a browser reads U+FFFD there, so this does too.
     std::string withoutNul;
     if (page.find('\0') != std::string_view::npos) {

@@ -12,10 +12,12 @@ enum class TReferenceKind { Picture, Stylesheet, Linked };
 struct TPageReference {
     std::string value;  // as the page writes it, character references decoded
     TReferenceKind kind = TReferenceKind::Picture;
+    // The page a thumbnail's link leads to, where its full-size picture may be; "" for none.
+    std::string pageBehind;
 
     bool operator==(const TPageReference& other) const
     {
-        return value == other.value && kind == other.kind;
+        return value == other.value && kind == other.kind && pageBehind == other.pageBehind;
     }
 };
 
@@ -37,7 +39,9 @@ struct TPageReferences {
 // "/wiki/File:A.jpg"), and the <meta> og:image,
 // og:image:url, og:image:secure_url, twitter:image and twitter:image:src contents; a link's
 // href and its data- pictures come right after the first <img> the link wraps, else where
-// the link opens.
+// the link opens. A link that holds no picture of its own and leads elsewhere than a
+// fragment (a page, a wiki's file description page) gives the pictures of the first <img> it
+// wraps (its <picture>'s sources too) its href as their pageBehind.
 // Values keep the page's bytes; nothing is resolved, filtered by scheme or fetched.
 // Reads WithoutInertMarkup(page), which gives the same references as the page itself.
 TPageReferences FindPageReferences(std::string_view page);

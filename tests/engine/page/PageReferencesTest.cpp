@@ -248,6 +248,57 @@ TEST(PageReferences, FileDescriptionPagesAreNoPictures)
     }
 }
 
+// A thumbnail wrapped in a link to a page carries that page, where its full-size picture may
+// be; a link that holds its own picture, or leads nowhere else, gives none.
+TEST(PageReferences, ThumbnailsCarryThePageBehindThem)
+{
+    const auto behind = [](const std::string& page) {
+        std::vector<std::string> values;
+        for (const TPageReference& reference : FindPageReferences(page).references)
+            values.push_back(reference.pageBehind.empty()
+                                 ? reference.value
+                                 : reference.value + " <- " + reference.pageBehind);
+        return values;
+    };
+    const struct {
+        const char* what;
+        std::string page;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"a wiki's thumbnail, its srcset sizes too",
+         "<figure typeof=\"mw:File/Thumb\"><a href=\"/wiki/File:Tower.jpg\" "
+         "class=\"mw-file-description\"><img src=\"//up.example/thumb/a/ab/Tower.jpg/"
+         "220px-Tower.jpg\" srcset=\"//up.example/thumb/a/ab/Tower.jpg/440px-Tower.jpg 2x\" "
+         "width=220 height=165></a><figcaption>The tower</figcaption></figure>",
+         {"//up.example/thumb/a/ab/Tower.jpg/220px-Tower.jpg <- /wiki/File:Tower.jpg",
+          "//up.example/thumb/a/ab/Tower.jpg/440px-Tower.jpg <- /wiki/File:Tower.jpg"}},
+        {"a gallery's photo page, through other markup, and only the first thumbnail",
+         "<a href=\"/photos/7\"><div class=frame><img src=/t/7.jpg></div><img src=/t/7b.jpg>"
+         "</a><img src=/after.jpg>",
+         {"/t/7.jpg <- /photos/7", "/t/7b.jpg", "/after.jpg"}},
+        {"a picture element's sources",
+         "<a href=p/3><picture><source srcset=\"/s/3.webp 600w\"><img src=/t/3.jpg></picture></a>",
+         {"/s/3.webp <- p/3", "/t/3.jpg <- p/3"}},
+        {"no page: a fragment, a script, mail, a picture link, a link with its own picture",
+         "<a href=\"#top\"><img src=/a.jpg></a><a href=\"javascript:open()\"><img src=/b.jpg></a>"
+         "<a href=\"mailto:x@h\"><img src=/c.jpg></a><a href=\"/big/d.jpg\"><img src=/d.jpg></a>"
+         "<a href=\"/photo/e\" data-full=\"/full/e.jpg\"><img src=/e.jpg></a>",
+         {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg", "linked:/big/d.jpg", "/e.jpg", "/full/e.jpg"}},
+        {"a link that wraps no picture gives none to the next",
+         "<a href=/photos/8>eight</a><img src=/t/8.jpg>", {"/t/8.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> shown = behind(c.page);
+        const std::vector<TPageReference> found = FindPageReferences(c.page).references;
+        for (size_t i = 0; i < found.size(); ++i)
+            if (found[i].kind == TReferenceKind::Linked)
+                shown[i] = "linked:" + shown[i];
+        EXPECT_EQ(shown, c.references);
+        EXPECT_EQ(found, FindMarkupReferences(c.page).references);
+    }
+}
+
 // Dropping inert text and tags before the parse changes nothing the parser finds.
 TEST(PageReferences, InertMarkupHoldsNoReference)
 {
@@ -272,6 +323,9 @@ TEST(PageReferences, InertMarkupHoldsNoReference)
         "<table><td><a data-full=f.jpg href=/p>x</td><td><img src=t.jpg></table>",
         "<table><td><a href='x.jp&#103;'>x</td><td><img src=t.jpg></table>",
         "<table><td><a href=x.jpg?a=1&amp;b=2 data-bg=\"url(b.png)\">x</td><img src=t.jpg>",
+        "<table><td><a href=/p>x</td><td><img src=t.jpg></table><a href=/q>y</a><img src=u.jpg>",
+        "<a href=/p data-x=1><span>x</span></a><p><img src=t.jpg><a href=/q><b><img src=u.jpg>",
+        "<A HREF=/p><P><IMG SRC=t.jpg></A><a href=/r><!-- </a> --><img src=v.jpg></a>",
     };
     for (const std::string& page : tricky)
         EXPECT_EQ(FindPageReferences(page).references, FindMarkupReferences(page).references)

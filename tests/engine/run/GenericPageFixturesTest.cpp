@@ -3,6 +3,8 @@
 #include "TempFolder.h"
 #include "TestHttpServer.h"
 #include "TestRun.h"
+#include "engine/page/PageReferences.h"
+#include "engine/page/ResolveUrl.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 
@@ -186,6 +188,14 @@ TEST(GenericPageFixtures, RealPagesGiveTheirPictures)
         std::set<std::string> named = {c.page};
         for (const auto& [address, path] : listed)
             named.insert(PathOf(address));
+        // The pages a thumbnail links to are read for its full-size picture.
+        const std::string pageFile = c.page == std::string("/") ? "/index.html" : c.page;
+        std::string behind;
+        for (const TPageReference& reference :
+             FindPageReferences(KeptInside(ReadBytes(folder + pageFile), origin)).references)
+            if (!reference.pageBehind.empty()
+                && ResolveHttpUrl(server.Url(c.page), reference.pageBehind, behind))
+                named.insert(PathOf(behind));
         for (const std::string& sheet : c.sheets)
             named.insert(PathOf(Here(sheet, origin)));
         std::set<std::string> neverAnswered;

@@ -1,0 +1,68 @@
+#include "engine/page/ThumbnailPages.h"
+
+#include "engine/page/PageBehindThumbnail.h"
+#include "platform/UrlParts.h"
+
+#include <set>
+
+namespace {
+
+std::string HostOf(const std::string& url)
+{
+    TUrlParts parts;
+    return ReadUrlParts(url, parts) ? parts.host : std::string();
+}
+
+}  // namespace
+
+TThumbnailPages::TThumbnailPages(const std::string& pageUrl, int maxPages)
+    : host_(HostOf(pageUrl)), pageUrl_(NormalizedUrl(pageUrl)), maxPages_(maxPages)
+{
+}
+
+bool TThumbnailPages::HoldBack(const std::string& thumbnail, const std::string& pageBehind)
+{
+    if (maxPages_ <= 0 || host_.empty() || HostOf(pageBehind) != host_
+        || NormalizedUrl(pageBehind) == pageUrl_)
+        return false;
+    held_.push_back({thumbnail, pageBehind, std::string()});
+    return true;
+}
+
+TThumbnailPagesRead TThumbnailPages::Read(const TFetchText& fetch,
+                                          const std::function<bool()>& cancelled)
+{
+    TThumbnailPagesRead read;
+    // Each page's picture ("" for none), and the pages that gave each picture.
+    std::map<std::string, std::string> pictureOfPage;
+    std::map<std::string, std::set<std::string>> pagesOfPicture;
+    for (const TThumbnailPicture& held : held_) {
+        const std::string page = NormalizedUrl(held.pageBehind);
+        if (pictureOfPage.count(page) != 0)
+            continue;
+        if (read.pagesRead >= maxPages_ || cancelled()) {
+            pictureOfPage[page];
+            ++read.pagesSkipped;
+            continue;
+        }
+        ++read.pagesRead;
+        std::string body;
+        std::string finalUrl;
+        std::string picture;
+        if (fetch(held.pageBehind, body, finalUrl))
+            picture = FullSizePictureOfPage(body, finalUrl.empty() ? held.pageBehind : finalUrl);
+        pictureOfPage[page] = picture;
+        if (!picture.empty())
+            pagesOfPicture[NormalizedUrl(picture)].insert(page);
+    }
+    for (auto& [page, picture] : pictureOfPage) {
+        if (!picture.empty() && pagesOfPicture[NormalizedUrl(picture)].size() > 1)
+            picture.clear();
+        else if (!picture.empty())
+            ++read.replaced;
+    }
+    read.pictures = held_;
+    for (TThumbnailPicture& picture : read.pictures)
+        picture.fullSize = pictureOfPage[NormalizedUrl(picture.pageBehind)];
+    return read;
+}
