@@ -42,7 +42,8 @@ TPictureLargeView::TPictureLargeView(QWidget* parent)
     area_->setFocusPolicy(Qt::NoFocus);
     facts_->setObjectName(QStringLiteral("largePictureFacts"));
     facts_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    facts_->setWordWrap(true);
+    // Long addresses are cut at the pane's edge rather than widening it; the tip has them.
+    facts_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     auto* back = Button("largeBack", QStringLiteral("返回"), QStringLiteral("返回图片网格"));
     auto* previous = Button("largePrevious", QStringLiteral("上一张"), QStringLiteral("上一张"));
@@ -193,6 +194,7 @@ void TPictureLargeView::Load()
                          at.data(TPictureModel::FactsRole).toString());
     }
     facts_->setText(facts);
+    facts_->setToolTip(facts);
     Draw();
 }
 

@@ -184,6 +184,8 @@ TEST_F(MainWindowTest, CreationFillsCaptionBoxesStatusLinksAndIntroduction)
 void KeepScreenshot(QWidget* window, const char* name)
 {
     const QString folder = qEnvironmentVariable("IMGARNER_SCREENSHOTS");
+    // Layouts asked for by the last change are done first.
+    QCoreApplication::sendPostedEvents();
     if (!folder.isEmpty())
         window->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
 }
@@ -866,8 +868,17 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     FocusOn(view->Grid());
     QTest::keyClick(view->Grid(), Qt::Key_Return);
     EXPECT_TRUE(view->ShowsLarge());
+    KeepScreenshot(window_.get(), "large.png");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(view->ShowsLarge());
+    if (!qEnvironmentVariableIsEmpty("IMGARNER_SCREENSHOTS")) {
+        for (int row : {1, 3, 4})
+            view->Grid()->selectionModel()->select(view->Shown()->index(row, 0),
+                                                   QItemSelectionModel::Select);
+        view->Grid()->scrollToTop();
+        KeepScreenshot(window_.get(), "chosen.png");
+        view->Grid()->clearSelection();
+    }
     const QPoint onHeld = view->Grid()->visualRect(heldShown).center();
     EXPECT_TRUE(ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
                                       TPictureView::OpenPictureText()).chosen);
