@@ -18,13 +18,14 @@ TSettings CliSettings()
     settings.Render.AllowedHosts = {"127.0.0.1"};
     settings.Render.GraceMs = 5000;
     // "HOST:PORT:127.0.0.1:TO-PORT,...": a test's own servers at outside names, for the
-    // engine's requests and the rendered page's alike.
+    // engine's requests and the rendered page's alike, ahead of the catch-all entries.
     if (const char* connectTo = std::getenv("IMGARNER_TEST_CONNECT_TO")) {
         std::istringstream entries(connectTo);
+        auto at = settings.ConnectTo.begin();
         for (std::string entry; std::getline(entries, entry, ',');) {
             if (entry.empty())
                 continue;
-            settings.ConnectTo.push_back(entry);
+            at = settings.ConnectTo.insert(at, entry) + 1;
             settings.Render.AllowedHosts.push_back(entry.substr(0, entry.find(':')));
         }
     }
