@@ -4,6 +4,7 @@
 #include "tests/cli/CliProcess.h"
 #include "HttpTestEnvironment.h"
 #include "TempFolder.h"
+#include "TestHttpServer.h"
 #include "TestFixtures.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kModel = std::string(IMGARNER_TEST_FIXTURES) + "/item-today";
-const std::string kServer = std::string(IMGARNER_TEST_FIXTURES) + "/../render/item_today_server.py";
+const std::string kServer =
+    std::string(IMGARNER_TEST_FIXTURES) + "/../render/item_today_server.py";
 const std::string kId = "756390128844";
 const std::string kItemUrl = "https://item.taobao.com/item.htm?id=" + kId;
 const std::string kTitle = "云南普洱茶熟茶饼357g七子饼勐海古树茶叶礼盒装";
@@ -96,6 +99,15 @@ public:
     }
     const std::string& CaFile() const { return caFile_; }
 
+    // The requests answered so far (each reported within a tenth of a second).
+    std::vector<TModelRequest> Requests()
+    {
+        usleep(200000);
+        for (std::string line = ReadAvailableLine(); !line.empty(); line = ReadAvailableLine())
+            requests_.push_back(Parsed(line));
+        return requests_;
+    }
+
     // Stops the server and gives every request it answered.
     std::vector<TModelRequest> Stop()
     {
@@ -124,6 +136,12 @@ private:
     static TModelRequest Parsed(const std::string& line)
     {
         return {Field(line, "host"), Field(line, "target"), Field(line, "cookies")};
+    }
+    // A whole line when one is waiting, else nothing: the server's lines come whole.
+    std::string ReadAvailableLine()
+    {
+        pollfd ready{output_, POLLIN, 0};
+        return poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0 ? ReadLine() : "";
     }
     std::string ReadLine()
     {
@@ -183,11 +201,12 @@ bool Has(const std::vector<std::string>& lines, const std::string& line)
 
 class ImgarnerCliItemToday : public testing::Test {
 protected:
-    TCliResult Collect(std::vector<std::string> options, const std::string& url)
+    TCliResult Collect(std::vector<std::string> options, const std::string& url,
+                       const std::string& moreRoutes = "")
     {
         const TScopedEnv trust("SSL_CERT_FILE", server.CaFile());
-        const TScopedEnv routes("IMGARNER_TEST_CONNECT_TO", server.ConnectTo());
-        options.insert(options.end(), {"--render", "--report", "report.jsonl", url, "out"});
+        const TScopedEnv routes("IMGARNER_TEST_CONNECT_TO", moreRoutes + server.ConnectTo());
+        options.insert(options.end(), {"--report", "report.jsonl", url, "out"});
         return RunCli(options, temp.Path());
     }
     void ExpectNoSecretShown(const TCliResult& result)
@@ -208,7 +227,8 @@ protected:
 // original in its folder; the login's cookies go to the marketplace's hosts alone.
 TEST_F(ImgarnerCliItemToday, LoggedInSavesEveryPictureAsItsOriginal)
 {
-    const TCliResult result = Collect({"--load-cookies", kModel + "/cookies.txt"}, kItemUrl);
+    const TCliResult result =
+        Collect({"--render", "--load-cookies", kModel + "/cookies.txt"}, kItemUrl);
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     const std::vector<std::string> log = LogTexts(result.out);
@@ -267,7 +287,7 @@ TEST_F(ImgarnerCliItemToday, LoggedInSavesEveryPictureAsItsOriginal)
 // nothing of that page is saved as the item's.
 TEST_F(ImgarnerCliItemToday, NotLoggedInSaysSoAndSavesNothing)
 {
-    const TCliResult result = Collect({}, kItemUrl);
+    const TCliResult result = Collect({"--render"}, kItemUrl);
 
     EXPECT_EQ(result.status, 3) << result.out << result.err;
     EXPECT_TRUE(Has(LogTexts(result.out), "需要登录淘宝后才能读取此宝贝页面")) << result.out;
@@ -278,6 +298,39 @@ TEST_F(ImgarnerCliItemToday, NotLoggedInSaysSoAndSavesNothing)
         EXPECT_NE(entry.path().filename().string().rfind("Item_", 0), 0u) << entry.path();
     for (const TModelRequest& request : server.Stop())
         EXPECT_NE(request.host, "\"img.alicdn.com\"") << request.target;
+}
+
+// Share texts, mobile item pages and short links as pasted: the item page of the same number
+// is what is read (here without the login: the marketplace's answer says whose page it was).
+TEST_F(ImgarnerCliItemToday, SharedTextsAndMobileAddressesReadThePcItemPage)
+{
+    TTestHttpServer shortLinks({
+        {"/h.AbCd?tk=Xy12", TScriptedResponse::Ok(
+                                "<script>var url = 'https://h5.m.taobao.com/awp/core/detail.htm"
+                                "?ut_sk=1.x&amp;id=" + kId + "&amp;sourceType=item';</script>")},
+        {"/h.Moved", TScriptedResponse::Redirect(kItemUrl)},
+    });
+    const std::string shortRoute = "m.tb.cn:80:127.0.0.1:" + std::to_string(shortLinks.Port()) +
+                                   ",";
+    const char* const texts[] = {
+        "【淘宝】http://m.tb.cn/h.AbCd?tk=Xy12 CZ0001 「云南普洱茶熟茶饼357g」点击链接直接打开",
+        "http://m.tb.cn/h.Moved",
+        "看看 https://h5.m.taobao.com/awp/core/detail.htm?id=756390128844&spm=x 「x」",
+        "https://h5.m.taobao.com/awp/core/detail.htm?id=756390128844",
+        "https://item.taobao.com/item.htm?id=756390128844 「云南普洱茶」",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const size_t before = server.Requests().size();
+        const TCliResult result = Collect({}, text, shortRoute);
+
+        EXPECT_EQ(result.status, 3) << result.out << result.err;
+        EXPECT_TRUE(Has(LogTexts(result.out), "需要登录淘宝后才能读取此宝贝页面")) << result.out;
+        const std::vector<TModelRequest> requests = server.Requests();
+        ASSERT_GT(requests.size(), before);
+        EXPECT_EQ(requests[before].host, "\"item.taobao.com\"");
+        EXPECT_EQ(requests[before].target, "\"/item.htm?id=" + kId + "\"");
+    }
 }
 
 }  // namespace
