@@ -356,9 +356,13 @@ bool LooksLikeAddress(const std::string& text)
 {
     const std::string trimmed = Trimmed(text);
     const size_t mark = trimmed.find("://");
-    return mark != std::string::npos && mark > 0 &&
-           std::all_of(trimmed.begin(), trimmed.begin() + mark,
-                       [](char c) { return IsAsciiAlpha(c); });
+    // A share text holds its address after words of its own.
+    const std::string lower = LowerAscii(trimmed);
+    return (mark != std::string::npos && mark > 0 &&
+            std::all_of(trimmed.begin(), trimmed.begin() + mark,
+                        [](char c) { return IsAsciiAlpha(c); })) ||
+           lower.find("http://") != std::string::npos ||
+           lower.find("https://") != std::string::npos;
 }
 
 std::vector<std::string> AddressesOfList(const std::string& text)

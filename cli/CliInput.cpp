@@ -1,9 +1,11 @@
 #include "cli/CliInput.h"
 
+#include "engine/item/SharedAddress.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -30,11 +32,20 @@ TCheckedUrl CheckUrl(const std::string& text)
         checked.Error = "no address";
         return checked;
     }
+    const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x80;
+    });
     for (const std::string scheme : kSchemes) {
-        if (StartsWithIgnoringCase(url, scheme) && url.size() > scheme.size()) {
-            checked.Url = scheme + url.substr(scheme.size());
+        if (plain && StartsWithIgnoringCase(url, scheme) && url.size() > scheme.size()) {
+            checked.Url = PcItemAddress(scheme + url.substr(scheme.size()));
             return checked;
         }
+    }
+    // A share text as pasted from the marketplace's app: the address inside it.
+    const std::string shared = FirstWebAddress(url);
+    if (!shared.empty()) {
+        checked.Url = PcItemAddress(shared);
+        return checked;
     }
     checked.Error = "only http:// and https:// addresses";
     return checked;

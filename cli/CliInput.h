@@ -2,8 +2,9 @@
 
 #include <string>
 
-// The page address as given, trimmed, with its scheme in small letters; Error says what is
-// wrong when it cannot be collected.
+// The page address as given, trimmed, with its scheme in small letters (the first address of
+// a share text, a mobile item page as its PC page); Error says what is wrong when it cannot
+// be collected.
 struct TCheckedUrl {
     std::string Url;
     std::string Error;

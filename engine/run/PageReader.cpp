@@ -4,6 +4,8 @@
 #include "engine/download/PictureDownload.h"
 #include "engine/download/PictureList.h"
 #include "engine/item/ItemCollector.h"
+#include "engine/item/SharedAddress.h"
+#include "engine/item/ShortLink.h"
 #include "engine/page/GenericCollector.h"
 #include "engine/page/RenderedPage.h"
 #include "engine/page/ResolveUrl.h"
@@ -98,10 +100,14 @@ void TPageReader::Escaped(const std::string& reason)
 
 void TPageReader::Collect()
 {
-    if (IsItemPageAddress(url_, Settings()))
-        TItemCollector(*this).Collect(url_);
+    // A pasted share text means its address; a mobile item page, the PC page of its number.
+    std::string url = SharedAddress(url_);
+    if (IsShortItemLink(url) && !FollowShortLink(*this, url, url))
+        return;
+    if (IsItemPageAddress(url, Settings()))
+        TItemCollector(*this).Collect(url);
     else
-        TGenericCollector(*this).Collect(url_);
+        TGenericCollector(*this).Collect(url);
 }
 
 void TPageReader::Log(const std::string& text)

@@ -210,7 +210,12 @@ TEST(CliInput, AcceptsHttpAndHttpsInAnyCase)
         {"http://", "", "only http:// and https:// addresses"},
         {"a/p.html", "", "only http:// and https:// addresses"},
         {"ftp://a/p.html", "", "only http:// and https:// addresses"},
-        {"see http://a/p.html", "", "only http:// and https:// addresses"},
+        {"see http://a/p.html", "http://a/p.html", ""},
+        {"【淘宝】https://m.tb.cn/h.AbCd?tk=x1 CZ0001 「普洱茶」", "https://m.tb.cn/h.AbCd?tk=x1",
+         ""},
+        {"https://detail.m.tmall.com/item.htm?id=42&spm=a 看看",
+         "https://detail.tmall.com/item.htm?id=42", ""},
+        {"words only 「x」", "", "only http:// and https:// addresses"},
         {"http:/a/p.html", "", "only http:// and https:// addresses"},
     };
     for (const TCase& c : cases) {

@@ -80,7 +80,7 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         {"empty url", {"", "{temp}/out"}, kNoAddress},
         {"no scheme", {"127.0.0.1/page.html", "{temp}/out"}, kBadScheme},
         {"other scheme", {"ftp://127.0.0.1/page.html", "{temp}/out"}, kBadScheme},
-        {"scheme after other text", {"see {origin}/page.html", "{temp}/out"}, kBadScheme},
+        {"text without an address", {"see 127.0.0.1/page.html", "{temp}/out"}, kBadScheme},
         {"folder under a file", {"{origin}/page.html", "{temp}/file.txt/out"},
          kFolderFailed + "{temp}/file.txt/out: Not a directory\n"},
         {"folder is a file", {"{origin}/page.html", "file.txt"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST(RenderedPage, ReadsAWholeAnswerWithItsMarkupMarkedUtf8)
@@ -52,6 +54,28 @@ TEST(RenderedPage, ArgumentsCarryTheLimitsAgentAndNameRules)
                   "--host-rules=MAP shop.test:80 127.0.0.1:8080, MAP img.test:81 127.0.0.1, "
                   "MAP * ~NOTFOUND",
                   "--allow-host=127.0.0.1", "--", "http://shop.test/-page"}));
+}
+
+// The login the engine's requests carry, and the window's login profile, reach the page.
+TEST(RenderedPage, ArgumentsCarryTheCookiesAndTheProfile)
+{
+    TSettings settings;
+    settings.Render.Helper = "imgarner-render";
+    settings.Requests.CookieFile = "/home/u/cookies.txt";
+    settings.Render.Profile = "/home/u/.local/share/Imgarner/login";
+
+    const std::vector<std::string> args = RenderArguments(settings, "https://shop.test/");
+    const std::vector<std::string> expected = {"--cookies=/home/u/cookies.txt",
+                                               "--profile=/home/u/.local/share/Imgarner/login"};
+    EXPECT_TRUE(std::search(args.begin(), args.end(), expected.begin(), expected.end()) !=
+                args.end());
+    EXPECT_EQ(args.back(), "https://shop.test/");
+    settings.Requests.CookieFile.clear();
+    settings.Render.Profile.clear();
+    for (const std::string& arg : RenderArguments(settings, "https://shop.test/")) {
+        EXPECT_NE(arg.rfind("--cookies", 0), 0u) << arg;
+        EXPECT_NE(arg.rfind("--profile", 0), 0u) << arg;
+    }
 }
 
 }  // namespace

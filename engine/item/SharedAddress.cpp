@@ -1,0 +1,191 @@
+#include "engine/item/SharedAddress.h"
+
+#include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char* const kShortLinkHosts[] = {"m.tb.cn"};
+// Longer than any item address a short link's page names.
+constexpr size_t kMostAddressBytes = 4096;
+
+// Mobile item pages and the PC page of the same number.
+const struct {
+    const char* host;
+    const char* path;
+    const char* pcPage;
+} kMobilePages[] = {
+    {"h5.m.taobao.com", "/awp/core/detail.htm", "https://item.taobao.com/item.htm?id="},
+    {"detail.m.tmall.com", "/item.htm", "https://detail.tmall.com/item.htm?id="},
+};
+
+const struct {
+    const char* host;
+    const char* path;
+} kPcPages[] = {
+    {"item.taobao.com", "/item.htm"},
+    {"detail.tmall.com", "/item.htm"},
+};
+
+bool EndsAddress(unsigned char c)
+{
+    return c <= 0x20 || c >= 0x7F || std::strchr("\"'<>`{}|\\^", c) != nullptr;
+}
+
+std::string HostOf(const std::string& url)
+{
+    TUrlParts parts;
+    return ReadUrlParts(url, parts) ? parts.host : std::string();
+}
+
+// The path as written: from the first "/" after "scheme://host" up to "?" or "#".
+std::string PathOf(const std::string& url)
+{
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return {};
+    const size_t start = url.find_first_of("/?#", scheme + 3);
+    if (start == std::string::npos || url[start] != '/')
+        return "/";
+    return url.substr(start, url.find_first_of("?#", start) - start);
+}
+
+std::string NumberOf(const std::string& url)
+{
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts))
+        return {};
+    const std::string query = "&" + parts.query;
+    const size_t at = query.find("&id=");
+    if (at == std::string::npos)
+        return {};
+    const std::string value = query.substr(at + 4, query.find('&', at + 4) - at - 4);
+    const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit);
+    return digits ? value : std::string();
+}
+
+int HexValue(char c)
+{
+    if (IsAsciiDigit(c))
+        return c - '0';
+    const char lower = LowerAscii(c);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+std::string PercentDecoded(const std::string& text)
+{
+    std::string decoded;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int high = i + 2 < text.size() && text[i] == '%' ? HexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            decoded += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+}  // namespace
+
+std::string FirstWebAddress(const std::string& text)
+{
+    const std::string lower = LowerAscii(text);
+    size_t start = std::string::npos;
+    for (const char* scheme : {"http://", "https://"}) {
+        const size_t at = lower.find(scheme);
+        if (at != std::string::npos && lower.size() > at + std::strlen(scheme))
+            start = std::min(start, at);
+    }
+    if (start == std::string::npos)
+        return {};
+    size_t end = start;
+    while (end < text.size() && !EndsAddress(static_cast<unsigned char>(text[end])))
+        ++end;
+    std::string address = text.substr(start, end - start);
+    // A sentence's closing mark is no part of the address before it.
+    while (!address.empty() && std::strchr(".,;:!?)", address.back()) != nullptr &&
+           !(address.back() == ')' && Contains(address, "(")))
+        address.pop_back();
+    const std::string scheme = LowerAscii(address.substr(0, address.find("://") + 3));
+    return address.size() > scheme.size() ? scheme + address.substr(scheme.size())
+                                          : std::string();
+}
+
+std::string PcItemAddress(const std::string& url)
+{
+    const std::string host = HostOf(url);
+    const std::string path = PathOf(url);
+    for (const auto& page : kMobilePages) {
+        if (host != page.host || path != page.path)
+            continue;
+        const std::string number = NumberOf(url);
+        return number.empty() ? url : page.pcPage + number;
+    }
+    return url;
+}
+
+std::string SharedAddress(const std::string& text)
+{
+    const std::string address = FirstWebAddress(text);
+    return address.empty() ? text : PcItemAddress(address);
+}
+
+bool IsShortItemLink(const std::string& url)
+{
+    const std::string host = HostOf(url);
+    return std::any_of(std::begin(kShortLinkHosts), std::end(kShortLinkHosts),
+                       [&](const char* shortHost) { return host == shortHost; });
+}
+
+bool IsKnownItemAddress(const std::string& url)
+{
+    const std::string host = HostOf(url);
+    const std::string path = PathOf(url);
+    const auto same = [&](const char* pageHost, const char* pagePath) {
+        return host == pageHost && path == pagePath;
+    };
+    return std::any_of(std::begin(kPcPages), std::end(kPcPages),
+                       [&](const auto& page) { return same(page.host, page.path); }) ||
+           std::any_of(std::begin(kMobilePages), std::end(kMobilePages),
+                       [&](const auto& page) { return same(page.host, page.path); });
+}
+
+std::string ItemAddressInShortLinkPage(const std::string& page)
+{
+    const std::string text = ReplaceAll(ReplaceAll(page, "&amp;", "&"), "\\/", "/");
+    for (const char* quote : {"'", "\""}) {
+        const std::string sent =
+            Trimmed(ExtractBetween(text, std::string("var url = ") + quote, quote));
+        if (IsKnownItemAddress(sent))
+            return PcItemAddress(sent);
+    }
+    const std::string lower = LowerAscii(text);
+    for (size_t at = lower.find("http"); at != std::string::npos;
+         at = lower.find("http", at + 4)) {
+        const std::string address = FirstWebAddress(text.substr(at, kMostAddressBytes));
+        if (IsKnownItemAddress(address))
+            return PcItemAddress(address);
+    }
+    return {};
+}
+
+std::string ItemAfterLogin(const std::string& loginUrl)
+{
+    TUrlParts parts;
+    if (!ReadUrlParts(loginUrl, parts))
+        return {};
+    const std::string query = "&" + parts.query;
+    const size_t at = query.find("&redirectURL=");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + 13;
+    const std::string back = PercentDecoded(query.substr(start, query.find('&', start) - start));
+    return IsKnownItemAddress(back) ? PcItemAddress(back) : std::string();
+}
