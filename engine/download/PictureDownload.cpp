@@ -198,7 +198,8 @@ void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
 {
     task->running_.emplace();
     const std::shared_ptr<TCollectionRun> run = task->run_;
-    const std::string url = task->Url;
+    // Under the page's own address, the one every report of it carries.
+    const std::string url = task->chain_.Shown();
     const std::string path = task->SavePath;
     // Known to the run before any report of it can come, so that its end counts once.
     run->PictureStarted(url, path);

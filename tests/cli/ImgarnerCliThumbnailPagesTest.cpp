@@ -85,10 +85,12 @@ TEST(ImgarnerCliThumbnailPages, ThumbnailsOfAWikiAreSavedAsTheirOriginals)
     EXPECT_EQ(result.err, "已保存 4 张图片，失败 0 张\n");
     EXPECT_EQ(ReadBytes(temp / "out/Eiffel_Tower_at_dusk.jpg"), tower);
     EXPECT_EQ(ReadBytes(temp / "out/Wappen_Beispielstadt.png"), bridge);
-    EXPECT_EQ(ReadBytes(temp / "out/220px-Gone.jpg"), gone);  // its page is missing
+    // Its page is missing and the wiki's original address of it too: the thumbnail stays,
+    // under the original's name.
+    EXPECT_EQ(ReadBytes(temp / "out/Gone.jpg"), gone);
     EXPECT_EQ(ReadBytes(temp / "out/logo.png"), logo);
     EXPECT_EQ(temp.Tree(), (std::vector<std::string>{
-                               "out", "out/220px-Gone.jpg", "out/Eiffel_Tower_at_dusk.jpg",
+                               "out", "out/Eiffel_Tower_at_dusk.jpg", "out/Gone.jpg",
                                "out/Wappen_Beispielstadt.png", "out/logo.png",
                                "out/piclist.txt"}));
     // The article, its pictures, and the pages behind its thumbnails, each once; no
@@ -102,8 +104,8 @@ TEST(ImgarnerCliThumbnailPages, ThumbnailsOfAWikiAreSavedAsTheirOriginals)
     EXPECT_EQ(TargetsOf(upload),
               (std::set<std::string>{"/wikipedia/commons/5/5c/Eiffel_Tower_at_dusk.jpg",
                                      "/w/images/7/7e/Wappen_Beispielstadt.png",
-                                     "/thumb/e/ef/Gone.jpg/220px-Gone.jpg"}));
-    EXPECT_EQ(upload.Requests().size(), 3u);
+                                     "/e/ef/Gone.jpg", "/thumb/e/ef/Gone.jpg/220px-Gone.jpg"}));
+    EXPECT_EQ(upload.Requests().size(), 4u);
     EXPECT_NE(result.out.find("缩略图链接的页面：读取 3 个，其中 2 个给出大图"), std::string::npos)
         << result.out;
 }
