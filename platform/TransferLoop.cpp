@@ -221,7 +221,8 @@ private:
             // The connection was full: the server allows no more than it then carried.
             lane.streams = std::min(lane.streams, streamsBefore);
             lane.limitSeen = true;
-        } else if (!lane.limitSeen && streamsBefore + 1 >= lane.streams) {
+        } else if (!lane.limitSeen && streamsBefore + 1 >= lane.streams &&
+                   lane.streams < kFirstLaneStreams) {
             lane.streams = static_cast<int>(std::min<long>(lane.streams + lane.probe,
                                                            kFirstLaneStreams));
             lane.probe *= 2;
