@@ -47,6 +47,7 @@ public:
     const std::string& ServerKey() const override { return serverKey_; }
     int ServerCap() const override;
     bool Stopping() const override;
+    bool ServerMultiplexes() const override;
     TTaskStep Step(TGatePlace* place, TGateReport& report) override;
 
 private:
