@@ -52,7 +52,7 @@ struct TOutcome {
     long requests = 0;
     long connections = 0;
     // The newest picture file's change time after the start: the transfers' own time, without
-    // what the tool does after its last write (imgarner reports each picture a second late).
+    // what the tool does after its last write.
     double lastFileSeconds = 0;
 };
 
@@ -122,6 +122,16 @@ TOptions ParseOptions(int argc, char** argv)
     return options;
 }
 
+// The addresses in a list file, one a line.
+int CountOfList(const std::string& listPath)
+{
+    std::ifstream list(listPath);
+    int lines = 0;
+    for (std::string line; std::getline(list, line);)
+        lines += !line.empty();
+    return lines;
+}
+
 std::vector<std::string> CommandOf(const std::string& tool, const TOptions& options,
                                    const std::string& pageUrl, const std::string& listPath,
                                    const std::string& saveFolder)
@@ -139,6 +149,11 @@ std::vector<std::string> CommandOf(const std::string& tool, const TOptions& opti
     if (tool == "wget2-def")
         return {"wget2", "--no-config", "-nv", "--robots=off", "--page-requisites",
                 "--span-hosts", "--no-directories", "-P", "pictures", pageUrl};
+    // The ideal HTTP/2 client at imgarner's politeness: its two connections and their
+    // streams, given the picture addresses, saving nothing.
+    if (tool == "h2load")
+        return {"h2load", "-n", std::to_string(CountOfList(listPath)), "-c", "2", "-m", "128",
+                "-i", listPath};
     if (tool == "aria2c")
         return {"aria2c", "--no-conf=true", "--console-log-level=warn",
                 "--summary-interval=0", "--file-allocation=none", "-j16", "-x16",
@@ -433,7 +448,7 @@ TModelOutcome RunToolOnModel(const std::string& tool, const TServerModel& model,
         CommandOf(tool, options, server.Url(TPictureSet::PagePath(count)), listPath.string(),
                   (folder / "pictures").string());
     // imgarner trusts the CA that SSL_CERT_FILE names; the peers are told on their command line.
-    if (certificates && toolCommand.size() > 1 && tool != "imgarner")
+    if (certificates && toolCommand.size() > 1 && tool != "imgarner" && tool != "h2load")
         toolCommand.insert(toolCommand.begin() + 1,
                            "--ca-certificate=" + certificates->caFile);
     if (certificates)
@@ -485,8 +500,9 @@ void PrintModelTable(const TServerModel& model, int count, const TOptions& optio
         char ratio[32] = "-";
         if (ours > 0)
             std::snprintf(ratio, sizeof ratio, "%.2f", o.cost.wallSeconds / ours);
-        char saved[32];
-        std::snprintf(saved, sizeof saved, "%d/%d", o.intact, count);
+        char saved[32] = "(none)";
+        if (o.tool != "h2load")
+            std::snprintf(saved, sizeof saved, "%d/%d", o.intact, count);
         const std::string exitText = o.cost.killed ? "kill" : std::to_string(o.cost.exitCode);
         const std::string connections =
             r.served.connections < 0 ? "-" : std::to_string(r.served.connections);
@@ -510,7 +526,7 @@ int RunModels(const TOptions& options, const TPictureSet& pictures, const fs::pa
         WriteSite(pictures, count, site);
     const std::vector<std::string> tools = options.toolsGiven
         ? options.tools
-        : std::vector<std::string>{"imgarner", "wget2", "wget2-def", "aria2c"};
+        : std::vector<std::string>{"imgarner", "wget2", "wget2-def", "aria2c", "h2load"};
     const std::string cli = fs::absolute(options.cli).string();
     TOptions absolute = options;
     absolute.cli = cli;
@@ -525,6 +541,9 @@ int RunModels(const TOptions& options, const TPictureSet& pictures, const fs::pa
         for (int count : options.counts) {
             std::vector<TModelOutcome> results;
             for (const std::string& tool : tools) {
+                // h2load speaks HTTP/2 only.
+                if (tool == "h2load" && !model->https)
+                    continue;
                 std::fprintf(stderr, "running %s on %d pictures, %s...\n", tool.c_str(), count,
                              model->key);
                 results.push_back(

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-missing.sh \
   cmake g++ ninja-build pkg-config libbenchmark-dev libcurl4-openssl-dev libpcre2-dev libxml2-dev \
-  wget wget2 aria2 nginx-light libnginx-mod-http-echo iproute2 python3
+  wget wget2 aria2 nghttp2-client nginx-light libnginx-mod-http-echo iproute2 python3
 
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DIMGARNER_WERROR=ON \
   -DIMGARNER_BUILD_BENCH=ON -DIMGARNER_BUILD_APP=OFF -DIMGARNER_BUILD_TESTS=OFF >/dev/null

@@ -181,7 +181,13 @@ std::string RandomTag()
 int CreatePartFileIn(int dir, std::string& name)
 {
     const long pid = static_cast<long>(getpid());
-    const auto startTime = ProcessStartTime(pid);
+    // Read once a thread; a forked child runs under a number of its own and reads its own.
+    thread_local long knownPid = 0;
+    thread_local std::optional<unsigned long long> startTime;
+    if (knownPid != pid || !startTime) {
+        startTime = ProcessStartTime(pid);
+        knownPid = pid;
+    }
     if (!startTime) {
         errno = ESRCH;
         return -1;

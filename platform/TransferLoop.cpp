@@ -179,6 +179,16 @@ public:
 
     CURLSH* Share() const { return share_.Handle(); }
 
+    bool Multiplexes(const std::string& url)
+    {
+        TUrlParts parts;
+        if (!ReadUrlParts(url, parts) || parts.scheme != "https")
+            return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = servers_.find(parts.host + ":" + parts.port);
+        return found != servers_.end() && found->second.multiplexing;
+    }
+
 private:
     // An https server's requests in the first lane.
     struct TServerLane {
@@ -221,7 +231,8 @@ private:
             // The connection was full: the server allows no more than it then carried.
             lane.streams = std::min(lane.streams, streamsBefore);
             lane.limitSeen = true;
-        } else if (!lane.limitSeen && streamsBefore + 1 >= lane.streams) {
+        } else if (!lane.limitSeen && streamsBefore + 1 >= lane.streams &&
+                   lane.streams < kFirstLaneStreams) {
             lane.streams = static_cast<int>(std::min<long>(lane.streams + lane.probe,
                                                            kFirstLaneStreams));
             lane.probe *= 2;
@@ -248,6 +259,11 @@ void TTransferLoop::Start(CURL* easy, const std::string& url, TEnd end)
 CURLSH* TTransferLoop::Share() const
 {
     return routing_->Share();
+}
+
+bool TTransferLoop::Multiplexes(const std::string& url) const
+{
+    return routing_->Multiplexes(url);
 }
 
 int TTransferLoop::StreamsPerConnection()

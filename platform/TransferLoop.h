@@ -32,6 +32,9 @@ public:
     // DNS answers and TLS sessions its clients share; null when there is none.
     CURLSH* Share() const;
 
+    // Whether the server of url (https) has answered this loop over HTTP/2 already.
+    bool Multiplexes(const std::string& url) const;
+
     // Requests to one HTTP/2 server that its first connection carries at once, and both.
     static int StreamsPerConnection();
     static int MultiplexedMost();

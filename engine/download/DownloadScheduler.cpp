@@ -248,6 +248,10 @@ void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
         const int cap = task->ServerCap();
         queue = std::make_unique<TGateQueue>(cap > 0 ? std::min(cap, maxInFlight_) : maxInFlight_,
                                              *this);
+        // No first answer time at the start window for a server known to multiplex.
+        if (task->ServerMultiplexes())
+            queue->gate.RaiseMaxWindow(std::min(maxInFlight_, TTransferLoop::MultiplexedMost()),
+                                       TTransferLoop::MultiplexedMost());
     }
     queue->waiting.push_back(task);
 }

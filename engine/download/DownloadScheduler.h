@@ -60,6 +60,8 @@ public:
     virtual int ServerCap() const { return 0; }
     // The task's run is stopping: its waits end now.
     virtual bool Stopping() const { return false; }
+    // Its server has answered over HTTP/2 already (the page, say).
+    virtual bool ServerMultiplexes() const { return false; }
     // One step. place is set when the step runs holding a place at the gate; it then
     // fills report.
     virtual TTaskStep Step(TGatePlace* place, TGateReport& report) = 0;

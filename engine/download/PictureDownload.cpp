@@ -222,6 +222,11 @@ bool TPictureDownload::Stopping() const
     return run_->Cancelled();
 }
 
+bool TPictureDownload::ServerMultiplexes() const
+{
+    return run_->Engine().Network.Loop.Multiplexes(Url);
+}
+
 TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
 {
     switch (phase_) {

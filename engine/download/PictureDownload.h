@@ -52,6 +52,7 @@ public:
     const std::string& ServerKey() const override { return serverKey_; }
     int ServerCap() const override;
     bool Stopping() const override;
+    bool ServerMultiplexes() const override;
     TTaskStep Step(TGatePlace* place, TGateReport& report) override;
     // Fails the picture with reason.
     TTaskStep Abandon(const std::string& reason) noexcept override;

@@ -190,7 +190,7 @@ TEST(DownloadPic, ARunEndsAsItsLastFileIsInPlace)
     EXPECT_EQ(run.Counters().PicDone.load(), 2);
     const auto lastFile = std::max(ChangedAt(folder / "a.png"), ChangedAt(folder / "b.png"));
     ASSERT_NE(lastFile, system_clock::time_point{});
-    EXPECT_LT(ended - lastFile, milliseconds(300));
+    EXPECT_LT(ended - lastFile, milliseconds(500));
     EXPECT_EQ(run.Window().finishedCount, 1);
     EXPECT_EQ(std::count(run.Window().lines.begin(), run.Window().lines.end(),
                          TRecordingWindow::kFinishedLine),

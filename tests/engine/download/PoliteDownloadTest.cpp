@@ -465,6 +465,63 @@ TEST(PoliteDownload, HttpTwoFillsEachConnectionToTheServersLimit)
     }
 }
 
+// A page read over HTTP/2 has told the loop that its server multiplexes: the pictures' gate
+// opens at once to both connections' streams instead of spending an answer time at the
+// first few requests.
+TEST(PoliteDownload, APageReadOverHttpTwoOpensThePicturesGateAtOnce)
+{
+    if (!TNginxServer::Installed())
+        GTEST_SKIP() << "nginx is not installed (scripts/setup.sh installs it)";
+    TScopedEnv trust("SSL_CERT_FILE", TTestCertificates::Get().caFile);
+    constexpr int kPictures = 300;
+    TTempFolder site;
+    std::string page;
+    for (int i = 0; i < kPictures; ++i) {
+        WriteBytes(site / (std::to_string(i) + ".png"), kPng + std::to_string(i));
+        page += "<img src=\"" + std::to_string(i) + ".png\">";
+    }
+    WriteBytes(site / "page.html", page);
+    const TTestCertificates& files = TTestCertificates::Get();
+    TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
+        site.Path(), "",
+        "    ssl_certificate " + files.serverCertFile + ";\n" +
+            "    ssl_certificate_key " + files.serverKeyFile + ";\n",
+        DelayedFileLines(400));
+    config.listenOptions = "ssl http2";
+    config.logFormat = "$msec $request_time $uri";
+    config.https = true;
+    TNginxServer nginx(config);
+    TTempFolder folder;
+    TTestEngine run;
+    ASSERT_TRUE(run.RunToEnd(nginx.Url("/page.html"), folder.Path() + "/"));
+    EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+
+    std::string log = nginx.AccessLog();
+    for (int waited = 0; std::count(log.begin(), log.end(), '\n') <= kPictures && waited < 5000;
+         waited += 20) {
+        std::this_thread::sleep_for(milliseconds(20));
+        log = nginx.AccessLog();
+    }
+    // Pictures asked for before the first picture's answer was whole.
+    std::vector<std::pair<double, double>> pictures;  // start, end
+    std::istringstream lines(log);
+    for (std::string uri; lines;) {
+        double end = 0, took = 0;
+        if (!(lines >> end >> took >> uri))
+            break;
+        if (uri != "/page.html")
+            pictures.emplace_back(end - took, end);
+    }
+    ASSERT_EQ(pictures.size(), static_cast<size_t>(kPictures));
+    double firstEnd = pictures.front().second;
+    for (const auto& [start, end] : pictures)
+        firstEnd = std::min(firstEnd, end);
+    const auto before = std::count_if(pictures.begin(), pictures.end(),
+                                      [&](const auto& p) { return p.first < firstEnd; });
+    EXPECT_GT(before, 128);
+    std::printf("pictures asked for before the first answer: %ld\n", static_cast<long>(before));
+}
+
 // Stop ends a picture that drips its body and one that waits out a long Retry-After at
 // once: no part file stays, and each ends as interrupted.
 TEST(PoliteDownload, StopEndsTransfersAndWaitsAtOnce)
