@@ -1,4 +1,6 @@
 #include "engine/page/FullSizeRules.h"
+#include "TempFolder.h"
+#include "TestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,15 @@ TEST(FullSizeRules, ShownSizeComesFromTheAddress)
     EXPECT_FALSE(ShownSizeOf("https://e.com/wp-content/uploads/a-1020x640.jpg").LargerThan(2496, 1566));
     EXPECT_TRUE(ShownSizeOf("https://1.bp.blogspot.com/-a/b/c/d/s640/a.png").LargerThan(600, 400));
     EXPECT_FALSE(TShownSize{}.LargerThan(1, 1));
+}
+
+TEST(FullSizeRules, TheReadmeShowsEveryRule)
+{
+    const std::string readme = ReadBytes(std::string(IMGARNER_TEST_FIXTURES) + "/../../README.md");
+    ASSERT_FALSE(readme.empty());
+    for (const TFullSizeRuleInfo& rule : FullSizeRuleTable())
+        EXPECT_NE(readme.find(std::string("| `") + rule.Name + "` |"), std::string::npos)
+            << rule.Name;
 }
 
 }  // namespace
