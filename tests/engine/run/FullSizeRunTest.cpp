@@ -199,4 +199,18 @@ TEST(FullSizeRun, AnOriginalThatFailsGivesWayToThePagesOwn)
     }
 }
 
+TEST(FullSizeRun, KeepThumbnailsSavesEverySizeThePageNames)
+{
+    TFullSizeSite site("02-seattletimes-wordpress");
+    TTempFolder folder;
+    const TSaved saved =
+        RunSite(site, folder, [](TSettings& s) { s.FullSize.KeepThumbnails = true; });
+    const std::string original = "static.seattletimes.com/wp-content/uploads/2019/04/120028.jpg";
+    int sizes = 0;
+    for (const std::string& size : site.SizesOf(original))
+        sizes += saved.FilesOf(size);
+    EXPECT_GE(sizes, 3);
+    EXPECT_EQ(site.RequestsFor(original), 0);
+}
+
 }  // namespace
