@@ -34,16 +34,15 @@ TFigures CollectOnce(bool wordPressNames, bool fullSize)
     }
     page += "</body></html>";
     std::atomic<int> requests{0};
-    TTestHttpServer server(
-        [&](const TRecordedRequest& request) {
-            ++requests;
-            if (request.target == "/page.html")
-                return TScriptedResponse::Ok(page);
-            const bool shown = request.target.find("-300x200.jpg") != std::string::npos ||
-                               request.target.rfind("/pictures/", 0) == 0;
-            return shown ? TScriptedResponse::Ok(PictureBytes(request.target), "image/jpeg")
-                         : TScriptedResponse::NotFound();
-        });
+    TTestHttpServer server([&](const TRecordedRequest& request) {
+        ++requests;
+        if (request.target == "/page.html")
+            return TScriptedResponse::Ok(page);
+        const bool shown = request.target.find("-300x200.jpg") != std::string::npos ||
+                           request.target.rfind("/pictures/", 0) == 0;
+        return shown ? TScriptedResponse::Ok(PictureBytes(request.target), "image/jpeg")
+                     : TScriptedResponse::NotFound();
+    });
     TSettings settings = FastTestSettings();
     settings.FullSize.Enabled = fullSize;
     TTestEngine engine(settings);
@@ -64,8 +63,8 @@ int main()
 {
     ClearProxyEnvironment();
     std::printf("%d pictures a page, median of %d runs\n", kPictures, kRounds);
-    std::printf("%-28s %-9s %12s %16s %7s\n", "site", "full-size", "ms/picture",
-                "requests/picture", "saved");
+    std::printf("%-28s %-9s %12s %16s %7s\n", "site", "full-size", "ms/picture", "requests/picture",
+                "saved");
     for (const bool wordPress : {false, true}) {
         for (const bool on : {true, false}) {
             std::vector<TFigures> runs;

@@ -23,8 +23,8 @@ struct TFullSizeCandidate {
 // One family of the table, as the README shows it.
 struct TFullSizeRuleInfo {
     const char* Name;
-    const char* Example;   // an address of the family
-    const char* Becomes;   // what the rule makes of it
+    const char* Example;  // an address of the family
+    const char* Becomes;  // what the rule makes of it
 };
 
 // The larger versions the table names for the picture at address, the most likely first,

@@ -37,8 +37,7 @@ struct TSaved {
     }
 };
 
-TSaved RunSite(TFullSizeSite& site, const TTempFolder& folder,
-               void (*adjust)(TSettings&) = nullptr)
+TSaved RunSite(TFullSizeSite& site, const TTempFolder& folder, void (*adjust)(TSettings&) = nullptr)
 {
     const TScopedConnectOverrides overrides({site.ConnectTo()});
     TSettings settings = FastTestSettings();
@@ -133,21 +132,19 @@ TEST(FullSizeRun, ASiteNoRuleKnowsCostsNothingMore)
 TEST(FullSizeRun, ARuleThatNeverAppliesIsDroppedAfterThreeFailures)
 {
     std::vector<std::string> originals;
-    TFullSizeSite site("02-seattletimes-wordpress",
-                       [&originals](const std::string& address, TScriptedResponse& answer) {
-                           if (std::find(originals.begin(), originals.end(), address) ==
-                               originals.end())
-                               return false;
-                           answer = TScriptedResponse::NotFound();
-                           return true;
-                       });
+    TFullSizeSite site("02-seattletimes-wordpress", [&originals](const std::string& address,
+                                                                 TScriptedResponse& answer) {
+        if (std::find(originals.begin(), originals.end(), address) == originals.end())
+            return false;
+        answer = TScriptedResponse::NotFound();
+        return true;
+    });
     originals = site.Originals();
     ASSERT_GT(originals.size(), 6u);
     TTempFolder folder;
     // One request at a time, so that every failure is known before the next picture asks.
-    const TSaved saved = RunSite(site, folder, [](TSettings& s) {
-        s.Download.MaxConnectionsPerServer = 1;
-    });
+    const TSaved saved =
+        RunSite(site, folder, [](TSettings& s) { s.Download.MaxConnectionsPerServer = 1; });
     int originalsAsked = 0;
     for (const std::string& original : originals)
         originalsAsked += site.RequestsFor(original);
