@@ -154,9 +154,11 @@ void TPictureDownload::SetUrl(const std::string& url)
     serverKey_ = ServerKeyOf(url);
 }
 
-void TPictureDownload::SetCandidates(std::vector<TFullSizeCandidate> candidates)
+void TPictureDownload::SetCandidates(std::vector<TFullSizeCandidate> candidates,
+                                     std::shared_ptr<TNamedSizes> sizes)
 {
     chain_.Reset(chain_.Shown(), std::move(candidates), &run_->FullSizeTally());
+    chain_.SetNamedSizes(std::move(sizes));
     TakeCandidate();
 }
 
@@ -198,6 +200,10 @@ TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
         return place ? StartAttempt(*place) : AskForPlace();
     case TPhase::Answered:
         return AfterAttempt(FinishAttempt(*place, report));
+    case TPhase::PageSizes:
+        if (run_->Cancelled())
+            return FailPicture(run_->WriteCapReached() ? kRunCapReached : kInterrupted);
+        return FailPicture(failure_);
     case TPhase::ReportSaved:
         // Posted with copies: the task is gone by the time the window runs them.
         run_->Engine().Ui.Post([run = run_, url = Url, path = SavedPath(), savedAs = savedAs_,
@@ -464,6 +470,7 @@ TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPartFile& part)
 bool TPictureDownload::SmallerThanShown(TPartFile& part)
 {
     facts_ = TPictureFacts{};
+    chain_.TakeNamedSizes();
     if (!chain_.ChecksSize())
         return false;
     facts_ = ReadPictureFacts(part.Path());
@@ -497,6 +504,15 @@ TTaskStep TPictureDownload::WaitAfterBusy()
 
 TTaskStep TPictureDownload::FailPicture(const std::string& reason)
 {
+    // The sizes the page names are all known once its read has ended.
+    const TFullSizeSettings& fullSize = run_->Settings().FullSize;
+    if (!run_->Cancelled() && chain_.PageSizeNext() && !run_->Counters().ReadFinished &&
+        pageWaitedMs_ < fullSize.PagePatienceMs) {
+        failure_ = reason;
+        phase_ = TPhase::PageSizes;
+        pageWaitedMs_ += fullSize.PageWaitMs;
+        return TTaskStep::Wait(fullSize.PageWaitMs);
+    }
     // A larger version that is not there costs the picture nothing: the next is asked.
     if (!run_->Cancelled() && chain_.Next()) {
         TakeCandidate();

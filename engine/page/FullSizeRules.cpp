@@ -365,6 +365,17 @@ bool TShownSize::LargerThan(int width, int height) const
     return (Width > 0 && width < Width) || (Height > 0 && height < Height);
 }
 
+bool TShownSize::Smaller(const TShownSize& other) const
+{
+    const auto area = [](const TShownSize& size) -> int64_t {
+        if (size.Width > 0 && size.Height > 0)
+            return int64_t(size.Width) * size.Height;
+        const int side = std::max({size.Width, size.Height, size.LongSide});
+        return int64_t(side) * side;
+    };
+    return other.Known() && area(*this) < area(other);
+}
+
 std::vector<TFullSizeCandidate> FullSizeCandidates(const std::string& address)
 {
     std::vector<TFullSizeCandidate> candidates;

@@ -193,6 +193,10 @@ TEST(FullSizeRun, AnOriginalThatFailsGivesWayToThePagesOwn)
                 files.push_back(name);
         EXPECT_EQ(files, std::vector<std::string>{"120028.jpg"});
         EXPECT_EQ(saved.FilesOf(original), 0);
+        // The largest size the page names, not the share crop it names first.
+        EXPECT_EQ(saved.FilesOf(
+                      "static.seattletimes.com/wp-content/uploads/2019/04/120028-1560x979.jpg"),
+                  1);
     }
 }
 
