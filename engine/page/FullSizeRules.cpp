@@ -79,6 +79,17 @@ std::vector<std::string> IpxSource(const std::vector<std::string>& groups)
     return {address};
 }
 
+// A resizing script's source, when it names a picture file.
+std::vector<std::string> ProxiedPicture(const std::vector<std::string>& groups)
+{
+    static const TPatternRewrite picture("^https?://[^?#]+\\." IMG_EXT "(?:\\?[^#]*)?$");
+    std::vector<std::string> source = OptimiserSource(groups);
+    std::vector<std::string> unused;
+    if (source.empty() || !picture.Match(source.front(), unused))
+        return {};
+    return source;
+}
+
 bool IsSizeParameter(const std::string& name)
 {
     static const char* const kSizes[] = {"width", "w", "h", "height", "size", "resize"};
@@ -222,7 +233,7 @@ const std::vector<TRuleRow>& Rows()
          "^https?://miro\\.medium\\.com/(?:v2/)?(?:(?:max/\\d+|fit/c/\\d+/\\d+|"
          "resize:[a-z]+:\\d+(?::\\d+)?|format:[a-z]+|freeze:[a-z]+|da:true|"
          "quality:\\d+)/)+([^/?#]+)$",
-         {"https://miro.medium.com/v2/$1"},
+         {"https://miro.medium.com/v2/$1", "https://miro.medium.com/$1"},
          nullptr,
          "(?:/max/|resize:[a-z]+:)(\\d+)",
          TSizeKind::Width,
@@ -266,6 +277,15 @@ const std::vector<TRuleRow>& Rows()
          TSizeKind::WidthHeight,
          "X.jpg_400x400.jpg, X.jpg_q50.jpg_.webp, X.png_.webp",
          "X.jpg, X.png"},
+        {"proxy",
+         "^(https?://[^/?#]+)/[^?#]*\\?(?:[^#]*&)?(?:url|src|image|img)=((?:https?(?::|%3A)|/|%2F)"
+         "[^&#]+)",
+         {},
+         ProxiedPicture,
+         "[?&](?:w|width)=(\\d+)",
+         TSizeKind::Width,
+         "/imrs.php?src=https%3A%2F%2Fcdn.example%2Fa.jpg&w=300",
+         "https://cdn.example/a.jpg"},
         {"query-size",
          "^(https?://[^?#]*\\." IMG_EXT ")\\?([^#]*)$",
          {},

@@ -97,6 +97,12 @@ TEST(FullSizeRules, SiteOptimisersGiveTheirSource)
         {"https://site.example/_ipx/w_300&f_webp/img/a.jpg", {"https://site.example/img/a.jpg"}},
         {"https://site.example/_ipx/s_300x200/https:/cdn.example/b.jpg",
          {"https://cdn.example/b.jpg"}},
+        {"https://news.example/wp-apps/imrs.php?src=https%3A%2F%2Fcdn.example%2Fa.jpg&w=300",
+         {"https://cdn.example/a.jpg"}},
+        {"https://site.example/resize?w=300&url=/media/b.png",
+         {"https://site.example/media/b.png"}},
+        // A link through a redirector names no picture.
+        {"https://site.example/out.gif?url=https%3A%2F%2Fshop.example%2Fpage", {}},
     });
 }
 
@@ -114,8 +120,9 @@ TEST(FullSizeRules, GoogleAndMediumSizes)
          {"https://lh3.googleusercontent.com/AbCd=s0"}},
         {"https://lh3.googleusercontent.com/AbCd=s0", {}},
         {"https://miro.medium.com/v2/resize:fit:1400/1*2KPmabc.jpeg",
-         {"https://miro.medium.com/v2/1*2KPmabc.jpeg"}},
-        {"https://miro.medium.com/max/1400/0*abc.png", {"https://miro.medium.com/v2/0*abc.png"}},
+         {"https://miro.medium.com/v2/1*2KPmabc.jpeg", "https://miro.medium.com/1*2KPmabc.jpeg"}},
+        {"https://miro.medium.com/max/1400/0*abc.png",
+         {"https://miro.medium.com/v2/0*abc.png", "https://miro.medium.com/0*abc.png"}},
         {"https://cdn-images-1.medium.com/max/800/1*a.png",
          {"https://cdn-images-1.medium.com/1*a.png"}},
     });
