@@ -128,7 +128,8 @@ TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
     EXPECT_TRUE(plain.FullSize);
     EXPECT_FALSE(plain.KeepThumbnails);
     EXPECT_FALSE(plain.GetUrls);
-    const TCliArgs sizes = ParseCliArgs({"--full-size=off", "--keep-thumbnails", "-g", "http://a/"});
+    const TCliArgs sizes =
+        ParseCliArgs({"--full-size=off", "--keep-thumbnails", "-g", "http://a/"});
     ASSERT_EQ(sizes.Action, TAction::Collect) << sizes.Error;
     EXPECT_FALSE(sizes.FullSize);
     EXPECT_TRUE(sizes.KeepThumbnails);
