@@ -1,6 +1,7 @@
 // The cost of the full-size rules where none applies: one page of pictures collected with
 // the rules on and off, time and requests per picture. Two sites: plain names no rule knows,
 // and WordPress-like sizes whose server keeps no originals.
+#include "FullSizeSite.h"
 #include "HttpTestEnvironment.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -10,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,35 @@ TFigures CollectOnce(bool wordPressNames, bool fullSize)
     return figures;
 }
 
+// One fixture page: how many of its pictures a person sees were saved in their largest
+// version, the requests and 404s a picture, the files saved.
+void FixturePage(const std::string& folder, bool fullSize)
+{
+    TFullSizeSite site(folder);
+    const TScopedConnectOverrides overrides({site.ConnectTo()});
+    TSettings settings = FastTestSettings();
+    settings.FullSize.Enabled = fullSize;
+    TTestEngine engine(settings);
+    TTempFolder saved;
+    engine.RunToEnd(site.PageUrl(), saved.Path(), std::chrono::minutes(5));
+    std::set<std::string> addresses;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(saved.Path())) {
+        const std::string address = AddressInPicture(ReadBytes(entry.path().string()));
+        if (!address.empty()) {
+            addresses.insert(address);
+            ++files;
+        }
+    }
+    int largest = 0;
+    for (const TFullSizeTruth& truth : site.Truth())
+        largest += addresses.count(RouteKeyOf(truth.Largest)) > 0;
+    const int started = engine.Counters().PicTotal;
+    std::printf("%-28s %-9s %7d/%-3zu %16.2f %12.2f %7d\n", folder.c_str(), fullSize ? "on" : "off",
+                largest, site.Truth().size(), double(site.PictureRequests() + 1) / started,
+                double(site.NotFoundAnswers()) / started, files);
+}
+
 }  // namespace
 
 int main()
@@ -79,5 +111,12 @@ int main()
                         double(median.requests) / kPictures, median.saved);
         }
     }
+    std::printf("\nfixture pages (requests and 404s a picture started, the page and its style "
+                "sheets included)\n");
+    std::printf("%-28s %-9s %11s %16s %12s %7s\n", "page", "full-size", "largest", "requests",
+                "404s", "files");
+    for (const char* folder : {"02-seattletimes-wordpress", "06-blogger", "09-lightbox2-gallery"})
+        for (const bool on : {true, false})
+            FixturePage(folder, on);
     return 0;
 }
