@@ -28,6 +28,10 @@ struct TFullSizeSettings {
     bool Enabled = true;
     bool KeepThumbnails = false;  // every size a page names saved, not one file a picture
     int RuleFailuresToDrop = 3;   // in a row on one server: the rule is not tried there again
+    // Before it falls back on the sizes the page names, a picture waits for the page's read
+    // to end, so that it knows them all: in steps of PageWaitMs, PagePatienceMs at most.
+    int PageWaitMs = 20;
+    int PagePatienceMs = 2000;
 };
 
 // Fixed values of the build, handed to the code as a plain struct.

@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ItemIdOf(page, pageUrl);
     (void)DescAddressOf(page, "http://dsc.example", "http://dsc", pageUrl);
     (void)MainPictureAddress(page);
+    (void)MainPictureCandidates(page);
     (void)ThumbnailListAddresses(page, pageUrl);
     (void)InlineDescription(page);
     (void)DescPictureAddress(page, "http://dsc.example/i/desc.htm");

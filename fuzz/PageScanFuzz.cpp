@@ -1,4 +1,5 @@
 // Any bytes as a page: the scan that finds its pictures, its style sheets and srcset lists.
+#include "engine/page/FullSizeRules.h"
 #include "engine/page/PagePictures.h"
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/SrcsetCandidates.h"
@@ -19,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     ScanPagePictures(bytes, "http://h.example/dir/page.html", fetch,
-                     [](const std::string& address) { (void)CleanedAddress(address); },
+                     [](const std::string& address) {
+                         (void)CleanedAddress(address);
+                         (void)FullSizeCandidates(address);
+                         (void)ShownSizeOf(address);
+                     },
                      TScanBounds{1000, 4});
     (void)StylePictureReferences(bytes);
     (void)LargestCandidate(SrcsetCandidates(bytes));

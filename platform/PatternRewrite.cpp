@@ -16,8 +16,8 @@ TPatternRewrite::TPatternRewrite(const std::string& pattern)
 {
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0,
-                          &error, &errorOffset, nullptr);
+    code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error,
+                          &errorOffset, nullptr);
     if (!code_) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, sizeof message);
@@ -34,8 +34,8 @@ TPatternRewrite::~TPatternRewrite()
 bool TPatternRewrite::Match(const std::string& text, std::vector<std::string>& groups) const
 {
     TMatchData data(pcre2_match_data_create_from_pattern(code_, nullptr), &pcre2_match_data_free);
-    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                               0, data.get(), nullptr);
+    const int rc = pcre2_match(code_, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                               data.get(), nullptr);
     if (rc < 0)
         return false;
     const PCRE2_SIZE* vector = pcre2_get_ovector_pointer(data.get());

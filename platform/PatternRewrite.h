@@ -21,8 +21,7 @@ public:
     bool Match(const std::string& text, std::vector<std::string>& groups) const;
     // The text with its first match replaced by the template ("$1", "${2}", "$$");
     // false when the text does not match.
-    bool Rewrite(const std::string& text, const std::string& replacement,
-                 std::string& out) const;
+    bool Rewrite(const std::string& text, const std::string& replacement, std::string& out) const;
 
 private:
     pcre2_code_8* code_;

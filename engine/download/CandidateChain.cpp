@@ -2,6 +2,8 @@
 
 #include "engine/download/DownloadScheduler.h"
 
+#include <algorithm>
+
 bool TFullSizeTally::Dropped(const std::string& server, const std::string& rule) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -22,6 +24,48 @@ void TFullSizeTally::Succeeded(const std::string& server, const std::string& rul
     int& failures = failuresInRow_[{server, rule}];
     if (failures < failuresToDrop_)
         failures = 0;
+}
+
+void TNamedSizes::Add(const std::string& address)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    added_.push_back(address);
+}
+
+std::vector<std::string> TNamedSizes::Take()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(added_);
+}
+
+void TCandidateChain::TakeNamedSizes()
+{
+    if (!namedSizes_)
+        return;
+    bool added = false;
+    for (std::string& address : namedSizes_->Take()) {
+        const bool known =
+            std::any_of(candidates_.begin(), candidates_.end(),
+                        [&](const TFullSizeCandidate& c) { return c.Url == address; });
+        if (known)
+            continue;
+        // The largest size the page names is the one a larger version must beat.
+        const TShownSize size = ShownSizeOf(address);
+        if (size.Known() && (!shownSize_.Known() || shownSize_.Smaller(size)))
+            shownSize_ = size;
+        candidates_.push_back({std::move(address), ""});
+        added = true;
+    }
+    if (!added)
+        return;
+    // The page's own sizes not asked yet, the largest first; the rules' candidates before them.
+    const auto first =
+        std::find_if(candidates_.begin() + static_cast<long>(at_) + 1, candidates_.end(),
+                     [](const TFullSizeCandidate& c) { return c.Rule.empty(); });
+    std::stable_sort(first, candidates_.end(),
+                     [](const TFullSizeCandidate& a, const TFullSizeCandidate& b) {
+                         return ShownSizeOf(b.Url).Smaller(ShownSizeOf(a.Url));
+                     });
 }
 
 void TCandidateChain::Reset(const std::string& shown)
@@ -63,6 +107,7 @@ bool TCandidateChain::SkipDroppedOn(const std::string& server)
 
 bool TCandidateChain::Next()
 {
+    TakeNamedSizes();
     if (OnLast())
         return false;
     if (tally_ && !candidates_[at_].Rule.empty())

@@ -3,6 +3,7 @@
 #include "engine/page/FullSizeRules.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -26,23 +27,44 @@ private:
     std::map<std::pair<std::string, std::string>, int> failuresInRow_;
 };
 
+// Sizes of one picture the page names after its task has started, for the task to fall back
+// on: shared by the collector, which adds them, and the task, which takes them.
+class TNamedSizes {
+public:
+    // Any thread.
+    void Add(const std::string& address);
+    // Those added since the last call.
+    std::vector<std::string> Take();
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> added_;
+};
+
 // The addresses one picture task asks in turn: the table's larger candidates, then the
 // page's own address, which no tally drops.
 class TCandidateChain {
 public:
     // Just the page's own address.
     void Reset(const std::string& shown);
+    // Further sizes the page names, asked for, the largest first, once the candidates the
+    // rules made have failed.
+    void SetNamedSizes(std::shared_ptr<TNamedSizes> sizes) { namedSizes_ = std::move(sizes); }
     // candidates end with the page's own address; tally may be null.
     void Reset(const std::string& shown, std::vector<TFullSizeCandidate> candidates,
                TFullSizeTally* tally);
 
     const std::string& Shown() const { return shown_; }
     const std::string& Current() const { return candidates_[at_].Url; }
+    // Takes in the sizes the page has named since; the candidates not asked yet stay in order.
+    void TakeNamedSizes();
     bool OnLast() const { return at_ + 1 >= candidates_.size(); }
     // Moves past candidates whose rule is dropped for the page's server; true when it moved.
     bool SkipDropped();
     // The same, only as far as the candidates on server go: for a task already let in there.
     bool SkipDroppedOn(const std::string& server);
+    // The next candidate is one of the sizes the page names, not a rule's.
+    bool PageSizeNext() const { return !OnLast() && candidates_[at_ + 1].Rule.empty(); }
     // The current candidate failed: on to the next one the tally allows; false at the end.
     bool Next();
     // The current candidate gave the picture.
@@ -59,4 +81,5 @@ private:
     size_t at_ = 0;
     TShownSize shownSize_;
     TFullSizeTally* tally_ = nullptr;
+    std::shared_ptr<TNamedSizes> namedSizes_;
 };

@@ -179,9 +179,11 @@ void TPictureDownload::SetUrl(const std::string& url)
     serverKey_ = ServerKeyOf(url);
 }
 
-void TPictureDownload::SetCandidates(std::vector<TFullSizeCandidate> candidates)
+void TPictureDownload::SetCandidates(std::vector<TFullSizeCandidate> candidates,
+                                     std::shared_ptr<TNamedSizes> sizes)
 {
     chain_.Reset(chain_.Shown(), std::move(candidates), &run_->FullSizeTally());
+    chain_.SetNamedSizes(std::move(sizes));
     TakeCandidate();
 }
 
@@ -239,6 +241,10 @@ TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
         return place ? StartAttempt(*place) : AskForPlace();
     case TPhase::Answered:
         return AfterAttempt(FinishAttempt(*place, report));
+    case TPhase::PageSizes:
+        if (run_->Cancelled())
+            return FailPicture(run_->WriteCapReached() ? kRunCapReached : kInterrupted);
+        return FailPicture(failure_);
     case TPhase::ReportSaved:
     case TPhase::ReportSkipped:
     case TPhase::ReportFailed:
@@ -394,7 +400,9 @@ TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
         failure_ = error.what();
         return AfterAttempt(TAttemptResult::Failed);
     }
-    const bool wantFacts = run_->Settings().Keep.Active() || chain_.ChecksSize();
+    // A larger candidate is measured against the page's own picture, whose size may be
+    // learnt while this one is under way.
+    const bool wantFacts = run_->Settings().Keep.Active() || !chain_.OnLast();
     body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath), wantFacts);
     phase_ = TPhase::Answered;
     // The end may come before this returns, on another thread: nothing of the task is
@@ -535,6 +543,7 @@ TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body
 
 bool TPictureDownload::SmallerThanShown(TPartFile& part)
 {
+    chain_.TakeNamedSizes();
     if (!chain_.ChecksSize() || !chain_.Smaller(facts_.Width, facts_.Height))
         return false;
     failure_ = "smaller than the page's own picture (" + std::to_string(facts_.Width) + "x" +
@@ -565,6 +574,15 @@ TTaskStep TPictureDownload::WaitAfterBusy()
 
 TTaskStep TPictureDownload::FailPicture(const std::string& reason)
 {
+    // The sizes the page names are all known once its read has ended.
+    const TFullSizeSettings& fullSize = run_->Settings().FullSize;
+    if (!run_->Cancelled() && chain_.PageSizeNext() && !run_->Counters().ReadFinished &&
+        pageWaitedMs_ < fullSize.PagePatienceMs) {
+        failure_ = reason;
+        phase_ = TPhase::PageSizes;
+        pageWaitedMs_ += fullSize.PageWaitMs;
+        return TTaskStep::Wait(fullSize.PageWaitMs);
+    }
     // A larger version that is not there costs the picture nothing: the next is asked.
     if (!run_->Cancelled() && chain_.Next()) {
         TakeCandidate();

@@ -42,7 +42,9 @@ public:
     // Larger versions to ask first, ending with the address SetUrl gave; each that fails
     // (an answer that asking again would not change, no picture, fewer pixels than the
     // page's own) gives way to the next.
-    void SetCandidates(std::vector<TFullSizeCandidate> candidates);
+    // sizes: those the page names later, the fall-backs before the page's own address.
+    void SetCandidates(std::vector<TFullSizeCandidate> candidates,
+                       std::shared_ptr<TNamedSizes> sizes = {});
     // The list entry that names the picture's file.
     void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
     // Tells the run of the picture and hands the task to the scheduler, which frees it when
@@ -59,7 +61,15 @@ public:
 
 private:
     using TClock = std::chrono::steady_clock;
-    enum class TPhase { Begin, Requesting, Answered, ReportSaved, ReportFailed, ReportSkipped };
+    enum class TPhase {
+        Begin,
+        Requesting,
+        Answered,
+        ReportSaved,
+        ReportFailed,
+        ReportSkipped,
+        PageSizes,  // a larger version failed; the page's read is waited for
+    };
     enum class TAttemptResult { Saved, Skipped, Busy, Failed, Final, Reconnect };
 
     TTaskStep Begin();
@@ -100,6 +110,7 @@ private:
     std::optional<TFileId> replaceable_;
     TListedPicture listEntry_;
     TCandidateChain chain_;
+    int pageWaitedMs_ = 0;
     std::string savedAs_;   // the name the picture took when not SavePath's
     std::string listError_;
     TPhase phase_ = TPhase::Begin;

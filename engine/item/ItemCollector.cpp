@@ -229,6 +229,8 @@ void TItemCollector::CollectDescPictures(const std::string& description,
 
 void TItemCollector::SaveList(const TPictureList& pictures, const std::string& path)
 {
+    if (host_.Settings().ListOnly)
+        return;
     try {
         pictures.SaveList(path);
     } catch (const EFileError& error) {

@@ -4,9 +4,11 @@
 #include "engine/page/FullSizeRules.h"
 
 #include <functional>
+#include <memory>
 #include <vector>
 #include <string>
 
+class TNamedSizes;
 class TPictureList;
 struct TRenderedPage;
 
@@ -52,11 +54,13 @@ public:
     // when the run is cancelled, when address is no http or https address (logged once) or,
     // with no-clobber, when folder + fileName is already there (then logged). chooseName,
     // when given, picks the name it is saved under. candidates, when given, are the
-    // addresses asked in turn, the last of them the page's own.
+    // addresses asked in turn, the last of them the page's own; sizes, when given, the
+    // further sizes of the picture the page names later.
     virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                        const std::string& fileName, TPictureList& pictures,
                                        const TNameChooser& chooseName = {},
-                                       std::vector<TFullSizeCandidate> candidates = {}) = 0;
+                                       std::vector<TFullSizeCandidate> candidates = {},
+                                       std::shared_ptr<TNamedSizes> sizes = {}) = 0;
     // Runs the page at url in the render helper; false with the reason when it gave no
     // whole answer (missing, crashed, over its time, stopped).
     virtual bool RenderPage(const std::string& url, TRenderedPage& page,

@@ -12,6 +12,8 @@ struct TShownSize {
     bool Known() const { return Width > 0 || Height > 0 || LongSide > 0; }
     // True when a picture of width x height has fewer pixels than this size names.
     bool LargerThan(int width, int height) const;
+    // True when this size is known to name fewer pixels than other; unknown sizes are not.
+    bool Smaller(const TShownSize& other) const;
 };
 
 // One address to ask for a picture, with the rule that made it ("" for the page's own).
@@ -23,8 +25,8 @@ struct TFullSizeCandidate {
 // One family of the table, as the README shows it.
 struct TFullSizeRuleInfo {
     const char* Name;
-    const char* Example;   // an address of the family
-    const char* Becomes;   // what the rule makes of it
+    const char* Example;  // an address of the family
+    const char* Becomes;  // what the rule makes of it
 };
 
 // The larger versions the table names for the picture at address, the most likely first,

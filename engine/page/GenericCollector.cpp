@@ -1,15 +1,19 @@
 #include "engine/page/GenericCollector.h"
 
+#include "engine/download/CandidateChain.h"
 #include "engine/download/NameSet.h"
 #include "engine/download/PictureFileName.h"
 #include "engine/download/PictureList.h"
 #include "engine/page/PagePictures.h"
 #include "engine/page/PageRendering.h"
 #include "engine/page/TextScan.h"
+#include "engine/page/ResolveUrl.h"
 #include "engine/page/ThumbnailPages.h"
 #include "platform/UrlParts.h"
 #include "platform/FileSystem.h"
 
+#include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -83,7 +87,8 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
                              settings.LinkedPictures};
     // Sizes of one picture are one picture, asked for as the largest the rules name.
     const bool fullSize = host_.FullSizeWanted() && !settings.FullSize.KeepThumbnails;
-    TNameSet pictureKeys;
+    // The sizes each started picture's task may still fall back on.
+    std::map<std::string, std::shared_ptr<TNamedSizes>> pictureSizes;
     const TOnPictureAddress startPicture = [&](const std::string& address) {
         if (host_.Cancelled() || pictures.HasAddress(address))
             return;
@@ -92,13 +97,19 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
             candidates = FullSizeCandidates(address);
         const std::string largest = candidates.empty() ? address : candidates.front().Url;
         const std::string key = NormalizedUrl(largest);
-        if (pictureKeys.Contains(key))
+        const auto known = pictureSizes.find(key);
+        if (known != pictureSizes.end()) {
+            if (known->second)
+                known->second->Add(CleanedAddress(address));
             return;
-        pictureKeys.Insert(key);
+        }
+        std::shared_ptr<TNamedSizes>& sizes = pictureSizes[key];
+        if (candidates.size() > 1)
+            sizes = std::make_shared<TNamedSizes>();
         const std::string naturalName =
             PictureFileName(largest, TimeStamp, settings.ReadableNames);
         if (host_.StartPicture(address, saveDir, naturalName, pictures, freeName,
-                               std::move(candidates)) == TPictureStart::Started)
+                               std::move(candidates), sizes) == TPictureStart::Started)
             ++count;
     };
     // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.

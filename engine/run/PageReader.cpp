@@ -198,7 +198,8 @@ void TPageReader::ListNotWritten(const std::string& reason)
 TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std::string& folder,
                                         const std::string& naturalName, TPictureList& pictures,
                                         const TNameChooser& chooseName,
-                                        std::vector<TFullSizeCandidate> candidates)
+                                        std::vector<TFullSizeCandidate> candidates,
+                                        std::shared_ptr<TNamedSizes> sizes)
 {
     if (run_->Cancelled())
         return TPictureStart::Cancelled;
@@ -229,7 +230,7 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     task->SetExistingPath(chosen.existingPath);
     task->SetUrl(address);
     if (candidates.size() > 1)
-        task->SetCandidates(std::move(candidates));
+        task->SetCandidates(std::move(candidates), std::move(sizes));
     // Listed before it starts, so that the task can name the file it finally takes.
     task->SetListEntry(pictures.AddPicture(address, path));
     Log(address + " --> " + fileName + " 下载中...");

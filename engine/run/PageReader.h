@@ -59,7 +59,8 @@ private:
     TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                const std::string& fileName, TPictureList& pictures,
                                const TNameChooser& chooseName,
-                               std::vector<TFullSizeCandidate> candidates) override;
+                               std::vector<TFullSizeCandidate> candidates,
+                               std::shared_ptr<TNamedSizes> sizes) override;
     bool RenderPage(const std::string& url, TRenderedPage& page, std::string& reason) override;
 
     const std::shared_ptr<TCollectionRun> run_;

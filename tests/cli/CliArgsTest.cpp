@@ -124,6 +124,17 @@ TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
     EXPECT_TRUE(parsed.Keep.SkipRepeats);
     EXPECT_EQ(parsed.ReportFile, "-");
     EXPECT_TRUE(ParseCliArgs({"http://a/"}).Keep.SkipTiny);
+    const TCliArgs plain = ParseCliArgs({"http://a/"});
+    EXPECT_TRUE(plain.FullSize);
+    EXPECT_FALSE(plain.KeepThumbnails);
+    EXPECT_FALSE(plain.GetUrls);
+    const TCliArgs sizes =
+        ParseCliArgs({"--full-size=off", "--keep-thumbnails", "-g", "http://a/"});
+    ASSERT_EQ(sizes.Action, TAction::Collect) << sizes.Error;
+    EXPECT_FALSE(sizes.FullSize);
+    EXPECT_TRUE(sizes.KeepThumbnails);
+    EXPECT_TRUE(sizes.GetUrls);
+    EXPECT_TRUE(ParseCliArgs({"--get-urls", "--full-size", "on", "http://a/"}).FullSize);
 
     struct TCase {
         std::vector<std::string> args;
@@ -139,6 +150,7 @@ TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
         {{"--limit-rate=10G"}, "bad value '10G' for option '--limit-rate'"},
         {{"--min-size=100"}, "bad value '100' for option '--min-size'"},
         {{"--type=jpg,exe"}, "unknown type 'exe'"},
+        {{"--full-size=yes"}, "bad value 'yes' for option '--full-size': on or off"},
     };
     for (TCase& c : refused) {
         c.args.push_back("http://a/");

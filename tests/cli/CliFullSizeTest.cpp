@@ -62,8 +62,7 @@ TEST_F(CliFullSizeTest, ReportGivesTheShownAndTheSavedAddressAndThePixels)
         // The address of the picture the page names first: a thumbnail, a link, og:image.
         const std::vector<std::string> sizes = site_.SizesOf(RouteKeyOf(truth.Largest));
         const std::string shown = (*found)["address"];
-        EXPECT_NE(std::find(sizes.begin(), sizes.end(), RouteKeyOf(shown)), sizes.end())
-            << shown;
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), RouteKeyOf(shown)), sizes.end()) << shown;
         EXPECT_EQ((*found)["width"], truth.Width);
         EXPECT_EQ((*found)["height"], truth.Height);
         const std::string file = (*found)["file"];
@@ -73,8 +72,8 @@ TEST_F(CliFullSizeTest, ReportGivesTheShownAndTheSavedAddressAndThePixels)
     const std::vector<std::string> list = Lines(ReadBytes(temp_ / "out/piclist.txt"));
     EXPECT_EQ(list.size(), pictures.size());
     for (const nlohmann::json& picture : pictures) {
-        const std::string entry = picture["address"].get<std::string>() + "=" +
-                                  picture["file"].get<std::string>();
+        const std::string entry =
+            picture["address"].get<std::string>() + "=" + picture["file"].get<std::string>();
         EXPECT_EQ(std::count(list.begin(), list.end(), entry), 1) << entry;
     }
 }

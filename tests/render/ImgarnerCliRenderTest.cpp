@@ -298,6 +298,30 @@ TEST(ImgarnerCliRender, PicturesFetchedByScriptAreSavedFromTheirAddress)
     EXPECT_EQ(server.CountRequests("/data.json"), 1);
 }
 
+// What a page's script shows goes through the full-size rules as its markup does.
+TEST(ImgarnerCliRender, PicturesAScriptShowsAreSavedInTheirFullSize)
+{
+    const std::string page = R"(<!DOCTYPE html><html><body><script>
+      var shown = new Image(); shown.src = '/wp-content/uploads/shot-300x200.jpg';
+      document.body.appendChild(shown);
+    </script></body></html>)";
+    TTestHttpServer server({
+        {"/page.html", TScriptedResponse::Ok(page)},
+        {"/wp-content/uploads/shot-300x200.jpg",
+         TScriptedResponse::Ok(PictureBytes("thumbnail"), "image/gif")},
+        {"/wp-content/uploads/shot.jpg",
+         TScriptedResponse::Ok(PictureBytes("original"), "image/gif")},
+    });
+    TTempFolder temp;
+
+    const TCliResult result = RunCli({"--render", server.Url("/page.html"), "out"}, temp.Path());
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(ReadBytes(temp / "out/shot.jpg"), PictureBytes("original"));
+    EXPECT_EQ(Lines(ReadBytes(temp / "out/piclist.txt")).size(), 1u) << result.out;
+    EXPECT_EQ(server.CountRequests("/wp-content/uploads/shot.jpg"), 1);
+}
+
 struct TEndlessCase {
     std::string name;
     std::vector<std::string> bounds;

@@ -44,7 +44,6 @@ std::string AsHttp(std::string text)
     return text;
 }
 
-
 int HexValue(char c)
 {
     if (IsAsciiDigit(c))

@@ -1,4 +1,6 @@
 #include "engine/page/FullSizeRules.h"
+#include "TempFolder.h"
+#include "TestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +79,8 @@ TEST(FullSizeRules, ImageServicesDropTheirSizes)
          {"https://cdn.sanity.io/images/p/prod/abc-2000x1000.jpg"}},
         {"https://cdn.shopify.com/s/files/1/0/p/shirt_300x300.jpg?v=16",
          {"https://cdn.shopify.com/s/files/1/0/p/shirt.jpg?v=16"}},
-        {"https://cdn.shopify.com/s/files/1/0/p/shirt_grande.png", {"https://cdn.shopify.com/s/files/1/0/p/shirt.png"}},
+        {"https://cdn.shopify.com/s/files/1/0/p/shirt_grande.png",
+         {"https://cdn.shopify.com/s/files/1/0/p/shirt.png"}},
         {"https://shop.example.com/cdn/shop/files/a_600x@2x.jpg",
          {"https://shop.example.com/cdn/shop/files/a.jpg"}},
     });
@@ -94,6 +97,12 @@ TEST(FullSizeRules, SiteOptimisersGiveTheirSource)
         {"https://site.example/_ipx/w_300&f_webp/img/a.jpg", {"https://site.example/img/a.jpg"}},
         {"https://site.example/_ipx/s_300x200/https:/cdn.example/b.jpg",
          {"https://cdn.example/b.jpg"}},
+        {"https://news.example/wp-apps/imrs.php?src=https%3A%2F%2Fcdn.example%2Fa.jpg&w=300",
+         {"https://cdn.example/a.jpg"}},
+        {"https://site.example/resize?w=300&url=/media/b.png",
+         {"https://site.example/media/b.png"}},
+        // A link through a redirector names no picture.
+        {"https://site.example/out.gif?url=https%3A%2F%2Fshop.example%2Fpage", {}},
     });
 }
 
@@ -107,12 +116,15 @@ TEST(FullSizeRules, GoogleAndMediumSizes)
         {(b + "s0/a.png").c_str(), {}},
         {"https://blogger.googleusercontent.com/img/b/R29v/AVvX/s320/a.jpg",
          {"https://blogger.googleusercontent.com/img/b/R29v/AVvX/s0/a.jpg"}},
-        {"https://lh3.googleusercontent.com/AbCd=w300-h200-c", {"https://lh3.googleusercontent.com/AbCd=s0"}},
+        {"https://lh3.googleusercontent.com/AbCd=w300-h200-c",
+         {"https://lh3.googleusercontent.com/AbCd=s0"}},
         {"https://lh3.googleusercontent.com/AbCd=s0", {}},
         {"https://miro.medium.com/v2/resize:fit:1400/1*2KPmabc.jpeg",
-         {"https://miro.medium.com/v2/1*2KPmabc.jpeg"}},
-        {"https://miro.medium.com/max/1400/0*abc.png", {"https://miro.medium.com/v2/0*abc.png"}},
-        {"https://cdn-images-1.medium.com/max/800/1*a.png", {"https://cdn-images-1.medium.com/1*a.png"}},
+         {"https://miro.medium.com/v2/1*2KPmabc.jpeg", "https://miro.medium.com/1*2KPmabc.jpeg"}},
+        {"https://miro.medium.com/max/1400/0*abc.png",
+         {"https://miro.medium.com/v2/0*abc.png", "https://miro.medium.com/0*abc.png"}},
+        {"https://cdn-images-1.medium.com/max/800/1*a.png",
+         {"https://cdn-images-1.medium.com/1*a.png"}},
     });
 }
 
@@ -124,7 +136,8 @@ TEST(FullSizeRules, NewspaperRenditionsAndMarketplacePictures)
           "https://static01.nyt.com/images/2020/01/01/us/a-jumbo.jpg"}},
         {"https://i.guim.co.uk/img/media/ab12/0_0_2000_1200/master/2000.jpg?width=620&s=ff",
          {"https://media.guim.co.uk/ab12/0_0_2000_1200/master/2000.jpg"}},
-        {"https://img.example.com/bao/i1/X.jpg_400x400.jpg", {"https://img.example.com/bao/i1/X.jpg"}},
+        {"https://img.example.com/bao/i1/X.jpg_400x400.jpg",
+         {"https://img.example.com/bao/i1/X.jpg"}},
         {"https://img.example.com/i2/X.jpg_q50.jpg_.webp", {"https://img.example.com/i2/X.jpg"}},
         {"https://img.example.com/i3/X.png_.webp", {"https://img.example.com/i3/X.png"}},
         {"https://img.example.com/i3/X_small.jpg", {}},
@@ -178,10 +191,21 @@ TEST(FullSizeRules, ShownSizeComesFromTheAddress)
         EXPECT_EQ(shown.Height, c.height);
         EXPECT_EQ(shown.LongSide, c.longSide);
     }
-    EXPECT_TRUE(ShownSizeOf("https://e.com/wp-content/uploads/a-1020x640.jpg").LargerThan(800, 600));
-    EXPECT_FALSE(ShownSizeOf("https://e.com/wp-content/uploads/a-1020x640.jpg").LargerThan(2496, 1566));
+    EXPECT_TRUE(
+        ShownSizeOf("https://e.com/wp-content/uploads/a-1020x640.jpg").LargerThan(800, 600));
+    EXPECT_FALSE(
+        ShownSizeOf("https://e.com/wp-content/uploads/a-1020x640.jpg").LargerThan(2496, 1566));
     EXPECT_TRUE(ShownSizeOf("https://1.bp.blogspot.com/-a/b/c/d/s640/a.png").LargerThan(600, 400));
     EXPECT_FALSE(TShownSize{}.LargerThan(1, 1));
+}
+
+TEST(FullSizeRules, TheReadmeShowsEveryRule)
+{
+    const std::string readme = ReadBytes(std::string(IMGARNER_TEST_FIXTURES) + "/../../README.md");
+    ASSERT_FALSE(readme.empty());
+    for (const TFullSizeRuleInfo& rule : FullSizeRuleTable())
+        EXPECT_NE(readme.find(std::string("| `") + rule.Name + "` |"), std::string::npos)
+            << rule.Name;
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ struct TSaved {
     }
 };
 
-TSaved RunSite(TFullSizeSite& site, const TTempFolder& folder,
-               void (*adjust)(TSettings&) = nullptr)
+TSaved RunSite(TFullSizeSite& site, const TTempFolder& folder, void (*adjust)(TSettings&) = nullptr)
 {
     const TScopedConnectOverrides overrides({site.ConnectTo()});
     TSettings settings = FastTestSettings();
@@ -133,21 +132,19 @@ TEST(FullSizeRun, ASiteNoRuleKnowsCostsNothingMore)
 TEST(FullSizeRun, ARuleThatNeverAppliesIsDroppedAfterThreeFailures)
 {
     std::vector<std::string> originals;
-    TFullSizeSite site("02-seattletimes-wordpress",
-                       [&originals](const std::string& address, TScriptedResponse& answer) {
-                           if (std::find(originals.begin(), originals.end(), address) ==
-                               originals.end())
-                               return false;
-                           answer = TScriptedResponse::NotFound();
-                           return true;
-                       });
+    TFullSizeSite site("02-seattletimes-wordpress", [&originals](const std::string& address,
+                                                                 TScriptedResponse& answer) {
+        if (std::find(originals.begin(), originals.end(), address) == originals.end())
+            return false;
+        answer = TScriptedResponse::NotFound();
+        return true;
+    });
     originals = site.Originals();
     ASSERT_GT(originals.size(), 6u);
     TTempFolder folder;
     // One request at a time, so that every failure is known before the next picture asks.
-    const TSaved saved = RunSite(site, folder, [](TSettings& s) {
-        s.Download.MaxConnectionsPerServer = 1;
-    });
+    const TSaved saved =
+        RunSite(site, folder, [](TSettings& s) { s.Download.MaxConnectionsPerServer = 1; });
     int originalsAsked = 0;
     for (const std::string& original : originals)
         originalsAsked += site.RequestsFor(original);
@@ -196,7 +193,25 @@ TEST(FullSizeRun, AnOriginalThatFailsGivesWayToThePagesOwn)
                 files.push_back(name);
         EXPECT_EQ(files, std::vector<std::string>{"120028.jpg"});
         EXPECT_EQ(saved.FilesOf(original), 0);
+        // The largest size the page names, not the share crop it names first.
+        EXPECT_EQ(saved.FilesOf(
+                      "static.seattletimes.com/wp-content/uploads/2019/04/120028-1560x979.jpg"),
+                  1);
     }
+}
+
+TEST(FullSizeRun, KeepThumbnailsSavesEverySizeThePageNames)
+{
+    TFullSizeSite site("02-seattletimes-wordpress");
+    TTempFolder folder;
+    const TSaved saved =
+        RunSite(site, folder, [](TSettings& s) { s.FullSize.KeepThumbnails = true; });
+    const std::string original = "static.seattletimes.com/wp-content/uploads/2019/04/120028.jpg";
+    int sizes = 0;
+    for (const std::string& size : site.SizesOf(original))
+        sizes += saved.FilesOf(size);
+    EXPECT_GE(sizes, 3);
+    EXPECT_EQ(site.RequestsFor(original), 0);
 }
 
 }  // namespace
