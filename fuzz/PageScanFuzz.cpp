@@ -1,5 +1,6 @@
 // Any bytes as a page: the scan that finds its pictures, its style sheets and srcset lists.
 #include "engine/page/FullSizeRules.h"
+#include "engine/page/PageBehindThumbnail.h"
 #include "engine/page/PagePictures.h"
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/SrcsetCandidates.h"
@@ -19,13 +20,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         finalUrl = url;
         return true;
     };
-    ScanPagePictures(bytes, "http://h.example/dir/page.html", fetch,
-                     [](const std::string& address) {
-                         (void)CleanedAddress(address);
-                         (void)FullSizeCandidates(address);
-                         (void)ShownSizeOf(address);
-                     },
-                     TScanBounds{1000, 4});
+    ScanPagePictures(
+        bytes, "http://h.example/dir/page.html", fetch,
+        [](const std::string& address) {
+            (void)CleanedAddress(address);
+            (void)FullSizeCandidates(address);
+            (void)ShownSizeOf(address);
+        },
+        TScanBounds{1000, 4},
+        [](const std::string& address, const std::string& page) {
+            (void)CleanedAddress(address);
+            return !CleanedAddress(page).empty();
+        });
+    (void)FullSizePictureOfPage(bytes, "http://h.example/dir/photo/7");
     (void)StylePictureReferences(bytes);
     (void)LargestCandidate(SrcsetCandidates(bytes));
     return 0;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -124,7 +123,7 @@ bool MayNamePicture(std::string_view value)
 }
 
 // Where the next "</a", "<img" or "<picture" stands from a position on; the page is walked
-// forwards, so each is searched for once per occurrence, however many links there are.
+// forwards, so each marker's text is searched once, however many links there are.
 class TLinkLookahead {
 public:
     explicit TLinkLookahead(std::string_view page) : page_(page) {}
@@ -132,30 +131,49 @@ public:
     // A picture tag opens after `from` before the link's "</a" (or the page's end).
     bool WrapsPicture(size_t from)
     {
-        const size_t close = Next(close_, from, {"</a"});
-        return Next(picture_, from, {"<img", "<picture"}) < close;
+        const size_t close = close_.Next(page_, from);
+        return std::min(image_.Next(page_, from), picture_.Next(page_, from)) < close;
     }
 
 private:
-    struct TFound {
+    // One marker's next place, kept while the walk has not passed it.
+    struct TMarker {
+        std::string_view text;
         size_t from = 0;
         size_t at = 0;
         bool known = false;
+
+        size_t Next(std::string_view page, size_t start)
+        {
+            if (!known || start < from || start > at) {
+                from = start;
+                at = Find(page, start);
+                known = true;
+            }
+            return at;
+        }
+
+        // Every marker opens with "<": memchr finds the candidates.
+        size_t Find(std::string_view page, size_t start) const
+        {
+            while (start < page.size()) {
+                const auto* open = static_cast<const char*>(
+                    std::memchr(page.data() + start, '<', page.size() - start));
+                if (!open)
+                    break;
+                const size_t position = static_cast<size_t>(open - page.data());
+                if (EqualIgnoringAsciiCase(page.substr(position, text.size()), text))
+                    return position;
+                start = position + 1;
+            }
+            return std::string_view::npos;
+        }
     };
 
-    size_t Next(TFound& found, size_t from, std::initializer_list<std::string_view> markers)
-    {
-        if (found.known && from >= found.from && from <= found.at)
-            return found.at;
-        found = {from, std::string_view::npos, true};
-        for (const std::string_view marker : markers)
-            found.at = std::min(found.at, FindIgnoringAsciiCase(page_, marker, from));
-        return found.at;
-    }
-
     std::string_view page_;
-    TFound close_;
-    TFound picture_;
+    TMarker close_{"</a"};
+    TMarker image_{"<img"};
+    TMarker picture_{"<picture"};
 };
 
 // Whether the tag at `open` is an <a> with a value that may name a picture, one that wraps a

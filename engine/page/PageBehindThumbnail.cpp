@@ -163,7 +163,7 @@ TCandidates Candidates(const xmlDoc* document)
 
 }  // namespace
 
-std::string FullSizePictureOfPage(std::string_view page, const std::string& pageUrl)
+TPagePicture FullSizePictureOfPage(std::string_view page, const std::string& pageUrl)
 {
     InitHtmlParserOnce();
     // Fed as Latin-1 with the page's own charset hint ignored, every byte comes back as is.
@@ -173,7 +173,7 @@ std::string FullSizePictureOfPage(std::string_view page, const std::string& page
         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
             | HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD));
     if (!document)
-        return std::string();
+        return {};
     const TCandidates found = Candidates(document.get());
     std::string base = pageUrl;
     std::string resolvedBase;
@@ -182,9 +182,11 @@ std::string FullSizePictureOfPage(std::string_view page, const std::string& page
     std::vector<std::string> inOrder = found.marked;
     for (const std::string* other : {&found.shared, &found.sharedTwitter, &found.largest})
         inOrder.push_back(*other);
-    std::string address;
-    for (const std::string& candidate : inOrder)
-        if (!candidate.empty() && ResolveHttpUrl(base, candidate, address))
-            return address;
-    return std::string();
+    TPagePicture picture;
+    for (size_t i = 0; i < inOrder.size(); ++i)
+        if (!inOrder[i].empty() && ResolveHttpUrl(base, inOrder[i], picture.address)) {
+            picture.markedOriginal = i < found.marked.size();
+            return picture;
+        }
+    return {};
 }

@@ -373,7 +373,9 @@ void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
     link_.assign(found.references.begin() + static_cast<std::ptrdiff_t>(before),
                  found.references.end());
     linkAt_ = before;
-    if (href && !toPicture && link_.empty() && MayLeadToPage(*href))
+    if (href && !toPicture && link_.empty() && MayLeadToPage(*href)
+        && (MayBeWebPage(TrimmedView(*href))
+            || IsDescriptionPageLink(*href, ValueOf(attributes, "class"))))
         linkPage_ = Trimmed(*href);
     OtherAttributes("a", own);
 }

@@ -3,6 +3,8 @@
 #include "platform/AsciiText.h"
 
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -39,6 +41,22 @@ bool HasNoExtension(std::string_view reference)
     return LastSegment(reference).find('.') == std::string::npos;
 }
 
+bool MayBeWebPage(std::string_view reference)
+{
+    static const char* const kPageExtensions[] = {
+        "html", "htm", "xhtml", "shtml", "php", "php3", "php5", "asp", "aspx", "jsp", "jspx",
+        "cfm", "cgi", "pl", "py", "do", "action"};
+    const std::string segment = LastSegment(reference);
+    const size_t dot = segment.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : segment.substr(dot + 1);
+    // "J._R._R._Tolkien" or "v1.2" end in no file type.
+    const bool typed = !extension.empty() && extension.size() <= 5
+                       && std::all_of(extension.begin(), extension.end(), IsAsciiAlphanumeric)
+                       && std::any_of(extension.begin(), extension.end(), IsAsciiLetter);
+    return !typed || std::any_of(std::begin(kPageExtensions), std::end(kPageExtensions),
+                                 [&](const char* known) { return extension == known; });
+}
+
 bool IsFileDescriptionPage(std::string_view reference)
 {
     // The file namespace as wikis in many languages name it; other letters come escaped.
@@ -64,6 +82,64 @@ bool IsFileDescriptionPage(std::string_view reference)
     for (size_t at = lowered.find("title=", query); at != std::string::npos;
          at = lowered.find("title=", at + 1))
         if ((lowered[at - 1] == '?' || lowered[at - 1] == '&') && namesFile(at + 6))
+            return true;
+    return false;
+}
+
+namespace {
+
+// A size in a file name: digits with "px", "w" or "h"; "1024x768"; "s640", "w320".
+bool IsSizeWord(const std::string& word)
+{
+    size_t digitsAt = word.find_first_of("0123456789");
+    if (digitsAt == std::string::npos)
+        return false;
+    const std::string before = word.substr(0, digitsAt);
+    if (!before.empty() && before != "s" && before != "w" && before != "h")
+        return false;
+    std::string rest = word.substr(digitsAt);
+    const size_t x = rest.find('x');
+    if (x != std::string::npos && x > 0 && x + 1 < rest.size())
+        rest.erase(x, 1);
+    bool marked = !before.empty() || rest.size() < word.size() - before.size();
+    for (const char* unit : {"px", "w", "h"})
+        if (rest.size() > std::strlen(unit)
+            && rest.compare(rest.size() - std::strlen(unit), std::string::npos, unit) == 0) {
+            rest.resize(rest.size() - std::strlen(unit));
+            marked = true;
+        }
+    // Bare digits are more often an id (IMG_4711, a gallery's 53012) than a size.
+    return marked && std::all_of(rest.begin(), rest.end(), IsAsciiDigit);
+}
+
+std::set<std::string> FileNameWords(std::string_view reference)
+{
+    static const std::set<std::string> kCommon = {
+        "img", "image", "images", "photo", "photos", "pic", "picture", "thumb", "thumbs",
+        "thumbnail", "small", "medium", "large", "big", "full", "original", "orig", "preview",
+        "default", "scaled", "crop", "cropped", "resized", "square", "web", "www"};
+    std::string stem = LastSegment(reference);
+    stem = stem.substr(0, stem.rfind('.'));
+    std::set<std::string> words;
+    for (size_t at = 0; at < stem.size();) {
+        size_t end = at;
+        while (end < stem.size() && (IsAsciiAlphanumeric(stem[end]) || !IsAsciiByte(stem[end])))
+            ++end;
+        const std::string word = stem.substr(at, end - at);
+        if (word.size() >= 3 && kCommon.count(word) == 0 && !IsSizeWord(word))
+            words.insert(word);
+        at = end + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+bool SharesFileNameWord(std::string_view first, std::string_view second)
+{
+    const std::set<std::string> words = FileNameWords(first);
+    for (const std::string& word : FileNameWords(second))
+        if (words.count(word) != 0)
             return true;
     return false;
 }

@@ -1,6 +1,7 @@
 #include "engine/page/ThumbnailPages.h"
 
 #include "engine/page/PageBehindThumbnail.h"
+#include "engine/page/PictureAddressShape.h"
 #include "platform/UrlParts.h"
 
 #include <set>
@@ -48,9 +49,15 @@ TThumbnailPagesRead TThumbnailPages::Read(const TFetchText& fetch,
         ++read.pagesRead;
         std::string body;
         std::string finalUrl;
-        std::string picture;
+        TPagePicture found;
         if (fetch(held.pageBehind, body, finalUrl))
-            picture = FullSizePictureOfPage(body, finalUrl.empty() ? held.pageBehind : finalUrl);
+            found = FullSizePictureOfPage(body, finalUrl.empty() ? held.pageBehind : finalUrl);
+        // A picture the page only shows or names for sharing may be another one (the
+        // author's page behind a portrait shows the site's logo): it must bear the name.
+        const std::string& picture =
+            found.markedOriginal || SharesFileNameWord(held.thumbnail, found.address)
+                ? found.address
+                : std::string();
         pictureOfPage[page] = picture;
         if (!picture.empty())
             pagesOfPicture[NormalizedUrl(picture)].insert(page);

@@ -25,9 +25,10 @@ struct TThumbnailPagesRead {
 // The thumbnails of a page that link to a page of the same site (a wiki's file description
 // page, a gallery's photo page), held back until those pages are read, one level: each page
 // once, at most maxPages of them; its full-size picture (FullSizePictureOfPage) then takes
-// the place of its thumbnails. A picture two or more pages give is the site's own (a logo
-// named for sharing) and no thumbnail's original: those thumbnails stay, as do those whose
-// page cannot be read or names no picture.
+// the place of its thumbnails when the page marks it as the original or its file name shares
+// a word with the first thumbnail's (SharesFileNameWord). A picture two or more pages give is
+// the site's own (a logo named for sharing) and no thumbnail's original: those thumbnails
+// stay, as do those whose page cannot be read or names no picture of theirs.
 class TThumbnailPages {
 public:
     TThumbnailPages(const std::string& pageUrl, int maxPages);

@@ -284,6 +284,10 @@ TEST(PageReferences, ThumbnailsCarryThePageBehindThem)
          "<a href=\"mailto:x@h\"><img src=/c.jpg></a><a href=\"/big/d.jpg\"><img src=/d.jpg></a>"
          "<a href=\"/photo/e\" data-full=\"/full/e.jpg\"><img src=/e.jpg></a>",
          {"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg", "linked:/big/d.jpg", "/e.jpg", "/full/e.jpg"}},
+        {"no page: a film, a document",
+         "<a href=\"./clip.mp4\"><img src=/f.jpg></a><a href=/m.pdf><img src=/m.jpg></a>"
+         "<a href=\"/wiki/Datei:Br.png\"><img src=/t/br.png></a>",
+         {"/f.jpg", "/m.jpg", "/t/br.png <- /wiki/Datei:Br.png"}},
         {"a link that wraps no picture gives none to the next",
          "<a href=/photos/8>eight</a><img src=/t/8.jpg>", {"/t/8.jpg"}},
     };
