@@ -142,6 +142,7 @@ TPictureItem TPictureModel::ItemOf(const TPictureReport& report, const std::stri
                                                       : QFileInfo(item.path).fileName();
     if (item.name.isEmpty())
         item.name = QFileInfo(item.path).fileName();
+    item.nameKey = item.name.toCaseFolded();
     item.saved = report.Saved;
     item.skipped = report.Skipped;
     item.reason = DisplayString(report.Reason);

@@ -21,6 +21,7 @@
 // One picture of the run as the grid shows it.
 struct TPictureItem {
     QString name;
+    QString nameKey;  // the name case-folded once, for the sort by name
     QString address;
     QString shownAddress;  // the address the page showed; empty when it is the saved one
     QString path;
