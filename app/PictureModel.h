@@ -6,7 +6,6 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -34,8 +33,10 @@ struct TPictureItem {
     QString format;     // "jpg", "png", ...; empty while unknown
     int pageOrder = 0;  // where the page listed it; unlisted ones follow in the order they end
     bool removed = false;  // moved to the trash
-    QPixmap thumbnail;
+    QImage thumbnail;   // at most the thumbnail's side, without margins
     bool read = false;  // the decode has come back, with or without a picture
+    bool dropped = false;  // its thumbnail made room for newer ones; decoded again when drawn
+    int keptStamp = 0;     // which of its entries in the kept thumbnails is the live one
 
     bool Enlarged() const { return !shownAddress.isEmpty() && shownAddress != address; }
     bool HasFile() const { return saved && !removed; }
@@ -69,6 +70,8 @@ public:
     static constexpr int kThumbnailSide = 96;
     // A thumbnail with two lines of text below it.
     static constexpr QSize kCellSize{kThumbnailSide + 44, kThumbnailSide + 40};
+    // Thumbnails kept at once (about 30 KB each); many more than a screen shows.
+    static constexpr size_t kKeptThumbnails = 3000;
 
     explicit TPictureModel(QObject* parent = nullptr);
     ~TPictureModel() override;
@@ -114,12 +117,15 @@ private:
     // On a decoder: decodes the oldest job and hands its thumbnail to the window's thread.
     void DecodeNext();
     void ThumbnailDecoded(quint64 generation, int row, const TDecoded& decoded);
+    // Keeps the newest thumbnails only: a run of many thousand would hold too much memory.
+    void Keep(int row);
     void Changed(int row);
     void EmitChanged();
     QVariant Decoration(const TPictureItem& item) const;
     QString ToolTip(const TPictureItem& item) const;
 
     std::vector<TPictureItem> items_;
+    std::deque<std::pair<int, int>> kept_;  // rows with a thumbnail, oldest first, and stamps
     std::vector<TPictureItem> waiting_;  // reported, not yet in a batch
     QTimer batch_;
     // Rows whose data changed since the last signal: one signal per span, not per thumbnail.

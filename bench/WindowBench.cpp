@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -179,5 +181,8 @@ int main(int argc, char** argv)
                     static_cast<long long>(pause), view.Shown()->rowCount());
     }
     std::printf("longest pause of the window's thread: %lld ms\n", static_cast<long long>(worst));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %ld MiB\n", usage.ru_maxrss / 1024);
     return done ? 0 : 1;
 }

@@ -845,11 +845,10 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
                                               + reason));
     const QModelIndex held = byAddress[address("/held.png")];
     EXPECT_EQ(held.data(TPictureModel::LongerSideRole).toInt(), 300);
-    // Scaled to 96 × 64 in the middle of its square.
-    const QImage thumbnail = held.data(Qt::DecorationRole).value<QPixmap>().toImage();
-    ASSERT_EQ(thumbnail.size(), QSize(96, 96));
-    EXPECT_EQ(thumbnail.pixelColor(48, 48), QColor(Qt::darkCyan));
-    EXPECT_EQ(thumbnail.pixelColor(48, 10).alpha(), 0);
+    // Scaled to 96 × 64, drawn in the middle of its tile's square.
+    const QImage thumbnail = held.data(Qt::DecorationRole).value<QImage>();
+    ASSERT_EQ(thumbnail.size(), QSize(96, 64));
+    EXPECT_EQ(thumbnail.pixelColor(48, 32), QColor(Qt::darkCyan));
 
     // Small pictures hide behind the size box; failures stay in sight.
     EXPECT_EQ(view->Shown()->rowCount(), kColourful + 3);
