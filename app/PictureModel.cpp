@@ -239,8 +239,7 @@ void TPictureModel::Clear()
 void TPictureModel::MarkRemoved(int row)
 {
     items_[static_cast<size_t>(row)].removed = true;
-    const QModelIndex at = index(row);
-    emit dataChanged(at, at);
+    Changed(row);
 }
 
 void TPictureModel::Decode(int row)

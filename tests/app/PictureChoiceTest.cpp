@@ -320,6 +320,21 @@ TEST_F(PictureChoiceTest, LargeViewOpensFittedStepsZoomsAndGoesBackWithItsKeys)
     EXPECT_TRUE(Grid()->hasFocus());
     EXPECT_EQ(Grid()->currentIndex().row(), 4);
 
+    // The picture shown stays when the grid's rows move beneath it.
+    QTest::keyClick(Grid(), Qt::Key_Return);
+    ASSERT_TRUE(view_.ShowsLarge());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);  // d.png, row 3
+    view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->setText(QStringLiteral("png"));
+    EXPECT_EQ(large->Row(), 2);  // c.jpg went
+    EXPECT_TRUE(large->Facts()->text().contains(QStringLiteral("d.png")));
+    large->setFocus();
+    QTest::keyClick(large, Qt::Key_Left);
+    EXPECT_TRUE(large->Facts()->text().contains(QStringLiteral("b.png")));
+    QTest::keyClick(large, Qt::Key_Escape);
+    EXPECT_EQ(Grid()->currentIndex().data(TPictureModel::NameRole).toString(),
+              QStringLiteral("b.png"));
+    view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->clear();
+
     // A double-click opens it too, once the grid is laid out again.
     ASSERT_TRUE(ServeUntil([this] { return Grid()->indexAt(TileCentre(1)).row() == 1; }));
     // As the desktop sends it: a click, then the second press as a double-click.
