@@ -30,7 +30,8 @@ void TPictureTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 {
     // The whole cell shows the selection, not only a strip behind a text.
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Highlight));
+        painter->fillRect(option.rect,
+                          option.palette.brush(QPalette::Active, QPalette::Highlight));
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;

@@ -778,10 +778,11 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
 {
     constexpr int kColourful = 12;
     std::atomic<bool> released{false};
-    std::string page;
+    // The held picture is the page's first and ends last.
+    std::string page = "<img src=\"/held.png\">";
     for (int i = 0; i < kColourful; ++i)
         page += "<img src=\"/p" + std::to_string(i) + ".png\">";
-    page += "<img src=\"/dot.png\"><img src=\"/gone.png\"><img src=\"/held.png\">";
+    page += "<img src=\"/dot.png\"><img src=\"/gone.png\">";
     TTestHttpServer site([&](const TRecordedRequest& request) {
         const std::string& target = request.target;
         if (target == "/pictures.html")
@@ -839,7 +840,8 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     EXPECT_FALSE(gone.data(TPictureModel::SavedRole).toBool());
     // The tile names the picture and tells why it failed.
     EXPECT_EQ(gone.data(Qt::DisplayRole).toString(), QStringLiteral("gone.png"));
-    EXPECT_EQ(gone.data(TPictureModel::FactsRole).toString(), QStringLiteral("失败：") + reason);
+    EXPECT_EQ(gone.data(TPictureModel::FactsRole).toString(),
+              QStringLiteral("失败：") + reason);
     EXPECT_TRUE(gone.data(Qt::ToolTipRole).toString().contains(reason));
     EXPECT_TRUE(Log()->toPlainText().contains(address("/gone.png") + QStringLiteral(" 下载失败：")
                                               + reason));
@@ -849,6 +851,16 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     const QImage thumbnail = held.data(Qt::DecorationRole).value<QImage>();
     ASSERT_EQ(thumbnail.size(), QSize(96, 64));
     EXPECT_EQ(thumbnail.pixelColor(48, 32), QColor(Qt::darkCyan));
+
+    // The grid shows them in the page's order, whatever order they ended in.
+    QStringList pageOrder = {"held.png"};
+    for (int i = 0; i < kColourful; ++i)
+        pageOrder << QStringLiteral("p%1.png").arg(i);
+    pageOrder << "dot.png" << "gone.png";
+    QStringList shownOrder;
+    for (int row = 0; row < view->Shown()->rowCount(); ++row)
+        shownOrder << view->Shown()->index(row, 0).data(TPictureModel::NameRole).toString();
+    EXPECT_EQ(shownOrder, pageOrder);
 
     // Small pictures hide behind the size box; failures stay in sight.
     EXPECT_EQ(view->Shown()->rowCount(), kColourful + 3);

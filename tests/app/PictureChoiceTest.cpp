@@ -60,7 +60,10 @@ protected:
     void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
 
     QListView* Grid() { return view_.Grid(); }
-    QPoint TileCentre(int row) { return Grid()->visualRect(Grid()->model()->index(row, 0)).center(); }
+    QPoint TileCentre(int row)
+    {
+        return Grid()->visualRect(Grid()->model()->index(row, 0)).center();
+    }
     void Click(int row, Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, keys, TileCentre(row));
