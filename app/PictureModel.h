@@ -86,6 +86,8 @@ public:
     // Waits until every report is added and every queued thumbnail decoded and handed over.
     bool WaitForThumbnails(int limitMs);
     void MarkRemoved(int row);
+    // Counts the runs shown: rows told of under an earlier one are not this run's.
+    quint64 Generation() const { return generation_; }
 
     const TPictureItem& Item(int row) const { return items_[static_cast<size_t>(row)]; }
 

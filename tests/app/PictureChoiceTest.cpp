@@ -179,14 +179,18 @@ TEST_F(PictureChoiceTest, DeleteChosenMovesOnlyTheirFilesToTheTrash)
     Click(4, Qt::ControlModifier);
     Click(5, Qt::ControlModifier);
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")}};
     EXPECT_EQ(Trashed(), expected);
     EXPECT_EQ(FilesLeft(), QStringList({"a.png", "d.png", "gone.png", "piclist.txt"}));
     ExpectRemoved({"b.png", "c.jpg"});
+    // The files move on a thread of their own; the buttons wait for them.
+    EXPECT_TRUE(Button("deleteSelected")->isEnabled());
     // Again, and with the Delete key: nothing is left to move, nothing breaks.
     Grid()->setFocus();
     QTest::keyClick(Grid(), Qt::Key_Delete);
+    EXPECT_FALSE(view_.Trashing());
     EXPECT_EQ(Trashed(), expected);
 }
 
@@ -196,6 +200,7 @@ TEST_F(PictureChoiceTest, KeepChosenMovesEveryOtherPictureOfTheRunEvenHiddenOnes
     ASSERT_EQ(view_.Shown()->rowCount(), 1);
     Click(0);
     QTest::mouseClick(Button("keepSelected"), Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")},
                                                  {"d.png", feed_.PathOf("d.png")}};
@@ -214,6 +219,7 @@ TEST_F(PictureChoiceTest, APictureGoneFromTheFolderIsToldAndTheRestStillMove)
     Click(1, Qt::ShiftModifier);
     TBoxCloser boxes;
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_TRUE(boxes.Seen()[0].text.startsWith(QStringLiteral("1 张图片未能移到回收站：")));
     EXPECT_TRUE(boxes.Seen()[0].text.contains(feed_.PathOf("b.png")));
