@@ -16,7 +16,7 @@ struct TTimings {
     int PictureReadTimeoutMs = 65000;
     int BlankTaskWaitMs = 1000;
     int RetryPauseMs = 3000;
-    int ReportDelayMs = 1000;
+    int StopGraceMs = 500;  // after a stop, a picture still under way is failed by its run
     int UpdateReadTimeoutMs = 60000;
     int UpdateSleepMs = 5000;
     int BannerFirstMs = 1000;

@@ -440,6 +440,30 @@ int RemoveLeftoverPartFiles(const std::string& folder)
     return removed;
 }
 
+std::vector<std::pair<std::string, int64_t>> PlainFilesIn(const std::string& folder)
+{
+    std::vector<std::pair<std::string, int64_t>> files;
+    const int dirFd = open(folder.empty() ? "." : folder.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return files;
+    DIR* dir = fdopendir(dirFd);
+    if (dir == nullptr) {
+        close(dirFd);
+        return files;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        struct stat info {};
+        if (IsPartFileName(entry->d_name) ||
+            fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        files.emplace_back(entry->d_name, static_cast<int64_t>(info.st_size));
+    }
+    closedir(dir);
+    return files;
+}
+
 std::string FolderOfPath(const std::string& path)
 {
     const auto slash = path.rfind('/');

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 #include <sys/types.h>
 
 // A file-system step that failed; the message says which.
@@ -100,5 +103,7 @@ bool IsPartFileName(std::string_view name);
 // Removes the part files in folder whose process is gone; a file merely named like one, and
 // any file of a living process, stays. Gives how many went.
 int RemoveLeftoverPartFiles(const std::string& folder);
+// The plain files in folder (links not followed, part files left out), each with its size.
+std::vector<std::pair<std::string, int64_t>> PlainFilesIn(const std::string& folder);
 // The folder of a path: everything before its last "/", "" when it has none.
 std::string FolderOfPath(const std::string& path);

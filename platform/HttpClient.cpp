@@ -190,6 +190,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
             transfer->contentLength = std::strtoll(line.c_str() + 15, nullptr, 10);
         }
     } catch (...) {
+        transfer->sinkError = std::current_exception();
         return 0;
     }
     return bytes;
@@ -250,8 +251,21 @@ THttpErrorKind KindOf(CURLcode result)
         return THttpErrorKind::TooLarge;
     case CURLE_TOO_MANY_REDIRECTS:
         return THttpErrorKind::TooManyRedirects;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return THttpErrorKind::BadAddress;
     default:
         return THttpErrorKind::Other;
+    }
+}
+
+// The request an address names; an address that names none says so as a bad address.
+TRequestTarget RequestTargetOf(const std::string& url)
+{
+    try {
+        return TRequestTarget::FromUrl(url);
+    } catch (const EHttpError& error) {
+        throw EHttpError(error.what(), THttpErrorKind::BadAddress);
     }
 }
 
@@ -431,19 +445,20 @@ void THttpClient::Begin(const std::string& url, TBodySink sink, int64_t maxBytes
     effectiveUrl_ = url;
     sink_ = std::move(sink);
     done_ = std::move(done);
-    const TRequestTarget request = TRequestTarget::FromUrl(url);
-    hop_ = std::make_unique<THop>();
-    THop& hop = *hop_;
-    // The cookie store matches cookie paths against the address's path, so it gets the
-    // real one; the request line still carries the target byte for byte.
-    hop.url = request.origin + request.target.substr(1);
-    if (request.scheme != "http" || !HttpProxyConfigured())
-        hop.target = request.target;
-    hop.hasDeadline = limits_.transferTimeoutMs > 0;
-    hop.deadline = TClock::now() + std::chrono::milliseconds(limits_.transferTimeoutMs);
-    hop.maxBytes = maxBytes;
-    hop.heldBody = heldBody;
+    // An address no request can be made of ends the GET as any failure does, through done.
     try {
+        const TRequestTarget request = RequestTargetOf(url);
+        hop_ = std::make_unique<THop>();
+        THop& hop = *hop_;
+        // The cookie store matches cookie paths against the address's path, so it gets the
+        // real one; the request line still carries the target byte for byte.
+        hop.url = request.origin + request.target.substr(1);
+        if (request.scheme != "http" || !HttpProxyConfigured())
+            hop.target = request.target;
+        hop.hasDeadline = limits_.transferTimeoutMs > 0;
+        hop.deadline = TClock::now() + std::chrono::milliseconds(limits_.transferTimeoutMs);
+        hop.maxBytes = maxBytes;
+        hop.heldBody = heldBody;
         StartHop();
     } catch (...) {
         hop_.reset();

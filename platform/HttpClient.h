@@ -27,6 +27,7 @@ enum class THttpErrorKind {
     TooLarge,
     TooManyRedirects,
     Stopped,           // the stop flag was raised
+    BadAddress,        // no request can be made of the address
     Other,
 };
 

@@ -1,9 +1,11 @@
 #include "platform/Thread.h"
 
+#include "platform/ExceptionText.h"
 #include "platform/ThreadGroup.h"
 #include "platform/UiHandover.h"
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -44,6 +46,7 @@ void TThread::Run()
     try {
         Execute();
     } catch (...) {
+        Escaped(ExceptionText(std::current_exception()));
     }
     // The event holds the task it frees: the task lives until the event has run, and the
     // thread waits for no UI thread. Nothing of the task is touched after the post.
@@ -52,10 +55,18 @@ void TThread::Run()
         try {
             ui_.Post([handler = std::move(onTerminate_), owned] { handler(); });
         } catch (...) {
+            // No UI thread will hear of the end: the terminal at least does.
+            std::fprintf(stderr, "imgarner: a task's end was not handed over: %s\n",
+                         ExceptionText(std::current_exception()).c_str());
         }
     }
     owned.reset();
     --running_;
+}
+
+void TThread::Escaped(const std::string& reason)
+{
+    std::fprintf(stderr, "imgarner: a task ended early: %s\n", reason.c_str());
 }
 
 void TThread::Sleep(int milliseconds)

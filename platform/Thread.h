@@ -2,14 +2,16 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 
 class IUiHandover;
 class TThreadGroup;
 
 // A task on a thread of its own, of a group that joins it. It is created suspended,
 // configured, started once and never touched again by its creator. Whatever escapes Execute
-// ends the thread quietly; then the termination event is posted to the UI thread. A task
-// marked to free itself is deleted once that event has run (or at once when it has none).
+// ends the thread and goes to Escaped; then the termination event is posted to the UI
+// thread. A task marked to free itself is deleted once that event has run (or at once
+// when it has none).
 class TThread {
 public:
     // group outlives the task's thread.
@@ -27,6 +29,8 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // On the task's thread: what escaped Execute, as text; by default told on stderr.
+    virtual void Escaped(const std::string& reason);
 
     void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
     IUiHandover& Ui() const { return ui_; }

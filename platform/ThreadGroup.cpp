@@ -1,6 +1,9 @@
 #include "platform/ThreadGroup.h"
 
+#include "platform/ExceptionText.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
@@ -49,6 +52,8 @@ void* TThreadGroup::ThreadMain(void* started)
     try {
         start->body();
     } catch (...) {
+        std::fprintf(stderr, "imgarner: a thread ended early: %s\n",
+                     ExceptionText(std::current_exception()).c_str());
     }
     TThreadGroup* group = start->group;
     start.reset();

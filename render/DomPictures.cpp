@@ -83,3 +83,10 @@ const char* const kHeightScript = R"JS((function () {
   var root = document.documentElement, body = document.body;
   return Math.max(root.scrollHeight, body ? body.scrollHeight : 0);
 })())JS";
+
+const char* const kDescriptionScript = R"JS((function () {
+  var description = document.querySelector('.desc-root, .descV8-container');
+  if (!description) return -1;
+  description.scrollIntoView();
+  return description.getElementsByTagName('img').length;
+})())JS";

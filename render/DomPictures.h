@@ -17,3 +17,7 @@ extern const char* const kFetchedPicturesScript;
 
 // Answers the page's height.
 extern const char* const kHeightScript;
+
+// Scrolls an item's description (.desc-root) into view; answers its number of pictures, or -1
+// for a page without one.
+extern const char* const kDescriptionScript;

@@ -1,5 +1,6 @@
 #include "render/GuardedPage.h"
 
+#include <QWebEngineCertificateError>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
@@ -27,6 +28,16 @@ TGuardedPage::TGuardedPage(QWebEngineProfile* profile, QObject* parent)
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, Feature feature) {
                 setFeaturePermission(origin, feature, PermissionDeniedByUser);
+            });
+    connect(this, &QWebEnginePage::certificateError, this,
+            [this](QWebEngineCertificateError error) {
+                const bool unknownAuthority =
+                    error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid;
+                const QString host = error.url().host();
+                if (unknownAuthority && trust_.Trusted(error.certificateChain(), host))
+                    error.acceptCertificate();
+                else
+                    error.rejectCertificate();
             });
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });

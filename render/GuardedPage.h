@@ -1,9 +1,12 @@
 #pragma once
 
+#include "render/CertificateTrust.h"
+
 #include <QWebEnginePage>
 
 // A page that runs its script and nothing more: no windows, dialogs, permissions, full
-// screen, protocol handlers or file access; once loaded, it stays on its address.
+// screen, protocol handlers or file access; once loaded, it stays on its address. A server
+// whose authority only SSL_CERT_FILE names is trusted as the engine trusts it.
 class TGuardedPage : public QWebEnginePage {
 public:
     explicit TGuardedPage(QWebEngineProfile* profile, QObject* parent = nullptr);
@@ -23,4 +26,5 @@ protected:
 
 private:
     bool holding_ = false;
+    const TCertificateTrust trust_;
 };

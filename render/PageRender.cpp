@@ -1,5 +1,6 @@
 #include "render/PageRender.h"
 
+#include "render/CookieFile.h"
 #include "render/DomPictures.h"
 #include "render/GuardedPage.h"
 #include "render/RequestGuard.h"
@@ -7,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -24,6 +26,8 @@ constexpr int kPollMs = 100;
 constexpr int kMostStepMs = 3000;
 // The final DOM's reading is given this long past the time limit.
 constexpr int kAnswerMs = 10000;
+// An item's description comes when scrolled to: so many quiet waits for its pictures.
+constexpr int kMostDescriptionWaits = 20;
 
 QStringList HostList(const std::vector<std::string>& hosts)
 {
@@ -38,10 +42,16 @@ QStringList HostList(const std::vector<std::string>& hosts)
 TPageRender::TPageRender(const TRenderArgs& args, TDone done)
     : args_(args), done_(std::move(done))
 {
-    // No storage name: off the record, cookies, cache and storage in memory only.
-    profile_ = new QWebEngineProfile(this);
+    if (args_.Profile.empty()) {
+        // No storage name: off the record, cookies, cache and storage in memory only.
+        profile_ = new QWebEngineProfile(this);
+        profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    } else {
+        // The window's login profile: its cookies are what a logged-in page needs.
+        profile_ = new QWebEngineProfile(QStringLiteral("login"), this);
+        profile_->setPersistentStoragePath(QString::fromStdString(args_.Profile));
+    }
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile_->setSpellCheckEnabled(false);
     if (!args_.UserAgent.empty())
         profile_->setHttpUserAgent(QString::fromStdString(args_.UserAgent));
@@ -88,6 +98,9 @@ void TPageRender::Start()
     clock_.start();
     limit_.start(args_.TimeLimitMs);
     view_->show();
+    if (!args_.CookieFile.empty())
+        for (const TFileCookie& entry : ReadCookieFile(QString::fromStdString(args_.CookieFile)))
+            profile_->cookieStore()->setCookie(entry.Cookie, entry.Origin);
     page_->load(QUrl(QString::fromStdString(args_.Url)));
 }
 
@@ -146,10 +159,33 @@ void TPageRender::Step()
             page_->runJavaScript(kHeightScript, QWebEngineScript::ApplicationWorld,
                                  [this, height, bottom](const QVariant& now) {
                 if (bottom && now.toDouble() <= height)
-                    Finish();
+                    WaitDescription();
                 else
                     Step();
             });
+        });
+    });
+}
+
+void TPageRender::WaitDescription()
+{
+    if (finishing_)
+        return;
+    page_->runJavaScript(kDescriptionScript, QWebEngineScript::ApplicationWorld,
+                         [this](const QVariant& answer) {
+        if (finishing_)
+            return;
+        const int pictures = answer.toInt();
+        if (pictures < 0 || !TimeLeft() || ++descriptionWaits_ > kMostDescriptionWaits) {
+            Finish();
+            return;
+        }
+        // Once its pictures are there, they are given the time to load.
+        WaitQuiet([this, pictures] {
+            if (pictures > 0)
+                Finish();
+            else
+                WaitDescription();
         });
     });
 }

@@ -27,9 +27,10 @@ struct TRenderResult {
     int Blocked = 0;      // requests the guard refused
 };
 
-// Loads a page in an off-the-record profile and a desktop-sized view, scrolls it down a
-// screen at a time until it stops growing and its network has been quiet, within the time
-// limit and the number of screens, then reads the pictures off its DOM.
+// Loads a page in an off-the-record profile (or the login profile it is given) and a
+// desktop-sized view, scrolls it down a screen at a time until it stops growing and its
+// network has been quiet, within the time limit and the number of screens, waits for an
+// item's description, then reads the pictures off its DOM.
 class TPageRender : public QObject {
 public:
     using TDone = std::function<void(bool ok, const TRenderResult& result,
@@ -44,6 +45,8 @@ private:
     void Loaded(bool ok);
     void WaitQuiet(const std::function<void()> next);
     void Step();
+    // At the page's end: scrolls to an item's description and waits for its pictures.
+    void WaitDescription();
     void Finish();
     bool TimeLeft() const;
     // Adds those not yet in the result, in their order.
@@ -61,6 +64,7 @@ private:
     std::function<void()> afterQuiet_;
     qint64 quietSince_ = 0;
     double lastHeight_ = -1;
+    int descriptionWaits_ = 0;
     bool loaded_ = false;
     bool finishing_ = false;
     TRenderResult result_;

@@ -61,6 +61,10 @@ TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
             parsed.Proxy = value;
         } else if (TakeValue(args, at, "--host-rules", value)) {
             parsed.HostRules = value;
+        } else if (TakeValue(args, at, "--cookies", value)) {
+            parsed.CookieFile = value;
+        } else if (TakeValue(args, at, "--profile", value)) {
+            parsed.Profile = value;
         } else if (TakeValue(args, at, "--home", value)) {
             parsed.Home = value;
         } else if (TakeValue(args, at, "--allow-host", value)) {
@@ -83,5 +87,6 @@ TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
 std::string RenderUsage()
 {
     return "Usage: imgarner-render [--time=SECONDS] [--screens=N] [--user-agent=TEXT]\n"
-           "         [--proxy=URL] [--host-rules=RULES] [--allow-host=HOST]... [--home=DIR] URL\n";
+           "         [--proxy=URL] [--host-rules=RULES] [--allow-host=HOST]... [--home=DIR]\n"
+           "         [--cookies=FILE] [--profile=DIR] URL\n";
 }

@@ -19,6 +19,10 @@ struct TRenderArgs {
     // The folder for the engine's own files, made and removed by the caller; empty: one of
     // the helper's own, removed when it ends.
     std::string Home;
+    // A Netscape cookies.txt whose cookies the page gets; empty for none.
+    std::string CookieFile;
+    // A profile folder kept between runs (the window's login); empty: off the record.
+    std::string Profile;
     std::string Error;  // why the arguments were refused; empty when they were taken
 };
 

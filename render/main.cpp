@@ -66,13 +66,23 @@ int main(int argc, char** argv)
         home = ownHome->path();
     }
     UseTemporaryHome(home);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Never a window on the user's display, whatever the caller's session names: one there
+    // would take the clicks meant for the main window.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The engine takes its switches from this variable alone once it is set, which
+    // PrepareWebEngineEnvironment does: a switch with spaces goes in quotes.
+    if (!args.HostRules.empty()) {
+        if (args.HostRules.find('"') != std::string::npos) {
+            std::cerr << "imgarner-render: bad host rules\n";
+            return kExitUsage;
+        }
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                flags + (flags.isEmpty() ? "" : " ") + "\"--host-resolver-rules=" +
+                    QByteArray::fromStdString(args.HostRules) + '"');
+    }
     PrepareWebEngineEnvironment();
-    // Switches with spaces in them reach Chromium as arguments of their own.
     std::vector<std::string> qtArgs = {argv[0]};
-    if (!args.HostRules.empty())
-        qtArgs.push_back("--host-resolver-rules=" + args.HostRules);
     std::vector<char*> qtArgv;
     for (std::string& arg : qtArgs)
         qtArgv.push_back(arg.data());

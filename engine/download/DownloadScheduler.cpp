@@ -1,5 +1,6 @@
 #include "engine/download/DownloadScheduler.h"
 
+#include "platform/ExceptionText.h"
 #include "platform/OpenFileLimit.h"
 #include "platform/TransferLoop.h"
 #include "platform/UrlParts.h"
@@ -198,7 +199,7 @@ void TDownloadScheduler::RunJob(TJob job)
     try {
         step = job.task->Step(job.gate, report);
     } catch (...) {
-        step = TTaskStep::End();
+        step = job.task->Abandon(ExceptionText(std::current_exception()));
     }
     // The task is the transfer's now: its end hands it back, maybe already has.
     if (step.kind == TTaskStep::TKind::InFlight)

@@ -63,6 +63,14 @@ public:
     // One step. place is set when the step runs holding a place at the gate; it then
     // fills report.
     virtual TTaskStep Step(TGatePlace* place, TGateReport& report) = 0;
+    // A step threw, reason being what: the task ends by its own rules (a picture is failed
+    // with it) through the step it gives back; by default it just ends. Started no
+    // transfer that is still under way.
+    virtual TTaskStep Abandon(const std::string& reason) noexcept
+    {
+        static_cast<void>(reason);
+        return TTaskStep::End();
+    }
 };
 
 // A fixed pool of threads, a timer thread and one gate per server, shared by the download

@@ -29,10 +29,15 @@ std::string SystemReason(const char* prefix)
 
 }  // namespace
 
-// Holds a body's first bytes until they tell a picture, then writes the body to a part file.
+// Holds a body's first bytes until they tell a picture, then writes the body to a part file;
+// the picture's facts, when wanted, are taken from the bytes on their way to the file.
 class TPictureBody {
 public:
-    explicit TPictureBody(std::string folder) : folder_(std::move(folder)) {}
+    TPictureBody(std::string folder, bool wantFacts) : folder_(std::move(folder))
+    {
+        if (wantFacts)
+            facts_.emplace();
+    }
 
     // False stops the transfer: not a picture, or the file cannot be written.
     bool Take(const char* data, size_t size)
@@ -46,7 +51,7 @@ public:
             notPicture_ = head_.size() >= kPictureHeadBytes;
             return !notPicture_;
         }
-        return Write(head_.data(), head_.size());
+        return WriteHead();
     }
 
     // At the body's end: whether it is a picture, its file then written whole.
@@ -56,11 +61,18 @@ public:
             return Open();
         format_ = PictureFormatOf(head_);
         notPicture_ = format_.empty();
-        return !notPicture_ && Write(head_.data(), head_.size());
+        return !notPicture_ && WriteHead();
     }
 
     // The part file, once the body is whole.
     TPartFile& Part() { return part_; }
+    // What the bytes written said, once the body is whole; none when not wanted.
+    std::optional<TPictureFacts> Facts()
+    {
+        if (!facts_)
+            return std::nullopt;
+        return facts_->Finish();
+    }
 
     bool NotPicture() const { return notPicture_; }
     const std::string& WriteFailure() const { return writeFailure_; }
@@ -74,19 +86,32 @@ private:
         return writeFailure_.empty();
     }
 
+    // The head goes out once; the bytes after it are written as they come, uncopied.
+    bool WriteHead()
+    {
+        const bool written = Write(head_.data(), head_.size());
+        std::string().swap(head_);
+        return written;
+    }
+
     bool Write(const char* data, size_t size)
     {
         if (!Open())
             return false;
-        if (!part_.Write(data, size))
+        if (!part_.Write(data, size)) {
             writeFailure_ = SystemReason("写入文件失败：");
-        return writeFailure_.empty();
+            return false;
+        }
+        if (facts_)
+            facts_->Take(data, size);
+        return true;
     }
 
     const std::string folder_;
     TPartFile part_;
     std::string head_;
     std::string format_;
+    std::optional<TPictureFactsReader> facts_;
     int64_t bytes_ = 0;
     bool notPicture_ = false;
     std::string writeFailure_;
@@ -156,8 +181,18 @@ void TPictureDownload::SetUrl(const std::string& url)
 void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
 {
     task->running_.emplace();
-    TDownloadScheduler& scheduler = task->run_->Engine().Network.Scheduler;
-    scheduler.Submit(std::move(task));
+    const std::shared_ptr<TCollectionRun> run = task->run_;
+    const std::string url = task->Url;
+    const std::string path = task->SavePath;
+    // Known to the run before any report of it can come, so that its end counts once.
+    run->PictureStarted(url, path);
+    try {
+        run->Engine().Network.Scheduler.Submit(std::move(task));
+    } catch (const std::exception& error) {
+        run->Engine().Ui.Post([run, url, path, reason = std::string(error.what())] {
+            run->PictureFailed(url, path, reason);
+        });
+    }
 }
 
 int TPictureDownload::ServerCap() const
@@ -182,6 +217,21 @@ TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
         return place ? StartAttempt(*place) : AskForPlace();
     case TPhase::Answered:
         return AfterAttempt(FinishAttempt(*place, report));
+    case TPhase::ReportSaved:
+    case TPhase::ReportSkipped:
+    case TPhase::ReportFailed:
+        break;
+    }
+    return Report();
+}
+
+TTaskStep TPictureDownload::Report()
+{
+    switch (phase_) {
+    case TPhase::Begin:
+    case TPhase::Requesting:
+    case TPhase::Answered:
+        break;
     case TPhase::ReportSaved:
         // Posted with copies: the task is gone by the time the window runs them.
         run_->Engine().Ui.Post([run = run_, url = Url, path = SavedPath(), savedAs = savedAs_,
@@ -208,6 +258,17 @@ TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
     return TTaskStep::End();
 }
 
+TTaskStep TPictureDownload::Abandon(const std::string& reason) noexcept
+{
+    // A failure that could not be handed over has no other way to the run.
+    if (phase_ == TPhase::ReportFailed)
+        return TTaskStep::End();
+    Http.reset();
+    body_.reset();
+    outcome_.reset();
+    return FailPicture(reason);
+}
+
 TTaskStep TPictureDownload::Begin()
 {
     if (IsBlank(Url) || IsBlank(SavePath)) {
@@ -216,6 +277,8 @@ TTaskStep TPictureDownload::Begin()
         return TTaskStep::Wait(run_->Settings().Timings.BlankTaskWaitMs);
     }
     RemoveLeftoverParts(FolderOfPath(SavePath));
+    if (run_->Settings().Keep.SkipRepeats)
+        run_->Engine().Shared->Saved.NoteFolder(FolderOfPath(SavePath));
     phase_ = TPhase::Requesting;
     return AskForPlace();
 }
@@ -236,12 +299,13 @@ TTaskStep TPictureDownload::AfterAttempt(TAttemptResult result)
 {
     const TTimings& timings = run_->Settings().Timings;
     switch (result) {
+    // A picture reports as soon as its file is in place.
     case TAttemptResult::Saved:
         phase_ = TPhase::ReportSaved;
-        return TTaskStep::Wait(timings.ReportDelayMs);
+        return Report();
     case TAttemptResult::Skipped:
         phase_ = TPhase::ReportSkipped;
-        return TTaskStep::Wait(timings.ReportDelayMs);
+        return Report();
     case TAttemptResult::Busy:
         phase_ = TPhase::Requesting;
         return WaitAfterBusy();
@@ -299,7 +363,8 @@ TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
         failure_ = error.what();
         return AfterAttempt(TAttemptResult::Failed);
     }
-    body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath));
+    body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath),
+                                           run_->Settings().Keep.Active());
     phase_ = TPhase::Answered;
     // The end may come before this returns, on another thread: nothing of the task is
     // touched here after the start.
@@ -344,7 +409,7 @@ TPictureDownload::TAttemptResult TPictureDownload::FinishAttempt(const TGatePlac
                : body->WriteFailure().empty() ? outcome.reason
                                               : body->WriteFailure();
     if (whole) {
-        const TAttemptResult kept = KeepOrSkip(body->Part());
+        const TAttemptResult kept = KeepOrSkip(*body);
         if (kept != TAttemptResult::Saved) {
             report.signal = TServerSignal::Good;
             return kept;
@@ -414,11 +479,12 @@ TPictureDownload::TAttemptResult TPictureDownload::Judge(const TFetchOutcome& ou
     return TAttemptResult::Failed;
 }
 
-TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPartFile& part)
+TPictureDownload::TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
 {
     const TPictureRules& rules = run_->Settings().Keep;
-    if (rules.Active()) {
-        facts_ = ReadPictureFacts(part.Path());
+    TPartFile& part = body.Part();
+    if (const std::optional<TPictureFacts> facts = body.Facts()) {
+        facts_ = *facts;
         verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, SavePath,
                                 existingPath_);
         if (!verdict_.Keep) {

@@ -40,14 +40,16 @@ public:
     void SetUrl(const std::string& url);
     // The list entry that names the picture's file.
     void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
-    // Hands the task to the scheduler, which frees it when it ends. Throws
-    // std::system_error when no thread can run it.
+    // Tells the run of the picture and hands the task to the scheduler, which frees it when
+    // it ends; a picture no thread can run fails with the reason.
     static void Start(std::unique_ptr<TPictureDownload> task);
 
     const std::string& ServerKey() const override { return serverKey_; }
     int ServerCap() const override;
     bool Stopping() const override;
     TTaskStep Step(TGatePlace* place, TGateReport& report) override;
+    // Fails the picture with reason.
+    TTaskStep Abandon(const std::string& reason) noexcept override;
 
 private:
     using TClock = std::chrono::steady_clock;
@@ -67,11 +69,13 @@ private:
     // A body that is no picture, or could not be written; nothing when neither.
     std::optional<TAttemptResult> RefuseBody(bool whole, TGateReport& report);
     // The whole body is in part: kept and put in place, or turned away by the rules.
-    TAttemptResult KeepOrSkip(TPartFile& part);
+    TAttemptResult KeepOrSkip(TPictureBody& body);
     TAttemptResult Judge(const TFetchOutcome& outcome, const TGatePlace& place,
                          TGateReport& report);
     TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
+    // Hands the picture's end to its run, on the front end's thread.
+    TTaskStep Report();
     // Where the picture was saved: SavePath, or the free name it took beside it.
     std::string SavedPath() const;
     bool ClaimName(TPartFile& part);

@@ -26,7 +26,7 @@ bool IsPermanentStatus(int status)
 
 bool IsPermanent(const EHttpError& error)
 {
-    if (error.Kind() == THttpErrorKind::Certificate)
+    if (error.Kind() == THttpErrorKind::Certificate || error.Kind() == THttpErrorKind::BadAddress)
         return true;
     return error.Kind() == THttpErrorKind::Status && IsPermanentStatus(error.StatusCode());
 }

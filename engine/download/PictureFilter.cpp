@@ -1,5 +1,8 @@
 #include "engine/download/PictureFilter.h"
 
+#include "engine/download/PictureFormat.h"
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +15,8 @@ namespace {
 // Enough for every header this reads, EXIF blocks in front of a JPEG's frame included.
 constexpr size_t kHeadBytes = 256 * 1024;
 constexpr size_t kReadPiece = 64 * 1024;
+// An SVG shows itself within this many bytes; a head this long without a format has none.
+constexpr size_t kSniffBytes = 1024;
 // Tracking pixels: a picture no larger than this either way.
 constexpr int kTinySide = 2;
 
@@ -35,15 +40,6 @@ uint32_t Big(const std::string& bytes, size_t at, int count)
     for (int i = 0; i < count; ++i)
         value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
-}
-
-bool IsIsoBrand(const std::string& head, const char* const* brands, size_t count)
-{
-    if (!StartsWith(head, 4, "ftyp"))
-        return false;
-    return std::any_of(brands, brands + count, [&](const char* brand) {
-        return StartsWith(head, 8, brand);
-    });
 }
 
 // VP8 (lossy), VP8L (lossless) and VP8X (extended) each keep the size in their own way.
@@ -96,6 +92,18 @@ std::string Hex(const unsigned char* bytes, unsigned size)
     return hex;
 }
 
+// Whether the head holds all that ReadPictureHeader can tell, so later bytes need not be kept.
+bool HeaderComplete(const std::string& head)
+{
+    TPictureFacts facts;
+    ReadPictureHeader(head, facts);
+    if (facts.Format.empty())
+        return head.size() >= kSniffBytes;
+    if (facts.Format == "svg" || facts.Format == "tif" || facts.Format == "jxl")
+        return true;
+    return facts.Width > 0;
+}
+
 std::string Size(int width, int height)
 {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -126,37 +134,20 @@ std::string RuleReason(const TPictureFacts& facts, const TPictureRules& rules)
     return {};
 }
 
-}  // namespace
-
-std::string PictureFormatOf(const std::string& head)
+// The short name a rule and a report use for the sniffer's format.
+std::string FormatName(const std::string& format)
 {
-    static const char* const kAvif[] = {"avif", "avis"};
-    static const char* const kHeic[] = {"heic", "heix", "mif1", "msf1"};
-    if (StartsWith(head, 0, "\xFF\xD8\xFF"))
-        return "jpg";
-    if (StartsWith(head, 0, "\x89PNG\r\n\x1A\n"))
-        return "png";
-    if (StartsWith(head, 0, "GIF87a") || StartsWith(head, 0, "GIF89a"))
-        return "gif";
-    if (StartsWith(head, 0, "RIFF") && StartsWith(head, 8, "WEBP"))
-        return "webp";
-    if (IsIsoBrand(head, kAvif, std::size(kAvif)))
-        return "avif";
-    if (IsIsoBrand(head, kHeic, std::size(kHeic)))
-        return "heic";
-    if (StartsWith(head, 0, "BM"))
-        return "bmp";
-    if (head.compare(0, 4, std::string("\0\0\1\0", 4)) == 0)
-        return "ico";
-    if (StartsWith(head, 0, "II*") || StartsWith(head, 0, "MM"))
-        return head.size() >= 4 && (head[2] == '*' || head[3] == '*') ? "tif" : "";
-    if (StartsWith(head, 0, "\xFF\x0A") || StartsWith(head, 4, "JXL "))
-        return "jxl";
-    const std::string start = head.substr(0, 1024);
-    if (start.find("<svg") != std::string::npos)
-        return "svg";
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"JPEG", "jpg"}, {"PNG", "png"}, {"GIF", "gif"},  {"WebP", "webp"},
+        {"AVIF", "avif"}, {"HEIF", "heic"}, {"BMP", "bmp"}, {"ICO", "ico"},
+        {"TIFF", "tif"},  {"JPEG XL", "jxl"}, {"SVG", "svg"}};
+    for (const auto& [sniffed, name] : kNames)
+        if (format == sniffed)
+            return name;
     return {};
 }
+
+}  // namespace
 
 const std::vector<std::string>& KnownPictureFormats()
 {
@@ -168,7 +159,7 @@ const std::vector<std::string>& KnownPictureFormats()
 
 void ReadPictureHeader(const std::string& head, TPictureFacts& facts)
 {
-    facts.Format = PictureFormatOf(head);
+    facts.Format = FormatName(PictureFormatOf(head));
     const std::string& format = facts.Format;
     if (format == "webp") {
         ReadWebpSize(head, facts);
@@ -222,11 +213,88 @@ TPictureFacts ReadPictureFacts(const std::string& path)
     return facts;
 }
 
+TPictureFactsReader::TPictureFactsReader() : hash_(EVP_MD_CTX_new())
+{
+    if (hash_ && EVP_DigestInit_ex(hash_, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(hash_);
+        hash_ = nullptr;
+    }
+}
+
+TPictureFactsReader::~TPictureFactsReader()
+{
+    EVP_MD_CTX_free(hash_);
+}
+
+void TPictureFactsReader::Take(const char* data, size_t size)
+{
+    if (hash_)
+        EVP_DigestUpdate(hash_, data, size);
+    bytes_ += static_cast<int64_t>(size);
+    if (headDone_)
+        return;
+    head_.append(data, std::min(size, kHeadBytes - head_.size()));
+    headDone_ = head_.size() >= kHeadBytes || HeaderComplete(head_);
+}
+
+TPictureFacts TPictureFactsReader::Finish()
+{
+    TPictureFacts facts;
+    ReadPictureHeader(head_, facts);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned digestSize = 0;
+    if (!hash_ || EVP_DigestFinal_ex(hash_, digest, &digestSize) != 1) {
+        facts.Bytes = -1;
+        return facts;
+    }
+    facts.Bytes = bytes_;
+    facts.Sha256 = Hex(digest, digestSize);
+    return facts;
+}
+
 std::string TSavedBytes::FirstFile(const std::string& sha256, const std::string& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto [entry, added] = files_.emplace(sha256, path);
     return added ? std::string() : entry->second;
+}
+
+void TSavedBytes::NoteFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto [entry, added] = folders_.try_emplace(folder);
+    if (!added)
+        return;
+    for (auto& [name, bytes] : PlainFilesIn(folder))
+        entry->second.push_back({folder + name, bytes, {}});
+}
+
+std::string TSavedBytes::EarlierFile(const TPictureFacts& facts, const std::string& folder,
+                                     const std::string& preferred)
+{
+    // Under the lock, so that two pictures of the same bytes never both find none.
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = folders_.find(folder);
+    if (found == folders_.end())
+        return {};
+    std::string first;
+    for (TEarlierFile& file : found->second) {
+        if (file.bytes != facts.Bytes)
+            continue;
+        if (file.sha256.empty()) {
+            const TPictureFacts earlier = ReadPictureFacts(file.path);
+            if (earlier.Bytes != file.bytes)
+                continue;  // gone or changed since the folder was listed
+            file.sha256 = earlier.Sha256;
+        }
+        if (file.sha256 != facts.Sha256)
+            continue;
+        if (file.path == preferred)
+            return preferred;
+        if (first.empty())
+            first = file.path;
+    }
+    return first;
 }
 
 TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& rules,
@@ -239,15 +307,24 @@ TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& ru
         verdict.Keep = verdict.Reason.empty();
         return verdict;
     }
-    if (!existingPath.empty()) {
+    const auto existingRepeat = [&](const std::string& path) {
+        saved.FirstFile(facts.Sha256, path);
+        return TPictureVerdict{false, "与已有的 " + FileName(path) + " 内容相同", path};
+    };
+    const std::string folder = savePath.substr(0, savePath.rfind('/') + 1);
+    const std::string earlier = saved.EarlierFile(facts, folder, existingPath);
+    if (!existingPath.empty() && earlier == existingPath)
+        return existingRepeat(existingPath);
+    if (!existingPath.empty() && earlier.empty()) {
+        // A file the process wrote itself, in an earlier run, is not among the folder's.
         const TPictureFacts existing = ReadPictureFacts(existingPath);
-        if (existing.Bytes == facts.Bytes && existing.Sha256 == facts.Sha256) {
-            saved.FirstFile(facts.Sha256, existingPath);
-            return {false, "与已有的 " + FileName(existingPath) + " 内容相同", existingPath};
-        }
+        if (existing.Bytes == facts.Bytes && existing.Sha256 == facts.Sha256)
+            return existingRepeat(existingPath);
     }
-    const std::string first = saved.FirstFile(facts.Sha256, savePath);
+    const std::string first = saved.FirstFile(facts.Sha256, earlier.empty() ? savePath : earlier);
     if (!first.empty())
         return {false, "与 " + FileName(first) + " 内容相同", first};
+    if (!earlier.empty())
+        return existingRepeat(earlier);
     return verdict;
 }

@@ -35,14 +35,16 @@ std::string BoxFormatOf(std::string_view head)
     return "";
 }
 
-// A file header of 14 bytes followed by one of the known information headers.
+// A file header of 14 bytes followed by one of the known information headers, the pixels
+// after both.
 bool IsBmp(std::string_view head)
 {
     if (head.size() < 18 || !StartsWith(head, "BM"))
         return false;
-    switch (LittleEndian32(head, 14)) {
+    const uint32_t infoSize = LittleEndian32(head, 14);
+    switch (infoSize) {
     case 12: case 40: case 52: case 56: case 64: case 108: case 124:
-        return true;
+        return LittleEndian32(head, 10) >= 14 + infoSize;
     default:
         return false;
     }

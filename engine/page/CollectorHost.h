@@ -17,8 +17,8 @@ struct TChosenName {
 // Gives the name a picture is saved under, from the name it would have.
 using TNameChooser = std::function<TChosenName(const std::string& fileName)>;
 
-// What became of one picture a collector handed on.
-enum class TPictureStart { Started, Kept, Cancelled };
+// What became of one picture a collector handed on. Skipped: no http or https address.
+enum class TPictureStart { Started, Kept, Cancelled, Skipped };
 
 // What a collector needs of the reader that runs it.
 class ICollectorHost {
@@ -40,11 +40,13 @@ public:
     // GET of what the page can do without; a failure only gives false.
     virtual bool FetchQuietly(const std::string& url, std::string& body,
                               std::string& finalUrl) = 0;
+    // A page that could not be read for reason: logged, the page counts as not read.
+    virtual void PageNotRead(const std::string& reason) = 0;
     // A list file that could not be written: logged with its reason, the page not read whole.
     virtual void ListNotWritten(const std::string& reason) = 0;
     // Starts the download of one picture into folder, logs, counts and lists it; nothing
-    // when the run is cancelled or, with no-clobber, when folder + fileName is already there
-    // (then logged). chooseName, when given, picks the name it is saved under.
+    // when the run is cancelled, when address is no http or https address (logged once) or,
+    // with no-clobber, when folder + fileName is already there (then logged). chooseName, when given, picks the name it is saved under.
     virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                        const std::string& fileName, TPictureList& pictures,
                                        const TNameChooser& chooseName = {}) = 0;

@@ -21,7 +21,12 @@ void TGenericCollector::Collect(const std::string& url)
     // The rendered DOM goes through the same scan; what only the page's requests showed
     // follows the scan's pictures.
     const std::vector<std::string> rendered = RenderInPlace(host_, pageUrl, page);
+    CollectPage(page, pageUrl, rendered);
+}
 
+void TGenericCollector::CollectPage(std::string_view markup, const std::string& pageUrl,
+                                    const std::vector<std::string>& rendered)
+{
     const std::string& saveDir = host_.SaveDir();
     TPictureList pictures;
     // Names already handed to a task (all in saveDir): two tasks must never write one file.
@@ -59,7 +64,6 @@ void TGenericCollector::Collect(const std::string& url)
             ++count;
     };
     // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.
-    std::string_view markup = page;
     if (markup.substr(0, 3) == "\xEF\xBB\xBF")
         markup.remove_prefix(3);
     TScanSkipped skipped = ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds);

@@ -6,6 +6,23 @@
 
 #include <set>
 
+namespace {
+
+std::string BaseOf(const TPageReferences& found, const std::string& pageUrl)
+{
+    std::string baseHref;
+    const bool hasBase =
+        !found.baseHref.empty() && ResolveHttpUrl(pageUrl, found.baseHref, baseHref);
+    return hasBase ? baseHref : pageUrl;
+}
+
+}  // namespace
+
+std::string PageBaseOf(std::string_view page, const std::string& pageUrl)
+{
+    return BaseOf(FindPageReferences(page), pageUrl);
+}
+
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
                               const TScanBounds& bounds)
@@ -21,10 +38,7 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
         onAddress(picture);
     };
     const TPageReferences found = FindPageReferences(page);
-    std::string baseHref;
-    const bool hasBase =
-        !found.baseHref.empty() && ResolveHttpUrl(pageUrl, found.baseHref, baseHref);
-    const TUrlResolver resolver(hasBase ? baseHref : pageUrl);
+    const TUrlResolver resolver(BaseOf(found, pageUrl));
     std::set<std::string> fetchedSheets;
     std::string address;
     for (const TPageReference& reference : found.references) {

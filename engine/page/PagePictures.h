@@ -36,3 +36,7 @@ struct TScanSkipped {
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
                               const TScanBounds& bounds = {});
+
+// The address a page's references resolve against, as a browser takes it: the first
+// <base href> resolved against pageUrl where it is an http or https address, else pageUrl.
+std::string PageBaseOf(std::string_view page, const std::string& pageUrl);

@@ -1,5 +1,6 @@
 #include "engine/page/PageReferences.h"
 
+#include "engine/page/AttributeAddress.h"
 #include "engine/page/InertMarkup.h"
 #include "engine/page/PictureAddressShape.h"
 #include "engine/page/SrcsetCandidates.h"
@@ -85,6 +86,18 @@ std::string LargestOf(const std::string& srcset)
     return largest ? largest->url : std::string();
 }
 
+// The largest candidate of a data- srcset list, or the pictures of a JSON value in its place.
+std::vector<std::string> DataSrcsetAddresses(const std::string& value)
+{
+    const std::string_view trimmed = TrimmedView(value);
+    if (!trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '['))
+        return DataAttributeAddresses(trimmed, true);
+    const std::string largest = LargestOf(value);
+    if (largest.empty() || (!IsAddressValue(largest) && !IsDataAddress(largest)))
+        return {};
+    return {largest};
+}
+
 // One <source> of a <picture>: either its candidates with widths or its one pick.
 struct TPictureSource {
     std::vector<TSrcsetCandidate> widthCandidates;
@@ -112,6 +125,7 @@ private:
     void Link(const std::vector<TAttribute>& attributes);
     void LinkAfterThumbnail();
     void Meta(const std::vector<TAttribute>& attributes);
+    void LinkElement(const std::vector<TAttribute>& attributes);
 
     bool inStyle_ = false;
     std::string styleText_;
@@ -198,10 +212,7 @@ void TReferenceFinder::StartElement(const std::string& name,
             haveBase_ = true;
         }
     } else if (name == "link"sv) {
-        const std::string* rel = ValueOf(attributes, "rel");
-        const std::string* href = ValueOf(attributes, "href");
-        if (rel && href && HasToken(*rel, "stylesheet"))
-            Add(*href, TReferenceKind::Stylesheet);
+        LinkElement(attributes);
     } else if (name == "input"sv) {
         const std::string* type = ValueOf(attributes, "type");
         const std::string* src = ValueOf(attributes, "src");
@@ -241,31 +252,29 @@ void TReferenceFinder::Text(const xmlChar* text, int length)
 }
 
 // src, then the largest srcset candidate, then the lazy attributes; a stand-in src (a data:
-// address, or while a lazy attribute names the real picture, a spacer by its name or its
-// 1x1 size) is left out.
+// address, or one a lazy attribute's address replaces) is left out.
 void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
 {
-    std::string lazy;
-    std::string lazySet;
+    // Only an address replaces src: ids, words and JSON without pictures do not.
+    std::vector<std::string> lazy;
+    std::vector<std::string> lazySet;
     for (const TAttribute& attribute : attributes) {
         const auto is = [&](std::string_view known) { return attribute.name == known; };
         if (lazy.empty()
             && std::any_of(std::begin(kLazyAddressAttributes), std::end(kLazyAddressAttributes),
                            is))
-            lazy = Trimmed(attribute.value);
+            lazy = DataAttributeAddresses(attribute.value, true);
         if (lazySet.empty()
             && std::any_of(std::begin(kLazySrcsetAttributes), std::end(kLazySrcsetAttributes),
                            is))
-            lazySet = LargestOf(attribute.value);
+            lazySet = DataSrcsetAddresses(attribute.value);
     }
     const bool hasLazy = !lazy.empty() || !lazySet.empty();
     const std::string* srcValue = ValueOf(attributes, "src");
     const std::string src = srcValue ? Trimmed(*srcValue) : std::string();
-    const std::string* width = ValueOf(attributes, "width");
-    const std::string* height = ValueOf(attributes, "height");
-    const bool onePixel = width && height && TrimmedView(*width) == "1" && TrimmedView(*height) == "1";
-    const bool placeholder =
-        IsDataAddress(src) || (hasLazy && (HasPlaceholderName(src) || onePixel));
+    // What a lazy-loading script replaces is a stand-in, whatever its name; what nothing
+    // replaces is what the page shows.
+    const bool placeholder = IsDataAddress(src) || hasLazy;
     if (!placeholder)
         Add(src);
     if (const std::string* srcset = ValueOf(attributes, "srcset")) {
@@ -273,8 +282,10 @@ void TReferenceFinder::Image(const std::vector<TAttribute>& attributes)
         if (largest != src)
             Add(largest);
     }
-    Add(lazy);
-    Add(lazySet);
+    for (const std::string& address : lazy)
+        Add(address);
+    for (const std::string& address : lazySet)
+        Add(address);
 }
 
 void TReferenceFinder::Source(const std::vector<TAttribute>& attributes)
@@ -318,6 +329,23 @@ void TReferenceFinder::FlushPicture()
     sources_.clear();
 }
 
+// A wiki's link from a thumbnail to the page about its file, which answers HTML: by its
+// address, or by its class where the address names the file under a namespace ("X:A.jpg").
+bool IsDescriptionPageLink(const std::string& href, const std::string* linkClass)
+{
+    if (IsFileDescriptionPage(href))
+        return true;
+    if (!linkClass)
+        return false;
+    if (HasToken(*linkClass, "mw-file-description"))
+        return true;
+    std::string_view path = TrimmedView(href);
+    path = path.substr(0, path.find_first_of("?#"));
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash);
+    return HasToken(*linkClass, "image") && name.find(':') != std::string_view::npos;
+}
+
 // A link's own picture and the picture addresses its data- attributes hold wait, in their
 // place, for the thumbnail the link wraps; its other pictures (style, background, srcset
 // lists) are its own and stay.
@@ -326,19 +354,20 @@ void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
     link_.clear();
     const size_t before = found.references.size();
     if (const std::string* href = ValueOf(attributes, "href"))
-        if (HasPictureExtension(TrimmedView(*href)) && !IsDataAddress(*href))
+        if (HasPictureExtension(TrimmedView(*href)) && !IsDataAddress(*href)
+            && !IsDescriptionPageLink(*href, ValueOf(attributes, "class")))
             Add(*href, TReferenceKind::Linked);
     std::vector<TAttribute> own;
     for (const TAttribute& attribute : attributes) {
         const std::string_view value = TrimmedView(attribute.value);
-        const bool address = attribute.name.compare(0, 5, "data-") == 0
-                             && !IsSrcsetName(attribute.name)
-                             && value.find_first_of(kAsciiWhitespace) == std::string::npos
-                             && FindIgnoringAsciiCase(value, "url(") == std::string::npos
-                             && HasPictureExtension(value);
-        if (address)
-            Add(std::string(value));
-        else
+        std::vector<std::string> addresses;
+        if (attribute.name.compare(0, 5, "data-") == 0 && !IsSrcsetName(attribute.name)
+            && !IsIdAttributeName(attribute.name)
+            && FindIgnoringAsciiCase(value, "url(") == std::string::npos)
+            addresses = DataAttributeAddresses(value, false);
+        for (const std::string& address : addresses)
+            Add(address);
+        if (addresses.empty())
             own.push_back(attribute);
     }
     link_.assign(found.references.begin() + static_cast<std::ptrdiff_t>(before),
@@ -356,6 +385,29 @@ void TReferenceFinder::LinkAfterThumbnail()
     found.references.insert(found.references.end(), link_.begin(), link_.end());
     link_.clear();
     linkMoved_ = true;
+}
+
+// A linked style sheet, or a picture the page has the browser load early.
+void TReferenceFinder::LinkElement(const std::vector<TAttribute>& attributes)
+{
+    const std::string* rel = ValueOf(attributes, "rel");
+    const std::string* href = ValueOf(attributes, "href");
+    if (!rel)
+        return;
+    if (href && HasToken(*rel, "stylesheet")) {
+        Add(*href, TReferenceKind::Stylesheet);
+        return;
+    }
+    const std::string* as = ValueOf(attributes, "as");
+    if (!HasToken(*rel, "preload") || !as || !EqualIgnoringAsciiCase(TrimmedView(*as), "image"))
+        return;
+    const std::string src = href ? Trimmed(*href) : std::string();
+    Add(src);
+    if (const std::string* srcset = ValueOf(attributes, "imagesrcset")) {
+        const std::string largest = LargestOf(*srcset);
+        if (largest != src)
+            Add(largest);
+    }
 }
 
 // The picture a page names for sharing: og:image and its forms, twitter:image.
@@ -400,16 +452,19 @@ void TReferenceFinder::OtherAttributes(const std::string& element,
             Add(attribute.value);
         } else if (name == "style"sv) {
             AddStyle(attribute.value);
-        } else if (name.compare(0, 5, "data-") == 0
+        } else if (name.compare(0, 5, "data-") == 0 && !IsIdAttributeName(name)
                    && !((element == "img" || element == "source") && IsNamedLazyAttribute(name))) {
             const std::string value = Trimmed(attribute.value);
+            std::vector<std::string> addresses;
             if (IsSrcsetName(name))
-                Add(LargestOf(value));
-            else if (FindIgnoringAsciiCase(value, "url(") != std::string::npos)
+                addresses = DataSrcsetAddresses(value);
+            else if (FindIgnoringAsciiCase(value, "url(") != std::string::npos
+                     && value.front() != '{' && value.front() != '[')
                 AddStyle(value);
-            else if (value.find_first_of(kAsciiWhitespace) == std::string::npos
-                     && HasPictureExtension(value))
-                Add(value);
+            else
+                addresses = DataAttributeAddresses(value, false);
+            for (const std::string& address : addresses)
+                Add(address);
         }
     }
 }

@@ -25,13 +25,16 @@ struct TPageReferences {
 };
 
 // Every picture reference of an HTML page, read with libxml2's HTML parser: <img src>, the
-// largest srcset / data-srcset candidate, lazy-loading attributes in place of a stand-in
-// src, one address per <picture> (its widest <source> candidate and each <source> without
-// widths), <input type=image>, <video poster>, SVG <image href>, background attributes,
-// data- attributes holding a picture address, url() and image-set() pictures of style
+// largest srcset / data-srcset candidate, lazy-loading attributes in place of the src they
+// replace (only addresses: ids, words and JSON without pictures replace nothing), one
+// address per <picture> (its widest <source> candidate and each <source> without widths),
+// <input type=image>, <video poster>, SVG <image href>, background attributes,
+// data- attributes holding a picture address (or JSON holding some), <link rel=preload
+// as=image> (href, the largest imagesrcset candidate), url() and image-set() pictures of style
 // attributes and <style> blocks, and the sheets of <link rel=stylesheet> and of a <style>
 // block's @import (before the block's pictures), whose pictures the caller adds. Linked:
-// an <a href> whose path ends in a picture extension, and the <meta> og:image,
+// an <a href> whose path ends in a picture extension (not a wiki's file description page,
+// "/wiki/File:A.jpg"), and the <meta> og:image,
 // og:image:url, og:image:secure_url, twitter:image and twitter:image:src contents; a link's
 // href and its data- pictures come right after the first <img> the link wraps, else where
 // the link opens.

@@ -4,7 +4,7 @@
 #include "platform/AsciiText.h"
 
 std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& pageUrl,
-                                       std::string& page)
+                                       std::string& page, std::string* renderedUrl)
 {
     if (!host.RenderWanted())
         return {};
@@ -19,6 +19,8 @@ std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& 
     host.Log("网页脚本运行完毕，滚动 " + std::to_string(rendered.Screens) + " 屏，看到 " +
              std::to_string(rendered.Pictures.size()) + " 个图片地址");
     page = std::move(rendered.Html);
+    if (renderedUrl != nullptr && !rendered.PageUrl.empty())
+        *renderedUrl = rendered.PageUrl;
     std::vector<std::string> pictures;
     for (std::string& address : rendered.Pictures) {
         const std::string lower = LowerAscii(address.substr(0, 8));

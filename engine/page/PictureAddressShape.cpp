@@ -11,10 +11,6 @@ const char* const kPictureExtensions[] = {"jpg", "jpeg", "jpe",  "jfif", "pjpeg"
                                           "apng", "gif", "bmp",  "ico",  "cur",   "tif", "tiff",
                                           "webp", "avif", "svg", "jxl",  "heic",  "heif"};
 
-const char* const kPlaceholderWords[] = {"blank", "spacer", "pixel",   "transparent",
-                                         "placeholder", "loading", "loader", "lazy", "grey",
-                                         "gray", "empty", "1x1",   "dummy", "spinner"};
-
 // The last path segment, folded to small letters.
 std::string LastSegment(std::string_view reference)
 {
@@ -43,9 +39,31 @@ bool HasNoExtension(std::string_view reference)
     return LastSegment(reference).find('.') == std::string::npos;
 }
 
-bool HasPlaceholderName(std::string_view reference)
+bool IsFileDescriptionPage(std::string_view reference)
 {
-    const std::string segment = LastSegment(reference);
-    return std::any_of(std::begin(kPlaceholderWords), std::end(kPlaceholderWords),
-                       [&](const char* word) { return segment.find(word) != std::string::npos; });
+    // The file namespace as wikis in many languages name it; other letters come escaped.
+    static const std::string_view kFileNamespaces[] = {
+        "file:", "image:", "datei:", "bild:", "fichier:", "archivo:", "imagen:", "ficheiro:",
+        "plik:", "bestand:", "immagine:", "fil:", "soubor:", "dosya:", "tiedosto:",
+        "%d0%a4%d0%b0%d0%b9%d0%bb:", "\xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB:",
+        "%e6%96%87%e4%bb%b6:", "\xE6\x96\x87\xE4\xBB\xB6:",
+        "%e3%83%95%e3%82%a1%e3%82%a4%e3%83%ab:"};
+    const std::string lowered = LowerAscii(std::string(reference));
+    const auto namesFile = [&](size_t at) {
+        return std::any_of(
+            std::begin(kFileNamespaces), std::end(kFileNamespaces),
+            [&](std::string_view ns) { return lowered.compare(at, ns.size(), ns) == 0; });
+    };
+    const size_t query = lowered.find('?');
+    for (size_t at = lowered.find("/wiki/"); at < query && at != std::string::npos;
+         at = lowered.find("/wiki/", at + 1))
+        if (namesFile(at + 6))
+            return true;
+    if (query == std::string::npos)
+        return false;
+    for (size_t at = lowered.find("title=", query); at != std::string::npos;
+         at = lowered.find("title=", at + 1))
+        if ((lowered[at - 1] == '?' || lowered[at - 1] == '&') && namesFile(at + 6))
+            return true;
+    return false;
 }

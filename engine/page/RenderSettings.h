@@ -14,4 +14,6 @@ struct TRenderSettings {
     // Chromium host resolver rules and the only hosts requests may go to; none by default.
     std::string HostRules;
     std::vector<std::string> AllowedHosts;
+    // The window's login profile folder; empty: every page off the record.
+    std::string Profile;
 };

@@ -65,6 +65,11 @@ std::vector<std::string> RenderArguments(const TSettings& settings, const std::s
         rules += (rules.empty() ? "" : ", ") + render.HostRules;
     if (!rules.empty())
         args.push_back("--host-rules=" + rules);
+    // The page's script gets the login the engine's own requests carry.
+    if (!settings.Requests.CookieFile.empty())
+        args.push_back("--cookies=" + settings.Requests.CookieFile);
+    if (!render.Profile.empty())
+        args.push_back("--profile=" + render.Profile);
     for (const std::string& host : render.AllowedHosts)
         args.push_back("--allow-host=" + host);
     args.push_back("--");

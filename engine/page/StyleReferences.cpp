@@ -88,9 +88,47 @@ size_t ReadUrl(std::string_view css, size_t at, std::string& value)
     return close == std::string_view::npos ? css.size() : close + 1;
 }
 
+// url(none), url(#clip), url() and the like name no resource.
+bool IsResourceValue(const std::string& value)
+{
+    static const char* const kKeywords[] = {"none", "initial", "inherit", "unset", "revert",
+                                            "revert-layer", "auto", "about:blank"};
+    const std::string_view trimmed = TrimmedView(value);
+    if (trimmed.empty() || trimmed.front() == '#')
+        return false;
+    for (const char* keyword : kKeywords)
+        if (EqualIgnoringAsciiCase(trimmed, keyword))
+            return false;
+    return true;
+}
+
 bool IsPictureLike(const std::string& value)
 {
-    return !value.empty() && (HasPictureExtension(value) || HasNoExtension(value));
+    return IsResourceValue(value) && (HasPictureExtension(value) || HasNoExtension(value));
+}
+
+// Properties whose url() is a picture whatever its address looks like ("/x.img?f=png").
+bool IsPictureProperty(std::string_view property)
+{
+    for (const std::string_view vendor : {"-webkit-", "-moz-", "-ms-", "-o-"})
+        if (property.substr(0, vendor.size()) == vendor)
+            property.remove_prefix(vendor.size());
+    for (const std::string_view family : {"background", "list-style", "border-image"})
+        if (property.substr(0, family.size()) == family)
+            return true;
+    return property == "content";
+}
+
+// The name of the declaration whose ":" stands at `colon`, small letters; empty when none.
+std::string PropertyBefore(std::string_view css, size_t colon)
+{
+    size_t end = colon;
+    while (end > 0 && IsAsciiWhitespace(css[end - 1]))
+        --end;
+    size_t start = end;
+    while (start > 0 && IsNameChar(css[start - 1]))
+        --start;
+    return LowerAscii(std::string(css.substr(start, end - start)));
 }
 
 // Where the name of a function that starts at `at` (small letters) and its "(" end, or 0.
@@ -108,6 +146,8 @@ TStyleReferences ScanStyle(std::string_view css)
     TStyleReferences found;
     // Inside image-set(): the depth of parentheses, 1 for its own; its strings are pictures.
     int imageSetDepth = 0;
+    // The declaration the scan is in; a selector's ":hover" is taken back by its "{".
+    std::string property;
     size_t at = 0;
     while (at < css.size()) {
         const char c = css[at];
@@ -115,7 +155,9 @@ TStyleReferences ScanStyle(std::string_view css)
         if (c == '"' || c == '\'') {
             std::string value;
             at = ReadString(css, at, value);
-            if (imageSetDepth == 1 && IsPictureLike(value))
+            const bool picture = IsPictureProperty(property) ? IsResourceValue(value)
+                                                             : IsPictureLike(value);
+            if (imageSetDepth == 1 && picture)
                 found.pictures.push_back(std::move(value));
         } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
             at = SkipComment(css, at);
@@ -136,13 +178,19 @@ TStyleReferences ScanStyle(std::string_view css)
         } else if ((after = AfterFunctionName(css, at, "url(")) != 0) {
             std::string value;
             at = ReadUrl(css, after, value);
-            if (IsPictureLike(value))
+            const bool picture = IsPictureProperty(property) ? IsResourceValue(value)
+                                                             : IsPictureLike(value);
+            if (picture)
                 found.pictures.push_back(std::move(value));
         } else if ((after = AfterFunctionName(css, at, "image-set(")) != 0
                    || (after = AfterFunctionName(css, at, "-webkit-image-set(")) != 0) {
             imageSetDepth = imageSetDepth > 0 ? imageSetDepth + 1 : 1;
             at = after;
         } else {
+            if (c == '{' || c == '}' || c == ';')
+                property.clear();
+            else if (c == ':' && property.empty())
+                property = PropertyBefore(css, at);
             if (imageSetDepth > 0 && c == '(')
                 ++imageSetDepth;
             else if (imageSetDepth > 0 && (c == ')' || c == '}' || c == ';'))

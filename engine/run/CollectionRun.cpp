@@ -4,12 +4,46 @@
 #include "engine/run/PageReader.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 
 namespace {
 
 const char* const kAllDone = "全部下载完成，请到保存目录下查看。";
+const char* const kInterrupted = "已中断";
+
+// A moment after its run's stop, ends every picture of the run that has not ended by then:
+// a task gone astray must not hold the run open.
+class TStopSweep : public TScheduledTask {
+public:
+    explicit TStopSweep(std::shared_ptr<TCollectionRun> run) : run_(std::move(run)) {}
+
+    const std::string& ServerKey() const override
+    {
+        static const std::string kNone;
+        return kNone;
+    }
+    // A run that has ended has nothing to sweep: the wait ends then.
+    bool Stopping() const override { return run_->Ended(); }
+    TTaskStep Step(TGatePlace*, TGateReport&) override
+    {
+        if (run_->Ended())
+            return TTaskStep::End();
+        if (!waited_) {
+            waited_ = true;
+            return TTaskStep::Wait(run_->Settings().Timings.StopGraceMs);
+        }
+        run_->Engine().Ui.Post([run = run_] { run->EndPicturesLeft(); });
+        return TTaskStep::End();
+    }
+
+private:
+    // Its front end waits for it before the hand-over goes.
+    const TRunningMark running_;
+    const std::shared_ptr<TCollectionRun> run_;
+    bool waited_ = false;
+};
 
 }  // namespace
 
@@ -22,15 +56,45 @@ void TCollectionRun::Stop()
 {
     cancelled_ = true;
     engine_.Network.Scheduler.WakeStopping();
+    const std::shared_ptr<TCollectionRun> self = weak_from_this().lock();
+    if (!self || sweepPlanned_.exchange(true))
+        return;
+    try {
+        engine_.Network.Scheduler.Submit(std::make_unique<TStopSweep>(self));
+    } catch (const std::exception&) {
+        // The scheduler has stopped: no task of it is left to go astray.
+    }
 }
 
-void TCollectionRun::PictureStarted(const std::string& address)
+void TCollectionRun::PictureStarted(const std::string& address, const std::string& path)
 {
     {
         std::lock_guard<std::mutex> lock(underWayMutex_);
-        underWay_.emplace(address, TClock::now());
+        underWay_.emplace(address, TUnderWay{TClock::now(), path});
     }
     ++counters_.PicTotal;
+}
+
+bool TCollectionRun::EndUnderWay(const std::string& address)
+{
+    std::lock_guard<std::mutex> lock(underWayMutex_);
+    const auto entry = underWay_.find(address);
+    if (entry == underWay_.end())
+        return false;
+    underWay_.erase(entry);
+    return true;
+}
+
+void TCollectionRun::EndPicturesLeft()
+{
+    std::vector<std::pair<std::string, std::string>> left;
+    {
+        std::lock_guard<std::mutex> lock(underWayMutex_);
+        for (const auto& [address, picture] : underWay_)
+            left.emplace_back(address, picture.path);
+    }
+    for (const auto& [address, path] : left)
+        PictureFailed(address, path, kInterrupted);
 }
 
 bool TCollectionRun::WriteAllowed(int64_t bytes)
@@ -52,6 +116,8 @@ void TCollectionRun::ReaderEnded()
 void TCollectionRun::PictureSaved(const std::string& address, const std::string& path,
                                   const TPictureFacts& facts)
 {
+    if (!EndUnderWay(address))
+        return;
     ++counters_.PicDone;
     PictureEnded({address, path, true, {}, false, request_.Url, facts});
 }
@@ -59,6 +125,8 @@ void TCollectionRun::PictureSaved(const std::string& address, const std::string&
 void TCollectionRun::PictureFailed(const std::string& address, const std::string& path,
                                   const std::string& reason)
 {
+    if (!EndUnderWay(address))
+        return;
     ++counters_.PicFailed;
     engine_.Window.AddLog(address + " 下载失败：" + reason);
     PictureEnded({address, path, false, reason, false, request_.Url, {}});
@@ -67,6 +135,8 @@ void TCollectionRun::PictureFailed(const std::string& address, const std::string
 void TCollectionRun::PictureSkipped(const std::string& address, const std::string& path,
                                     const std::string& reason, const TPictureFacts& facts)
 {
+    if (!EndUnderWay(address))
+        return;
     ++counters_.PicSkipped;
     engine_.Window.AddLog(address + " 已跳过：" + reason);
     PictureEnded({address, path, false, reason, true, request_.Url, facts});
@@ -74,12 +144,6 @@ void TCollectionRun::PictureSkipped(const std::string& address, const std::strin
 
 void TCollectionRun::PictureEnded(const TPictureReport& report)
 {
-    {
-        std::lock_guard<std::mutex> lock(underWayMutex_);
-        const auto entry = underWay_.find(report.Address);
-        if (entry != underWay_.end())
-            underWay_.erase(entry);
-    }
     engine_.Window.PictureEnded(report);
     engine_.Window.ProgressChanged(Progress());
     EndWhenDone();
@@ -91,8 +155,9 @@ std::vector<std::pair<std::string, double>> TCollectionRun::SlowestPictures(size
     const auto now = TClock::now();
     {
         std::lock_guard<std::mutex> lock(underWayMutex_);
-        for (const auto& [address, start] : underWay_)
-            slowest.emplace_back(address, std::chrono::duration<double>(now - start).count());
+        for (const auto& [address, picture] : underWay_)
+            slowest.emplace_back(address,
+                                 std::chrono::duration<double>(now - picture.start).count());
     }
     const size_t shown = std::min(count, slowest.size());
     std::partial_sort(slowest.begin(), slowest.begin() + shown, slowest.end(),
@@ -129,6 +194,8 @@ void TCollectionRun::EndWhenDone()
     if (progress.Ended() < progress.Started)
         return;
     ended_ = true;
+    if (sweepPlanned_)
+        engine_.Network.Scheduler.WakeStopping();
     const TRunResult result = Result();
     engine_.Window.AddLog(kAllDone);
     engine_.Window.AddLog(ClosingLine(result));

@@ -33,7 +33,7 @@ struct TRunCounters {
 
 // One collection run: its reader task and every download task hold it, so each reports to
 // the run that started it, whatever run started after it.
-class TCollectionRun {
+class TCollectionRun : public std::enable_shared_from_this<TCollectionRun> {
 public:
     TCollectionRun(TEngine& engine, TRunRequest request);
     TCollectionRun(const TCollectionRun&) = delete;
@@ -46,7 +46,8 @@ public:
 
     // Any thread (the window's stop button, the command line's Ctrl-C): start no further
     // picture, abort the reads and transfers under way and end every waiting picture now,
-    // as failed. The run then ends as usual, its lists written and its count reported.
+    // as failed; a picture still under way a moment later is failed by the run itself. The
+    // run then ends as usual, its lists written and its count reported.
     void Stop();
     bool Cancelled() const { return cancelled_ || writeCapReached_; }
     // Raised by Stop: the run's HTTP clients watch it.
@@ -59,12 +60,13 @@ public:
     // Any thread: picture bytes received.
     void AddBytes(int64_t bytes) { counters_.BytesReceived += bytes; }
 
-    // Reader thread.
-    void PictureStarted(const std::string& address = {});
+    // Reader thread, before the picture's task can report: it is under way till it ends.
+    void PictureStarted(const std::string& address, const std::string& path = {});
     void PageNotRead() { pageNotRead_ = true; }
     void ReadingFinished() { counters_.ReadFinished = true; }
 
-    // UI thread.
+    // UI thread. Each picture under way ends once: saved, failed or skipped; a later report
+    // of it (one the stop has failed already) changes nothing.
     void ReaderEnded();
     void PictureSaved(const std::string& address, const std::string& path,
                       const TPictureFacts& facts = {});
@@ -73,15 +75,23 @@ public:
     // Fetched and turned away: logged with why, counted apart from saved and failed.
     void PictureSkipped(const std::string& address, const std::string& path,
                         const std::string& reason, const TPictureFacts& facts);
+    // Fails every picture still under way as interrupted.
+    void EndPicturesLeft();
     // Up to count pictures under way, the longest running first, with their seconds.
     std::vector<std::pair<std::string, double>> SlowestPictures(size_t count) const;
-    // Every picture has ended after the reader did; the closing lines are logged.
+    // Every picture has ended after the reader did; the closing lines are logged. Any thread.
     bool Ended() const { return ended_; }
     TRunProgress Progress() const;
     TRunResult Result() const;
 
 private:
     using TClock = std::chrono::steady_clock;
+    struct TUnderWay {
+        TClock::time_point start;
+        std::string path;
+    };
+    // Takes the picture off the list under way; false when it is not on it.
+    bool EndUnderWay(const std::string& address);
     void PictureEnded(const TPictureReport& report);
     void EndWhenDone();
 
@@ -93,9 +103,10 @@ private:
     std::atomic<bool> writeCapReached_{false};
     std::atomic<bool> pageNotRead_{false};
     bool readerEnded_ = false;  // UI thread only
-    bool ended_ = false;        // UI thread only
+    std::atomic<bool> ended_{false};  // set on the UI thread
     mutable std::mutex underWayMutex_;
-    std::multimap<std::string, TClock::time_point> underWay_;
+    std::multimap<std::string, TUnderWay> underWay_;
+    std::atomic<bool> sweepPlanned_{false};
 };
 
 // The text that closes every run's log, the same in the window and on the command line.

@@ -10,7 +10,9 @@
 #include "engine/RequestHeaders.h"
 #include "engine/page/TextScan.h"
 #include "engine/RequestHeaders.h"
+#include "platform/AsciiText.h"
 #include "platform/ChildProcess.h"
+#include "platform/ExceptionText.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 #include "platform/TemporaryFolder.h"
@@ -19,6 +21,25 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+
+namespace {
+
+// A data: address may hold a whole picture: the log shows its start.
+constexpr size_t kShownAddressBytes = 80;
+
+bool IsHttpAddress(const std::string& address)
+{
+    return StartsWithIgnoringAsciiCase(address, "http://") ||
+           StartsWithIgnoringAsciiCase(address, "https://");
+}
+
+std::string Shortened(const std::string& address)
+{
+    return address.size() <= kShownAddressBytes ? address
+                                                : address.substr(0, kShownAddressBytes) + "…";
+}
+
+}  // namespace
 
 bool IsItemPageAddress(const std::string& url, const TSettings& settings)
 {
@@ -48,25 +69,30 @@ void TPageReader::SetSaveDir(const std::string& dir)
 void TPageReader::Execute()
 {
     SetFreeOnTerminate(true);
-    // Also a run that fetches nothing leaves the folder without a killed run's parts.
-    RemoveLeftoverParts(saveDir_);
-    // A page that drips its bytes is given up at its time limit, as is each sheet.
-    THttpLimits limits;
-    limits.connectTo = Settings().ConnectTo;
-    limits.transferTimeoutMs = Settings().Timings.PageReadLimitMs;
-    http_ = std::make_unique<THttpClient>(run_->Engine().Network.Loop,
-                                          Settings().Timings.ReaderReadTimeoutMs, limits);
-    http_->SetRequestHeaders(PageRequestHeaders(Settings()));
-    http_->SetExtras({Settings().Requests.Headers, Settings().Requests.CookieFile});
-    http_->SetStopFlag(&run_->StopFlag());
     try {
+        // Also a run that fetches nothing leaves the folder without a killed run's parts.
+        RemoveLeftoverParts(saveDir_);
+        // A page that drips its bytes is given up at its time limit, as is each sheet.
+        THttpLimits limits;
+        limits.connectTo = Settings().ConnectTo;
+        limits.transferTimeoutMs = Settings().Timings.PageReadLimitMs;
+        http_ = std::make_unique<THttpClient>(run_->Engine().Network.Loop,
+                                              Settings().Timings.ReaderReadTimeoutMs, limits);
+        http_->SetRequestHeaders(PageRequestHeaders(Settings()));
+        http_->SetExtras({Settings().Requests.Headers, Settings().Requests.CookieFile});
+        http_->SetStopFlag(&run_->StopFlag());
         Collect();
         run_->ReadingFinished();
-    } catch (const std::exception& error) {
-        run_->PageNotRead();
-        Log(std::string("读取中断：") + error.what());
+    } catch (...) {
+        Escaped(ExceptionText(std::current_exception()));
     }
     http_.reset();
+}
+
+void TPageReader::Escaped(const std::string& reason)
+{
+    run_->PageNotRead();
+    Log("读取中断：" + reason);
 }
 
 void TPageReader::Collect()
@@ -150,6 +176,12 @@ bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::s
     return false;
 }
 
+void TPageReader::PageNotRead(const std::string& reason)
+{
+    run_->PageNotRead();
+    Log(reason);
+}
+
 void TPageReader::ListNotWritten(const std::string& reason)
 {
     run_->PageNotRead();
@@ -164,6 +196,12 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
         return TPictureStart::Cancelled;
     // No control byte of a page's address may reach a log line or a list entry.
     const std::string address = CleanedAddress(rawAddress);
+    // A blank one is started still: its task fails it as having no address.
+    if (!IsBlank(address) && !IsHttpAddress(address)) {
+        if (notHttp_.insert(address).second)
+            Log(Shortened(address) + " 不是 http 或 https 图片地址，跳过");
+        return TPictureStart::Skipped;
+    }
     if (run_->Request().NoClobber && PathExists(folder + naturalName)) {
         Log(address + " --> " + naturalName + " 已存在，跳过");
         return TPictureStart::Kept;
@@ -177,8 +215,7 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     task->SetUrl(address);
     // Listed before it starts, so that the task can name the file it finally takes.
     task->SetListEntry(pictures.AddPicture(address, path));
-    TPictureDownload::Start(std::move(task));
     Log(address + " --> " + fileName + " 下载中...");
-    run_->PictureStarted(address);
+    TPictureDownload::Start(std::move(task));
     return TPictureStart::Started;
 }

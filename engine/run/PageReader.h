@@ -5,6 +5,7 @@
 #include "platform/Thread.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 class THttpClient;
@@ -29,6 +30,8 @@ public:
 
 protected:
     void Execute() override;
+    // The page counts as not read; the log says why.
+    void Escaped(const std::string& reason) override;
 
 private:
     void Collect();
@@ -47,6 +50,7 @@ private:
                      std::string& finalUrl) override;
     bool FetchQuietly(const std::string& url, std::string& body,
                       std::string& finalUrl) override;
+    void PageNotRead(const std::string& reason) override;
     void ListNotWritten(const std::string& reason) override;
     TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                const std::string& fileName, TPictureList& pictures,
@@ -57,4 +61,5 @@ private:
     std::unique_ptr<THttpClient> http_;
     std::string url_;
     std::string saveDir_;
+    std::set<std::string> notHttp_;  // addresses logged as skipped, each once
 };

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 
 namespace {
@@ -155,6 +156,42 @@ TEST_F(ImgarnerCliKeep, ARunAgainIntoTheSameFolderSavesNothingNew)
     const TCliResult changed = RunCli({Url("/page.html"), "out"}, temp.Path());
     EXPECT_EQ(changed.err, "已保存 1 张图片，失败 0 张，跳过 4 张\n");
     EXPECT_EQ(Pictures(temp / "out").size(), before.size() + 1);
+}
+
+// Two pictures of the same bytes, in either order in either run: the second run finds
+// the bytes in the folder under whichever name the first run gave them and adds no copy.
+TEST_F(ImgarnerCliKeep, ARunAgainAddsNoCopyWhicheverSameBytesAnswerComesFirst)
+{
+    const std::string same = Png(120, 120, std::string(200, 's'));
+    std::atomic<bool> oneFirst{true};
+    TTestHttpServer twins([&](const TRecordedRequest& request) {
+        if (request.target == "/twins.html")
+            return TScriptedResponse::Ok("<img src=\"same1.png\"><img src=\"same2.png\">");
+        const bool one = request.target == "/same1.png";
+        if (!one && request.target != "/same2.png")
+            return TScriptedResponse::NotFound();
+        const TScriptedResponse answer = TScriptedResponse::Ok(same, "image/png");
+        return one == oneFirst ? answer : Late(answer);
+    });
+    for (const bool firstRunOneFirst : {true, false}) {
+        for (const bool againOneFirst : {true, false}) {
+            const std::string out = std::string("twins") + (firstRunOneFirst ? "1" : "2") +
+                                    (againOneFirst ? "1" : "2");
+            SCOPED_TRACE(out);
+            oneFirst = firstRunOneFirst;
+            const TCliResult first = RunCli({twins.Url("/twins.html"), out}, temp.Path());
+            ASSERT_EQ(first.err, "已保存 1 张图片，失败 0 张，跳过 1 张\n");
+            const auto before = Pictures(temp / out);
+            ASSERT_EQ(before.size(), 1u);
+            EXPECT_EQ(before.begin()->first, firstRunOneFirst ? "same1.png" : "same2.png");
+
+            oneFirst = againOneFirst;
+            const TCliResult again = RunCli({twins.Url("/twins.html"), out}, temp.Path());
+            EXPECT_EQ(again.status, 0) << again.err;
+            EXPECT_EQ(again.err, "已保存 0 张图片，失败 0 张，跳过 2 张\n") << again.out;
+            EXPECT_EQ(Pictures(temp / out), before);
+        }
+    }
 }
 
 TEST_F(ImgarnerCliKeep, NamesAreReadableAndSafe)

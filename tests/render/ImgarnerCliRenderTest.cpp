@@ -227,6 +227,30 @@ TEST(ImgarnerCliRender, PageScriptReachesNothingBeyondItsPictures)
     EXPECT_FALSE(Has(Lines(ReadBytes(temp / "out/piclist.txt")), "file:"));
 }
 
+// The helper draws offscreen whatever platform the caller's session names: under a display
+// platform with no display it would not start at all.
+TEST(ImgarnerCliRender, TheHelperShowsNoWindowWhateverThePlatformSays)
+{
+    TTestHttpServer server({
+        {"/page.html", TScriptedResponse::Ok("<img src=\"a.gif\">")},
+        {"/a.gif", TScriptedResponse::Ok(PictureBytes("a"), "image/gif")},
+    });
+    for (const char* platform : {"xcb", "wayland"}) {
+        SCOPED_TRACE(platform);
+        TTempFolder temp;
+        const TScopedEnv named("QT_QPA_PLATFORM", platform);
+        const TScopedEnv display("DISPLAY", ":99");
+        const TScopedEnv wayland("WAYLAND_DISPLAY", "imgarner-no-such-display");
+
+        const TCliResult result =
+            RunCli({"--render", server.Url("/page.html"), "out"}, temp.Path());
+
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_TRUE(Has(LogTexts(result.out), "网页脚本运行完毕")) << result.out;
+        EXPECT_EQ(ReadBytes(temp / "out/a.gif"), PictureBytes("a"));
+    }
+}
+
 // Pictures a script fetched and showed through blob: addresses or a canvas are saved from the
 // address they were fetched from; what it fetched that is no picture is left alone.
 TEST(ImgarnerCliRender, PicturesFetchedByScriptAreSavedFromTheirAddress)

@@ -72,7 +72,6 @@ TSettings FastTestSettings()
     t.PictureReadTimeoutMs = 5000;
     t.BlankTaskWaitMs = 10;
     t.RetryPauseMs = 20;
-    t.ReportDelayMs = 10;
     t.UpdateReadTimeoutMs = 5000;
     t.UpdateSleepMs = 10;
     settings.Download.BackOffFirstMs = 10;

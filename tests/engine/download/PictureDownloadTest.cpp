@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,9 @@
 #include <unistd.h>
 #include <mutex>
 #include <optional>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -127,7 +130,7 @@ TEST(DownloadPic, AttemptsAndWhatTheyLeave)
     }
 }
 
-// Two pauses of 3000 ms and the 1000 ms before the report, with the program's own waits.
+// Two pauses of 3000 ms, with the program's own waits; the report follows the file at once.
 TEST(DownloadPic, RetriesWithTheRealPauses)
 {
     std::mutex mutex;
@@ -150,9 +153,95 @@ TEST(DownloadPic, RetriesWithTheRealPauses)
     ASSERT_EQ(arrivals.size(), 3u);
     EXPECT_GE(arrivals[1] - arrivals[0], milliseconds(3000));
     EXPECT_GE(arrivals[2] - arrivals[1], milliseconds(3000));
-    EXPECT_GE(reported - arrivals[2], milliseconds(1000));
-    EXPECT_GE(reported - start, milliseconds(7000));
+    EXPECT_LT(reported - arrivals[2], milliseconds(500));
+    EXPECT_GE(reported - start, milliseconds(6000));
     EXPECT_EQ(ReadBytes(folder / "pic.jpg"), kBody);
+}
+
+system_clock::time_point ChangedAt(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return {};
+    return system_clock::time_point(duration_cast<system_clock::duration>(
+        seconds(info.st_ctim.tv_sec) + nanoseconds(info.st_ctim.tv_nsec)));
+}
+
+// Each picture reports as its file takes its name, so the run ends with its last file, not
+// a second later; the completion notice still comes once. The aim is a few milliseconds; the
+// bound leaves room for sanitized builds and still shows a wait of a second.
+TEST(DownloadPic, ARunEndsAsItsLastFileIsInPlace)
+{
+    TScriptedResponse late = TScriptedResponse::Ok(kBody, "image/png");
+    late.stallAfterBytes = 0;
+    late.stallMs = 200;
+    TScriptedResponse later = TScriptedResponse::Ok(kBody + "2", "image/png");
+    later.stallAfterBytes = 0;
+    later.stallMs = 400;
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok("<img src=\"a.png\"><img src=\"b.png\">")},
+        {"/a.png", late},
+        {"/b.png", later}});
+    TTempFolder folder;
+    TTestEngine run;
+    ASSERT_TRUE(run.RunToEnd(server.Url("/page.html"), folder.Path() + "/"));
+    const auto ended = system_clock::now();
+
+    EXPECT_EQ(run.Counters().PicDone.load(), 2);
+    const auto lastFile = std::max(ChangedAt(folder / "a.png"), ChangedAt(folder / "b.png"));
+    ASSERT_NE(lastFile, system_clock::time_point{});
+    EXPECT_LT(ended - lastFile, milliseconds(300));
+    EXPECT_EQ(run.Window().finishedCount, 1);
+    EXPECT_EQ(std::count(run.Window().lines.begin(), run.Window().lines.end(),
+                         TRecordingWindow::kFinishedLine),
+              1);
+}
+
+// The names of the files in the watched folder that were opened only to be read.
+std::vector<std::string> FilesOpenedForReading(int watch)
+{
+    std::vector<std::string> read;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_CLOSE_NOWRITE) && !(event->mask & IN_ISDIR) && event->len > 0)
+                read.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return read;
+}
+
+// Size, format, header and hash come from the bytes on their way to the file: no picture,
+// nor its part file, is opened again to be read, repeats and the rules' skips included.
+TEST(DownloadPic, NoFileIsReadAgainAfterItIsWritten)
+{
+    const std::string big = kBody + std::string(300000, 'b');
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok("<img src=\"a.png\"><img src=\"b.png\">"
+                                             "<img src=\"c.png\"><img src=\"d.gif\">")},
+        {"/a.png", TScriptedResponse::Ok(big, "image/png")},
+        {"/b.png", TScriptedResponse::Ok(big, "image/png")},
+        {"/c.png", TScriptedResponse::Ok(kBody + "c", "image/png")},
+        {"/d.gif", TScriptedResponse::Ok(std::string("GIF89a\1\0\1\0\0\0\0;", 13))}});
+    TTempFolder folder;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.Path().c_str(),
+                                IN_OPEN | IN_CLOSE_NOWRITE | IN_CLOSE_WRITE),
+              0);
+    TSettings settings = FastTestSettings();
+    settings.Keep.SkipRepeats = true;
+    settings.Keep.SkipTiny = true;
+    settings.Keep.WantFacts = true;
+    TTestEngine run(settings);
+    ASSERT_TRUE(run.RunToEnd(server.Url("/page.html"), folder.Path() + "/"));
+
+    EXPECT_EQ(run.Counters().PicDone.load(), 2);
+    EXPECT_EQ(run.Counters().PicSkipped.load(), 2);
+    EXPECT_EQ(FilesOpenedForReading(watch), std::vector<std::string>{});
+    close(watch);
 }
 
 // A picture larger than a file may grow: the task's writes are cut short every time.

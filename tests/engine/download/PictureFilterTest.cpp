@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 std::string Bytes(std::initializer_list<int> values)
@@ -42,8 +45,8 @@ TEST(PictureFilter, ReadsFormatAndSizeFromTheHeaderAlone)
                                                                0, 2, 0x1C})),
          "avif", 960, 540},
         {"icon of 256", Padded(Bytes({0, 0, 1, 0, 1, 0, 0, 0})), "ico", 256, 256},
-        {"bmp", Padded("BM" + std::string(12, '\0') + Bytes({40, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0,
-                                                             1, 0, 24, 0})),
+        {"bmp", Padded("BM" + std::string(8, '\0') +
+                       Bytes({54, 0, 0, 0, 40, 0, 0, 0, 7, 0, 0, 0, 5, 0, 0, 0, 1, 0, 24, 0})),
          "bmp", 7, 5},
         {"svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">", "svg", 0,
          0},
@@ -57,6 +60,83 @@ TEST(PictureFilter, ReadsFormatAndSizeFromTheHeaderAlone)
         EXPECT_EQ(facts.Width, c.width) << c.name;
         EXPECT_EQ(facts.Height, c.height) << c.name;
     }
+}
+
+// The facts taken from the bytes as they pass, in pieces of any size, are those a read of
+// the whole file gives; a JPEG's frame behind a large EXIF block is still found.
+TEST(PictureFilter, FactsTakenInPassingAreThoseOfTheFile)
+{
+    const std::string frame = Bytes({0xFF, 0xC0, 0, 17, 8, 0, 100, 0, 200, 3, 1, 0x11, 0, 2,
+                                     0x11, 0, 3, 0x11, 0});
+    const std::string exif = Bytes({0xFF, 0xE1, 0xFF, 0xF0}) + std::string(0xFFEE, 'e');
+    struct TCase {
+        const char* name;
+        std::string body;
+        int width;
+    } cases[] = {
+        {"jpeg", Bytes({0xFF, 0xD8}) + frame + std::string(50000, 'j'), 200},
+        {"jpeg behind exif", Bytes({0xFF, 0xD8}) + exif + exif + frame + std::string(9000, 'j'),
+         200},
+        {"webp", "RIFF" + Bytes({0, 0, 0, 0}) + "WEBPVP8L" + Bytes({0, 0, 0, 0}) +
+                     Bytes({0x2f, 0x0F, 0xC0, 0x07, 0}) + std::string(3000, 'w'), 16},
+        {"svg", "<svg xmlns=\"http://www.w3.org/2000/svg\">" + std::string(5000, ' ') + "</svg>",
+         0},
+        {"empty", "", 0},
+    };
+    TTempFolder temp;
+    for (const TCase& c : cases) {
+        WriteBytes(temp / "file", c.body);
+        const TPictureFacts read = ReadPictureFacts(temp / "file");
+        EXPECT_EQ(read.Width, c.width) << c.name;
+        for (const size_t piece : {size_t(1), size_t(7), size_t(16384), c.body.size() + 1}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            TPictureFactsReader reader;
+            for (size_t at = 0; at < c.body.size(); at += piece)
+                reader.Take(c.body.data() + at, std::min(piece, c.body.size() - at));
+            const TPictureFacts taken = reader.Finish();
+            EXPECT_EQ(taken.Bytes, read.Bytes);
+            EXPECT_EQ(taken.Sha256, read.Sha256);
+            EXPECT_EQ(taken.Format, read.Format);
+            EXPECT_EQ(taken.Width, read.Width);
+            EXPECT_EQ(taken.Height, read.Height);
+        }
+    }
+}
+
+// Bytes a folder held before the process wrote to it are known under their file's name,
+// the picture's own name first; a file the folder no longer holds as listed is none.
+TEST(PictureFilter, AFolderListedBeforeItsWritesKnowsItsEarlierFiles)
+{
+    TTempFolder temp;
+    const std::string folder = temp.Path() + "/";
+    WriteBytes(temp / "one.png", "same bytes");
+    WriteBytes(temp / "two.png", "same bytes");
+    WriteBytes(temp / "gone.png", "gone bytes");
+    WriteBytes(temp / "other.png", "other byte");
+    TSavedBytes saved;
+    saved.NoteFolder(folder);
+    WriteBytes(temp / "later.png", "later byte");
+    std::remove((temp / "gone.png").c_str());
+    const auto factsOf = [](const std::string& bytes) {
+        TPictureFactsReader reader;
+        reader.Take(bytes.data(), bytes.size());
+        return reader.Finish();
+    };
+    EXPECT_EQ(saved.EarlierFile(factsOf("same bytes"), folder, folder + "two.png"),
+              folder + "two.png");
+    EXPECT_NE(saved.EarlierFile(factsOf("same bytes"), folder, ""), "");
+    EXPECT_EQ(saved.EarlierFile(factsOf("gone bytes"), folder, ""), "");
+    EXPECT_EQ(saved.EarlierFile(factsOf("later byte"), folder, ""), "");
+    EXPECT_EQ(saved.EarlierFile(factsOf("same bytes"), temp / "elsewhere/", ""), "");
+
+    TPictureRules rules;
+    rules.SkipRepeats = true;
+    const TPictureVerdict verdict =
+        JudgePicture(factsOf("other byte"), rules, saved, folder + "new.png", "");
+    EXPECT_EQ(verdict.Reason, "与已有的 other.png 内容相同");
+    EXPECT_EQ(JudgePicture(factsOf("other byte"), rules, saved, folder + "x.png", "").File,
+              folder + "other.png");
+    EXPECT_TRUE(JudgePicture(factsOf("later byte"), rules, saved, folder + "l.png", "").Keep);
 }
 
 TEST(PictureFilter, JudgesByTheRulesThenByTheBytesSavedBefore)

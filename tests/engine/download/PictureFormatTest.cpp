@@ -28,6 +28,10 @@ TEST(PictureFormat, FirstBytesTellTheFormat)
         {"MP4 video", "\0\0\0\x18" "ftypisom\0\0\0\0"s, ""},
         {"BMP", "BM\x36\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"s, "BMP"},
         {"text opening with BM", "BMW cars for sale"s, ""},
+        {"text opening with BM, long enough for a header",
+         "BM, then some words about it and more"s, ""},
+        {"BMP header whose pixels would start inside it",
+         "BM\x36\0\0\0\0\0\0\0\x0E\0\0\0\x28\0\0\0"s, ""},
         {"ICO", "\0\0\1\0\1\0\x10\x10"s, "ICO"},
         {"TIFF little-endian", "II*\0\x08\0\0\0"s, "TIFF"},
         {"TIFF big-endian", "MM\0*\0\0\0\x08"s, "TIFF"},
@@ -42,6 +46,10 @@ TEST(PictureFormat, FirstBytesTellTheFormat)
         {"SVG cut after its name", "<svg", ""},
         {"HTML", "<!DOCTYPE html><html><body>Not found</body></html>", ""},
         {"HTML holding an svg", "<html><body><svg></svg></body></html>", ""},
+        {"login page with an inline svg icon",
+         "<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body>"
+         "<svg viewBox=\"0 0 16 16\"><path d=\"M0 0h16v16H0z\"/></svg><form>",
+         ""},
         {"JSON", "{\"error\":\"denied\"}", ""},
         {"empty", "", ""},
     };

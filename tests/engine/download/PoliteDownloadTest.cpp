@@ -125,6 +125,10 @@ TEST(PoliteDownload, OnlyPicturesAreSaved)
     const std::string svg = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
                             "width=\"1\" height=\"1\"/>";
     const std::string bigPage = "<html>" + std::string(300000, ' ') + "</html>";
+    // A login page answered in place of the picture, its icon drawn inline.
+    const std::string login = "<!DOCTYPE html><html><body><svg viewBox=\"0 0 1 1\"></svg>";
+    const std::string loginPage = login + std::string(1234 - login.size() - 7, '.') + "</html>";
+    const std::string bmText = "BM" + std::string(1232, 'x');
     const struct {
         const char* name;
         TScriptedResponse answer;
@@ -139,6 +143,10 @@ TEST(PoliteDownload, OnlyPicturesAreSaved)
          "not a picture (image/png, 4 bytes)"},
         {"a long page given up early", TScriptedResponse::Ok(bigPage, "text/html; charset=utf-8"),
          "not a picture (text/html, 300,013 bytes)"},
+        {"an HTML page with an inline svg", TScriptedResponse::Ok(loginPage),
+         "not a picture (text/html, 1,234 bytes)"},
+        {"a text opening with BM", TScriptedResponse::Ok(bmText, "text/html"),
+         "not a picture (text/html, 1,234 bytes)"},
         {"SVG text", TScriptedResponse::Ok(svg, "image/svg+xml"), ""},
         {"a PNG called text", TScriptedResponse::Ok(kPng, "text/plain"), ""},
     };

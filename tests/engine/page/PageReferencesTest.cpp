@@ -77,7 +77,7 @@ TEST(PageReferences, EveryKindOfPictureInDocumentOrder)
          "<img src=\"/thumb.jpg\" data-lazy-src=\"/big.jpg\">"
          "<img data-srcset=\"/s1.jpg 1x, /s2.jpg 2x\" src=\"/img/spacer.gif\">"
          "<img src=\"/p.gif\" width=1 height=\"1\" data-src=\"/q.jpg\"><img src=/px.gif width=1>",
-         {"/real.jpg", "/o.jpg", "/thumb.jpg", "/big.jpg", "/s2.jpg", "/q.jpg", "/px.gif"}},
+         {"/real.jpg", "/o.jpg", "/big.jpg", "/s2.jpg", "/q.jpg", "/px.gif"}},
         {"other data- attributes by their shape",
          "<div data-setbg=\"/bg/hero.JPG\" data-href=\"/page.html\" data-bg=\"url('/b.png')\" "
          "data-id=\"42\" data-thumb-srcset=\"/t1.png 1x, /t2.png 2x\"></div>",
@@ -156,6 +156,95 @@ TEST(PageReferences, PicturesBehindLinksAndSharedPictures)
         EXPECT_EQ(ValuesOf(c.page), c.references) << c.what;
         EXPECT_EQ(FindPageReferences(c.page).references,
                   FindMarkupReferences(c.page).references) << c.what;
+    }
+}
+
+// Values that are no picture addresses are never taken for one; beside each, the real
+// picture the same attribute or element can hold.
+TEST(PageReferences, NothingThatIsNoPictureIsTaken)
+{
+    const struct {
+        const char* what;
+        std::string page;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"a picture id is no address",
+         "<figure data-image-id=\"1*2KPmF3Qx9w_8H0yJ.jpeg\" data-width=\"1400\">"
+         "<img src=\"https://miro.example/max/700/1*2KPmF3Qx9w_8H0yJ.jpeg\"></figure>"
+         "<div data-id=\"cover.jpg\" data-photo-key=\"a/b.jpg\"></div>",
+         {"https://miro.example/max/700/1*2KPmF3Qx9w_8H0yJ.jpeg"}},
+        {"counter-case: a data- address of the same shape with a path",
+         "<div data-image=\"/max/1400/1*2KPmF3Qx9w_8H0yJ.jpeg\" data-thumb=\"t.jpg\"></div>",
+         {"/max/1400/1*2KPmF3Qx9w_8H0yJ.jpeg", "t.jpg"}},
+        {"JSON in data-src is no address; its pictures are, in place of src",
+         "<img src=\"/ph.gif\" data-src='{\"default\":\"//img.example/a.jpg\","
+         "\"2x\":\"\\/\\/img.example\\/a@2x.jpg\",\"alt\":\"a.jpg b\"}'>"
+         "<div data-options='{\"url\":\"/api/next.json\",\"bg\":\"/bg.png\"}'></div>",
+         {"//img.example/a.jpg", "//img.example/a@2x.jpg", "/bg.png"}},
+        {"JSON without a picture leaves src alone",
+         "<img src=\"/loading.gif\" data-src='{\"lazy\":true}'>"
+         "<img src=\"/gray-cat.jpg\" data-src=\"lazy\">",
+         {"/loading.gif", "/gray-cat.jpg"}},
+        {"counter-case: a lazy address replaces the placeholder",
+         "<img src=\"/loading.gif\" data-src=\"/pic?id=7\">"
+         "<img src=\"/grey.png\" data-srcset=\"/a-1.jpg 1x, /a-2.jpg 2x\">",
+         {"/pic?id=7", "/a-2.jpg"}},
+        {"a src nothing replaces is a real picture, whatever its name",
+         "<img src=\"/photos/pixel-art-loader.png\"><img src=\"/blank-canvas.jpg\" data-id=7>",
+         {"/photos/pixel-art-loader.png", "/blank-canvas.jpg"}},
+        {"words, numbers and fragments in data- attributes",
+         "<div data-type=\"image.jpg gallery\" data-next=\"#slide2.jpg\" data-n=\"3.png\">"
+         "<span data-icon=\"javascript:a.png\" data-full=\"full/3.png\"></span></div>",
+         {"3.png", "full/3.png"}},
+        {"preloaded pictures: href and the largest imagesrcset candidate",
+         "<head><link rel=preload as=image href=\"/hero-800.jpg\""
+         " imagesrcset=\"/hero-800.jpg 800w, /hero-1600.jpg 1600w\">"
+         "<link rel=\"preload\" as=\"font\" href=\"/f.woff2\">"
+         "<link rel=preload as=IMAGE imagesrcset=\"/only.avif 1x\"></head>",
+         {"/hero-800.jpg", "/hero-1600.jpg", "/only.avif"}},
+        {"url(none) in a style attribute",
+         "<div style=\"background-image:url(none)\"></div>"
+         "<div style=\"background:url(/AA1Q4vJ.img?h=16&amp;f=png)\"></div>",
+         {"/AA1Q4vJ.img?h=16&f=png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ValuesOf(c.page), c.references);
+        EXPECT_EQ(FindPageReferences(c.page).references, FindMarkupReferences(c.page).references);
+    }
+}
+
+// A wiki's thumbnail links to the page about its file, whose address ends in ".jpg" too: that
+// is no picture; a link to the file itself is.
+TEST(PageReferences, FileDescriptionPagesAreNoPictures)
+{
+    const struct {
+        const char* what;
+        std::string page;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"by the address, in several languages and forms",
+         "<a href=\"/wiki/File:Tower.jpg\"><img src=\"/t/220px-Tower.jpg\"></a>"
+         "<a href=\"https://de.example/wiki/Datei:Br%C3%BCcke.JPG\">b</a>"
+         "<a href=\"/wiki/Image:Old.png\">o</a>"
+         "<a href=\"/w/index.php?title=File:Idx.gif&amp;oldid=3\">i</a>"
+         "<a href=\"/wiki/%D0%A4%D0%B0%D0%B9%D0%BB:R.jpg\">r</a>",
+         {"/t/220px-Tower.jpg"}},
+        {"by the wiki's classes",
+         "<a class=\"mw-file-description\" href=\"/x/Q.jpg\"><img src=\"/t/q.jpg\"></a>"
+         "<a class=\"image\" href=\"/wiki/Ficheiro_local:P.png\"><img src=\"/t/p.png\"></a>",
+         {"/t/q.jpg", "/t/p.png"}},
+        {"counter-case: the file itself, and an image-classed link to a picture",
+         "<a href=\"//upload.example/wikipedia/commons/a/ab/Tower.jpg\" class=\"internal\">"
+         "Original file</a><a class=\"image\" href=\"/full/1.jpg\"><img src=\"/t/1.jpg\"></a>"
+         "<a href=\"/wiki/Fileserver.jpg\">f</a>",
+         {"linked://upload.example/wikipedia/commons/a/ab/Tower.jpg", "/t/1.jpg",
+          "linked:/full/1.jpg", "linked:/wiki/Fileserver.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ValuesOf(c.page), c.references);
+        EXPECT_EQ(FindPageReferences(c.page).references, FindMarkupReferences(c.page).references);
     }
 }
 

@@ -31,7 +31,7 @@ TEST(StyleReferences, PictureUrlsOfAStyleSheet)
          "/* url(no1.png) */ .a:after{content:\"url(no2.png)\"} .b{background:url(yes.png)}",
          {"yes.png"}},
         {"a function ending in url is another function",
-         ".a{background:myurl(no.png)} .b{mask:url(#clip)}", {"#clip"}},
+         ".a{background:myurl(no.png)} .b{mask:url(#clip)}", {}},
         {"data: kept for the resolver to refuse",
          ".a{background:url(data:image/png;base64,iVBOR)}",
          {"data:image/png;base64,iVBOR"}},
@@ -59,6 +59,48 @@ TEST(StyleReferences, PictureUrlsOfAStyleSheet)
     };
     for (const auto& c : cases)
         EXPECT_EQ(StylePictureReferences(c.css), c.references) << c.what;
+}
+
+// A picture property's url() is a picture whatever its address looks like; keywords and
+// fragments are no addresses in any property; elsewhere the extension still decides.
+TEST(StyleReferences, PicturePropertiesAndValuesThatNameNothing)
+{
+    const struct {
+        const char* what;
+        std::string css;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"a picture server's own extension in picture properties",
+         ".a{background-image:url(//img-s.example/tenant/AA1Q4vJ.img?h=16&f=png)}"
+         ".b{BACKGROUND:#fff url(/p/x.aspx?id=3) no-repeat}.c{list-style:url(/dot.img)}"
+         ".d{border-image-source:url(/frame.data)}.e:before{content:url(/ic.php?i=2)}"
+         ".f{-webkit-border-image:url(/w.cgi) 30}",
+         {"//img-s.example/tenant/AA1Q4vJ.img?h=16&f=png", "/p/x.aspx?id=3", "/dot.img",
+          "/frame.data", "/ic.php?i=2", "/w.cgi"}},
+        {"other properties still go by the extension",
+         ".a{behavior:url(/x.htc)} .b{cursor:url(/c.cur),auto} .c{mask-image:url(/m.img)}"
+         " .d{filter:url(/f.svg#blur)}",
+         {"/c.cur", "/f.svg#blur"}},
+        {"a selector's colon is no property",
+         "a:hover{color:red} a:hover .x, p:first-child{background:url(/h.img)}",
+         {"/h.img"}},
+        {"keywords, empty values and fragments name nothing",
+         ".a{background-image:url(none)} .b{background:url( 'none' )} .c{list-style:url()}"
+         ".d{background:url(inherit)} .e{background-image:url(INITIAL)} .f{fill:url(#grad)}"
+         ".g{background:url(#sprite)} .h{content:url(\"\")}",
+         {}},
+        {"the real picture beside them",
+         ".a{background:url(none), url(/real.jpg)} .b{background:url(/real2.img)}",
+         {"/real.jpg", "/real2.img"}},
+        {"image-set in a picture property",
+         ".a{background-image:image-set(\"/s.img?f=webp\" 1x, \"none\" 2x)}", {"/s.img?f=webp"}},
+        {"declarations of a style attribute",
+         "background-image:url(/b.img); behavior: url(/x.htc)", {"/b.img"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StylePictureReferences(c.css), c.references);
+    }
 }
 
 TEST(StyleReferences, ImportsOfAStyleSheet)

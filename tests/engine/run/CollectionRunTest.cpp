@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 enum class TEvent { Start, Save, Fail, ReaderEnds };
@@ -33,7 +36,7 @@ TEST(CollectionRun, NoticeOnceWhenTheReaderAndEveryPictureHaveEnded)
         int noticeAfter = -1;
         for (size_t i = 0; i < c.events.size(); ++i) {
             switch (c.events[i]) {
-            case E::Start: run->PictureStarted(); break;
+            case E::Start: run->PictureStarted("http://x/a.jpg"); break;
             case E::Save: run->PictureSaved("http://x/a.jpg", "/f/a.jpg"); break;
             case E::Fail: run->PictureFailed("http://x/a.jpg", "/f/a.jpg", "HTTP/1.1 404 Not Found"); break;
             case E::ReaderEnds:
@@ -60,12 +63,12 @@ TEST(CollectionRun, EachRunCountsItsOwnPictures)
 {
     TTestEngine test;
     const auto first = test.NewRun();
-    first->PictureStarted();
+    first->PictureStarted("http://x/a.jpg");
     first->ReadingFinished();
     first->ReaderEnded();
     const auto second = test.NewRun();
-    second->PictureStarted();
-    second->PictureStarted();
+    second->PictureStarted("http://x/b.jpg");
+    second->PictureStarted("http://x/b.jpg");
 
     first->PictureSaved("http://x/a.jpg", "/f/a.jpg");
     EXPECT_TRUE(first->Ended());
@@ -89,6 +92,38 @@ TEST(CollectionRun, ResultTellsAnUnreadPageAndAnInterruption)
     EXPECT_FALSE(result.PageRead);
     EXPECT_TRUE(result.Interrupted);
     EXPECT_EQ(test.Window().lines.back(), "已中断，网页未能完整读取，已保存 0 张图片，失败 0 张");
+}
+
+// A picture ends once, and a stop ends the run a moment later even where a task never
+// reports: that picture is failed as interrupted, and its late report counts nothing.
+TEST(CollectionRun, EveryStartedPictureEndsOnceAndAStopEndsTheRun)
+{
+    TTestEngine test;
+    const auto run = test.NewRun();
+    run->PictureStarted("http://x/saved.jpg", "/f/saved.jpg");
+    run->PictureStarted("http://x/astray.jpg", "/f/astray.jpg");
+    run->ReadingFinished();
+    run->ReaderEnded();
+    run->PictureSaved("http://x/saved.jpg", "/f/saved.jpg");
+    run->PictureFailed("http://x/saved.jpg", "/f/saved.jpg", "a second report");
+    run->PictureSaved("http://x/never-started.jpg", "/f/never-started.jpg");
+    EXPECT_EQ(run->Progress().Saved, 1);
+    EXPECT_EQ(run->Progress().Failed, 0);
+    EXPECT_FALSE(run->Ended());
+
+    const auto stopped = std::chrono::steady_clock::now();
+    run->Stop();
+    ASSERT_TRUE(test.Ui().ServeUntil([&] { return run->Ended(); }, std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    run->PictureSaved("http://x/astray.jpg", "/f/astray.jpg");
+    const TRunProgress progress = run->Progress();
+    EXPECT_EQ(progress.Saved, 1);
+    EXPECT_EQ(progress.Failed, 1);
+    const auto& lines = test.Window().lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "http://x/astray.jpg 下载失败：已中断"),
+              lines.end());
+    EXPECT_EQ(lines.back(), "已中断，已保存 1 张图片，失败 1 张");
+    EXPECT_EQ(test.Window().finishedCount, 1);
 }
 
 TEST(CollectionRun, StartChecksTakeHttpAndHttpsInAnyCase)

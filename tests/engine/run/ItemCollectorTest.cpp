@@ -65,7 +65,7 @@ TEST(ItemPageTest, TitleAndNumberComeFromTheirMarkers)
              "<div class=\"tb-detail-hd\"><h3>Unused</h3></div>", "106", ""},
         {"capital markers", HiddenId("107") + "<DIV CLASS=\"DETAIL-HD\"><H3>Caps</H3></DIV>",
          "107", "Caps"},
-        {"no title, no number", "<p>nothing here</p>", "", ""},
+        {"no title, no number", "<div id=\"description\"><p>nothing here</p></div>", "", ""},
         {"number from item_id=", "<a href=\"cart?item_id=678&n=1\">x</a>", "678", ""},
         {"blank hidden number", HiddenId(" ") + "<a href=\"?item_id=5&x\">", "5", ""},
         {"item_id= without &", "<a href=\"?item_id=999\">", "", ""},
