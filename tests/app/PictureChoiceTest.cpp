@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -259,6 +260,25 @@ TEST_F(PictureChoiceTest, CopyAndDragCarryTheFilesAndTheAddresses)
     EXPECT_TRUE(Grid()->model()->supportedDragActions().testFlag(Qt::CopyAction));
     EXPECT_FALSE(Grid()->model()->flags(Grid()->model()->index(4, 0))
                      .testFlag(Qt::ItemIsDragEnabled));
+}
+
+TEST_F(PictureChoiceTest, DraggingChosenTilesOutCarriesTheirFiles)
+{
+    Click(0);
+    Click(2, Qt::ControlModifier);
+    // The offscreen platform drops at once; the drag stays with the grid until it is deleted.
+    const QPoint from = TileCentre(0);
+    QTest::mousePress(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(Grid()->viewport(), from + QPoint(10 * step, 10 * step));
+    const QList<QDrag*> drags = Grid()->findChildren<QDrag*>();
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(drags[0]->mimeData()->urls(),
+              QList<QUrl>({QUrl::fromLocalFile(feed_.PathOf("a.png")),
+                           QUrl::fromLocalFile(feed_.PathOf("c.jpg"))}));
+    EXPECT_TRUE(drags[0]->supportedActions().testFlag(Qt::CopyAction));
+    EXPECT_FALSE(drags[0]->pixmap().isNull());
+    QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, from);
 }
 
 TEST_F(PictureChoiceTest, LargeViewOpensFittedStepsZoomsAndGoesBackWithItsKeys)
