@@ -90,12 +90,10 @@ bool TPictureFilter::lessThan(const QModelIndex& left, const QModelIndex& right)
         if (a.bytes != b.bytes)
             return a.bytes > b.bytes;
         break;
-    case EOrder::Name: {
-        const int compared = a.name.compare(b.name, Qt::CaseInsensitive);
-        if (compared != 0)
-            return compared < 0;
+    case EOrder::Name:
+        if (a.nameKey != b.nameKey)
+            return a.nameKey < b.nameKey;
         break;
-    }
     case EOrder::Page:
         break;
     }

@@ -116,7 +116,7 @@ std::vector<QWidget*> TPictureLargeView::Controls() const
 void TPictureLargeView::Show(QAbstractItemModel* shown, int row)
 {
     shown_ = shown;
-    row_ = row;
+    current_ = shown->index(row, 0);
     zoom_ = 0;
     Load();
     setFocus(Qt::OtherFocusReason);
@@ -124,12 +124,13 @@ void TPictureLargeView::Show(QAbstractItemModel* shown, int row)
 
 void TPictureLargeView::Step(int rows)
 {
-    if (!shown_)
+    if (!shown_ || shown_->rowCount() == 0)
         return;
-    const int row = std::clamp(row_ + rows, 0, std::max(0, shown_->rowCount() - 1));
-    if (row == row_)
+    const int from = std::max(Row(), 0);
+    const int row = std::clamp(from + rows, 0, shown_->rowCount() - 1);
+    if (row == Row())
         return;
-    row_ = row;
+    current_ = shown_->index(row, 0);
     Load();
 }
 
@@ -176,8 +177,8 @@ void TPictureLargeView::Load()
 {
     image_ = QImage();
     QString facts;
-    if (shown_ && row_ >= 0 && row_ < shown_->rowCount()) {
-        const QModelIndex at = shown_->index(row_, 0);
+    if (current_.isValid()) {
+        const QModelIndex at = current_;
         const QString path = at.data(TPictureModel::PathRole).toString();
         if (at.data(TPictureModel::SavedRole).toBool()
             && !at.data(TPictureModel::RemovedRole).toBool()) {
@@ -186,7 +187,7 @@ void TPictureLargeView::Load()
             image_ = reader.read();
         }
         facts = QStringLiteral("%1 / %2  %3\n目录：%4\n地址：%5\n%6")
-                    .arg(row_ + 1)
+                    .arg(current_.row() + 1)
                     .arg(shown_->rowCount())
                     .arg(at.data(TPictureModel::NameRole).toString(),
                          QFileInfo(QFileInfo(path).absolutePath()).absoluteFilePath(),

@@ -22,7 +22,8 @@ public:
     void Show(QAbstractItemModel* shown, int row);
     void SetClosed(std::function<void()> closed) { closed_ = std::move(closed); }
 
-    int Row() const { return row_; }
+    // The row of the picture shown in the grid's model, wherever new pictures moved it.
+    int Row() const { return current_.isValid() ? current_.row() : -1; }
     // The scale the picture is drawn at now: 1 is 1:1.
     double Scale() const;
     bool Fitted() const { return zoom_ <= 0; }
@@ -46,7 +47,7 @@ private:
     QPushButton* Button(const char* name, const QString& caption, const QString& spoken);
 
     QAbstractItemModel* shown_ = nullptr;
-    int row_ = -1;
+    QPersistentModelIndex current_;
     QImage image_;
     double zoom_ = 0;  // 0: fitted to the window
     QScrollArea* area_;

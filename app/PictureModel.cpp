@@ -66,11 +66,11 @@ QImage OnSquare(const QImage& picture)
     return square;
 }
 
-QPixmap StandardThumbnail(QStyle::StandardPixmap kind)
+QImage StandardThumbnail(QStyle::StandardPixmap kind)
 {
-    return QPixmap::fromImage(OnSquare(
+    return OnSquare(
         QApplication::style()->standardIcon(kind).pixmap(TPictureModel::kThumbnailSide / 2)
-            .toImage()));
+            .toImage());
 }
 
 // The picture's size and format, and the picture itself scaled into the thumbnail's square.
@@ -86,7 +86,11 @@ QImage DecodeSmall(const QString& path, QSize* size, QString* format)
     if (size->width() > side || size->height() > side)
         reader.setScaledSize(size->scaled(side, side, Qt::KeepAspectRatio).expandedTo({1, 1}));
     const QImage picture = reader.read();
-    return picture.isNull() ? picture : OnSquare(picture);
+    if (picture.isNull())
+        return picture;
+    // Three bytes a pixel where no pixel is see-through.
+    return picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                     : picture.convertToFormat(QImage::Format_RGB888);
 }
 
 QString BytesText(qint64 bytes)
@@ -142,6 +146,7 @@ TPictureItem TPictureModel::ItemOf(const TPictureReport& report, const std::stri
                                                       : QFileInfo(item.path).fileName();
     if (item.name.isEmpty())
         item.name = QFileInfo(item.path).fileName();
+    item.nameKey = item.name.toCaseFolded();
     item.saved = report.Saved;
     item.skipped = report.Skipped;
     item.reason = DisplayString(report.Reason);
@@ -220,6 +225,7 @@ void TPictureModel::Clear()
 {
     beginResetModel();
     items_.clear();
+    kept_.clear();
     waiting_.clear();
     listedOrders_.clear();
     unlistedRows_.clear();
@@ -233,8 +239,7 @@ void TPictureModel::Clear()
 void TPictureModel::MarkRemoved(int row)
 {
     items_[static_cast<size_t>(row)].removed = true;
-    const QModelIndex at = index(row);
-    emit dataChanged(at, at);
+    Changed(row);
 }
 
 void TPictureModel::Decode(int row)
@@ -283,9 +288,27 @@ void TPictureModel::ThumbnailDecoded(quint64 generation, int row, const TDecoded
         item.bytes = decoded.bytes;
     if (!decoded.format.isEmpty())
         item.format = decoded.format;
-    if (!decoded.thumbnail.isNull())
-        item.thumbnail = QPixmap::fromImage(decoded.thumbnail);
+    item.dropped = false;
+    if (!decoded.thumbnail.isNull()) {
+        item.thumbnail = decoded.thumbnail;
+        Keep(row);
+    }
     Changed(row);
+}
+
+void TPictureModel::Keep(int row)
+{
+    TPictureItem& item = items_[static_cast<size_t>(row)];
+    kept_.emplace_back(row, ++item.keptStamp);
+    while (kept_.size() > kKeptThumbnails) {
+        const auto [oldRow, stamp] = kept_.front();
+        kept_.pop_front();
+        TPictureItem& old = items_[static_cast<size_t>(oldRow)];
+        if (old.keptStamp != stamp || old.thumbnail.isNull())
+            continue;
+        old.thumbnail = QImage();
+        old.dropped = true;
+    }
 }
 
 void TPictureModel::Changed(int row)
@@ -334,6 +357,12 @@ QVariant TPictureModel::data(const QModelIndex& index, int role) const
     case NameRole:
         return item.name;
     case Qt::DecorationRole:
+        if (item.dropped && item.HasFile()) {
+            // Drawn again after its thumbnail made room: decoded once more, off this thread.
+            auto* model = const_cast<TPictureModel*>(this);
+            model->items_[static_cast<size_t>(index.row())].dropped = false;
+            model->Decode(index.row());
+        }
         return Decoration(item);
     case Qt::SizeHintRole:
         return kCellSize;
@@ -434,14 +463,14 @@ QVariant TPictureModel::Decoration(const TPictureItem& item) const
 {
     if (!item.thumbnail.isNull())
         return item.thumbnail;
-    static const QPixmap failed = StandardThumbnail(QStyle::SP_MessageBoxCritical);
-    static const QPixmap skipped = StandardThumbnail(QStyle::SP_MessageBoxInformation);
-    static const QPixmap waiting = StandardThumbnail(QStyle::SP_BrowserReload);
-    static const QPixmap unreadable = StandardThumbnail(QStyle::SP_FileIcon);
+    static const QImage failed = StandardThumbnail(QStyle::SP_MessageBoxCritical);
+    static const QImage skipped = StandardThumbnail(QStyle::SP_MessageBoxInformation);
+    static const QImage waiting = StandardThumbnail(QStyle::SP_BrowserReload);
+    static const QImage unreadable = StandardThumbnail(QStyle::SP_FileIcon);
     if (!item.saved)
         return item.skipped ? skipped : failed;
-    // Still decoding, or a file the reader cannot show.
-    return item.read ? unreadable : waiting;
+    // Still decoding (or decoding again), or a file the reader cannot show.
+    return item.read && item.keptStamp == 0 ? unreadable : waiting;
 }
 
 QString TPictureModel::ToolTip(const TPictureItem& item) const

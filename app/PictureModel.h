@@ -6,7 +6,6 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
@@ -21,6 +20,7 @@
 // One picture of the run as the grid shows it.
 struct TPictureItem {
     QString name;
+    QString nameKey;  // the name case-folded once, for the sort by name
     QString address;
     QString shownAddress;  // the address the page showed; empty when it is the saved one
     QString path;
@@ -33,8 +33,10 @@ struct TPictureItem {
     QString format;     // "jpg", "png", ...; empty while unknown
     int pageOrder = 0;  // where the page listed it; unlisted ones follow in the order they end
     bool removed = false;  // moved to the trash
-    QPixmap thumbnail;
+    QImage thumbnail;   // at most the thumbnail's side, without margins
     bool read = false;  // the decode has come back, with or without a picture
+    bool dropped = false;  // its thumbnail made room for newer ones; decoded again when drawn
+    int keptStamp = 0;     // which of its entries in the kept thumbnails is the live one
 
     bool Enlarged() const { return !shownAddress.isEmpty() && shownAddress != address; }
     bool HasFile() const { return saved && !removed; }
@@ -68,6 +70,8 @@ public:
     static constexpr int kThumbnailSide = 96;
     // A thumbnail with two lines of text below it.
     static constexpr QSize kCellSize{kThumbnailSide + 44, kThumbnailSide + 40};
+    // Thumbnails kept at once (about 30 KB each); many more than a screen shows.
+    static constexpr size_t kKeptThumbnails = 3000;
 
     explicit TPictureModel(QObject* parent = nullptr);
     ~TPictureModel() override;
@@ -82,6 +86,8 @@ public:
     // Waits until every report is added and every queued thumbnail decoded and handed over.
     bool WaitForThumbnails(int limitMs);
     void MarkRemoved(int row);
+    // Counts the runs shown: rows told of under an earlier one are not this run's.
+    quint64 Generation() const { return generation_; }
 
     const TPictureItem& Item(int row) const { return items_[static_cast<size_t>(row)]; }
 
@@ -113,12 +119,15 @@ private:
     // On a decoder: decodes the oldest job and hands its thumbnail to the window's thread.
     void DecodeNext();
     void ThumbnailDecoded(quint64 generation, int row, const TDecoded& decoded);
+    // Keeps the newest thumbnails only: a run of many thousand would hold too much memory.
+    void Keep(int row);
     void Changed(int row);
     void EmitChanged();
     QVariant Decoration(const TPictureItem& item) const;
     QString ToolTip(const TPictureItem& item) const;
 
     std::vector<TPictureItem> items_;
+    std::deque<std::pair<int, int>> kept_;  // rows with a thumbnail, oldest first, and stamps
     std::vector<TPictureItem> waiting_;  // reported, not yet in a batch
     QTimer batch_;
     // Rows whose data changed since the last signal: one signal per span, not per thumbnail.

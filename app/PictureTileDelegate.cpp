@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPixmap>
+#include <QImage>
 
 namespace {
 
@@ -30,7 +30,8 @@ void TPictureTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 {
     // The whole cell shows the selection, not only a strip behind a text.
     if (option.state & QStyle::State_Selected)
-        painter->fillRect(option.rect, option.palette.brush(QPalette::Active, QPalette::Highlight));
+        painter->fillRect(option.rect,
+                          option.palette.brush(QPalette::Active, QPalette::Highlight));
     QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     if (option.state & QStyle::State_HasFocus) {
         QStyleOptionFocusRect focus;
@@ -46,7 +47,10 @@ void TPictureTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const bool removed = index.data(TPictureModel::RemovedRole).toBool();
     if (removed)
         painter->setOpacity(0.3);
-    painter->drawPixmap(picture, index.data(Qt::DecorationRole).value<QPixmap>());
+    const QImage thumbnail = index.data(Qt::DecorationRole).value<QImage>();
+    QRect drawn(QPoint(0, 0), thumbnail.size().boundedTo({side, side}));
+    drawn.moveCenter(picture.center());
+    painter->drawImage(drawn, thumbnail);
     painter->setOpacity(1.0);
 
     const bool selected = option.state & QStyle::State_Selected;

@@ -5,7 +5,6 @@
 #include "app/PictureLargeView.h"
 #include "app/PictureModel.h"
 #include "app/PictureTileDelegate.h"
-#include "app/PictureTrash.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -78,7 +77,9 @@ TPictureView::TPictureView(QWidget* parent)
       keepButton_(Name(new QPushButton(QStringLiteral("只保留所选"), this), "keepSelected",
                        QStringLiteral("只保留所选，其余移到回收站"))),
       removeButton_(Name(new QPushButton(QStringLiteral("删除所选"), this), "deleteSelected",
-                         QStringLiteral("删除所选，移到回收站")))
+                         QStringLiteral("删除所选，移到回收站"))),
+      trasher_(*this, [this](int row, const QString& why) { Trashed(row, why); },
+               [this] { TrashingEnded(); })
 {
     BuildGrid();
     pages_->addWidget(grid_);
@@ -261,8 +262,10 @@ void TPictureView::UpdateCount()
 void TPictureView::UpdateActions()
 {
     const bool chosen = grid_->selectionModel()->hasSelection();
-    for (QPushButton* button : {copyButton_, keepButton_, removeButton_})
-        button->setEnabled(chosen);
+    copyButton_->setEnabled(chosen);
+    // One batch goes to the trash at a time.
+    for (QPushButton* button : {keepButton_, removeButton_})
+        button->setEnabled(chosen && !trasher_.Busy());
 }
 
 std::vector<int> TPictureView::ChosenRows() const
@@ -302,26 +305,45 @@ void TPictureView::RemoveChosen()
 
 void TPictureView::Trash(const std::vector<int>& rows)
 {
-    QStringList failures;
-    int failed = 0;
+    if (trasher_.Busy())
+        return;
+    std::vector<std::pair<int, QString>> files;
     for (const int row : rows) {
         const TPictureItem& item = model_->Item(row);
         // A failed or skipped picture names a file that is not its own.
-        if (!item.HasFile())
-            continue;
-        const QString why = MoveToTrash(item.path);
-        if (why.isEmpty()) {
-            model_->MarkRemoved(row);
-            continue;
-        }
-        if (++failed <= kFailuresNamed)
-            failures << item.path + QStringLiteral("：") + why;
+        if (item.HasFile())
+            files.emplace_back(row, item.path);
     }
-    if (failed > kFailuresNamed)
-        failures << QStringLiteral("……另有 %1 张").arg(failed - kFailuresNamed);
-    if (failed > 0)
-        ShowPlainMessage(QStringLiteral("%1 张图片未能移到回收站：\n").arg(failed)
-                         + failures.join(QLatin1Char('\n')));
+    if (files.empty())
+        return;
+    trashedRun_ = model_->Generation();
+    trashFailed_ = 0;
+    trashFailures_.clear();
+    trasher_.Move(std::move(files));
+    UpdateActions();
+}
+
+void TPictureView::Trashed(int row, const QString& why)
+{
+    if (trashedRun_ != model_->Generation())
+        return;
+    if (why.isEmpty()) {
+        model_->MarkRemoved(row);
+        return;
+    }
+    if (++trashFailed_ <= kFailuresNamed)
+        trashFailures_ << model_->Item(row).path + QStringLiteral("：") + why;
+}
+
+void TPictureView::TrashingEnded()
+{
+    UpdateActions();
+    if (trashFailed_ == 0)
+        return;
+    if (trashFailed_ > kFailuresNamed)
+        trashFailures_ << QStringLiteral("……另有 %1 张").arg(trashFailed_ - kFailuresNamed);
+    ShowPlainMessage(QStringLiteral("%1 张图片未能移到回收站：\n").arg(trashFailed_)
+                     + trashFailures_.join(QLatin1Char('\n')));
 }
 
 void TPictureView::OpenLarge(const QModelIndex& shown)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PictureFilter.h"
+#include "app/PictureTrasher.h"
 #include "engine/run/RunWindow.h"
 
 #include <QWidget>
@@ -44,6 +45,8 @@ public:
     void CopyChosen();
     void KeepChosen();
     void RemoveChosen();
+    // Files are still being moved to the trash.
+    bool Trashing() const { return trasher_.Busy(); }
     void OpenLarge(const QModelIndex& shown);
     void CloseLarge();
 
@@ -61,6 +64,8 @@ private:
     void OpenWithDesktop(const QModelIndex& shown);
     // Moves the files of these rows to the trash; the rows stay, marked as removed.
     void Trash(const std::vector<int>& rows);
+    void Trashed(int row, const QString& why);
+    void TrashingEnded();
     void UpdateCount();
     void UpdateActions();
 
@@ -78,4 +83,9 @@ private:
     QPushButton* copyButton_;
     QPushButton* keepButton_;
     QPushButton* removeButton_;
+    // The run the files being moved belong to, and the ones that would not move.
+    quint64 trashedRun_ = 0;
+    int trashFailed_ = 0;
+    QStringList trashFailures_;
+    TPictureTrasher trasher_;
 };

@@ -10,11 +10,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +97,8 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    // The pictures go to a trash of the benchmark's own at the end, never the user's.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
     std::vector<QByteArray> distinct;
     for (int i = 0; i < kDistinctPictures; ++i)
         distinct.push_back(JpegOf(80 + (i * 37) % 1200, 60 + (i * 53) % 900, i));
@@ -178,6 +183,26 @@ int main(int argc, char** argv)
         std::printf("  %-24s %10lld %14lld %8d\n", what, static_cast<long long>(stepMs),
                     static_cast<long long>(pause), view.Shown()->rowCount());
     }
+    // Keeps one picture: every other file of the run goes to the trash.
+    view.Grid()->clearSelection();
+    view.Grid()->selectionModel()->select(view.Shown()->index(0, 0),
+                                          QItemSelectionModel::Select);
+    heartbeat.Start();
+    QElapsedTimer trashing;
+    trashing.start();
+    view.KeepChosen();
+    while (view.Trashing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const qint64 trashMs = trashing.elapsed();
+    Serve(kSettleMs);
+    const qint64 trashPause = heartbeat.Stop();
+    worst = std::max(worst, trashPause);
+    std::printf("keep one, the others to the trash: %lld ms, longest pause %lld ms, %d left\n",
+                static_cast<long long>(trashMs), static_cast<long long>(trashPause),
+                static_cast<int>(QDir(folder.path()).entryList(QDir::Files).size()));
     std::printf("longest pause of the window's thread: %lld ms\n", static_cast<long long>(worst));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %ld MiB\n", usage.ru_maxrss / 1024);
     return done ? 0 : 1;
 }

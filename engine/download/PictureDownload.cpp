@@ -259,6 +259,7 @@ TTaskStep TPictureDownload::Report()
     case TPhase::Begin:
     case TPhase::Requesting:
     case TPhase::Answered:
+    case TPhase::PageSizes:
         break;
     case TPhase::ReportSaved:
         // Posted with copies: the task is gone by the time the window runs them.

@@ -779,10 +779,11 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
 {
     constexpr int kColourful = 12;
     std::atomic<bool> released{false};
-    std::string page;
+    // The held picture is the page's first and ends last.
+    std::string page = "<img src=\"/held.png\">";
     for (int i = 0; i < kColourful; ++i)
         page += "<img src=\"/p" + std::to_string(i) + ".png\">";
-    page += "<img src=\"/dot.png\"><img src=\"/gone.png\"><img src=\"/held.png\">";
+    page += "<img src=\"/dot.png\"><img src=\"/gone.png\">";
     TTestHttpServer site([&](const TRecordedRequest& request) {
         const std::string& target = request.target;
         if (target == "/pictures.html")
@@ -840,17 +841,27 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     EXPECT_FALSE(gone.data(TPictureModel::SavedRole).toBool());
     // The tile names the picture and tells why it failed.
     EXPECT_EQ(gone.data(Qt::DisplayRole).toString(), QStringLiteral("gone.png"));
-    EXPECT_EQ(gone.data(TPictureModel::FactsRole).toString(), QStringLiteral("失败：") + reason);
+    EXPECT_EQ(gone.data(TPictureModel::FactsRole).toString(),
+              QStringLiteral("失败：") + reason);
     EXPECT_TRUE(gone.data(Qt::ToolTipRole).toString().contains(reason));
     EXPECT_TRUE(Log()->toPlainText().contains(address("/gone.png") + QStringLiteral(" 下载失败：")
                                               + reason));
     const QModelIndex held = byAddress[address("/held.png")];
     EXPECT_EQ(held.data(TPictureModel::LongerSideRole).toInt(), 300);
-    // Scaled to 96 × 64 in the middle of its square.
-    const QImage thumbnail = held.data(Qt::DecorationRole).value<QPixmap>().toImage();
-    ASSERT_EQ(thumbnail.size(), QSize(96, 96));
-    EXPECT_EQ(thumbnail.pixelColor(48, 48), QColor(Qt::darkCyan));
-    EXPECT_EQ(thumbnail.pixelColor(48, 10).alpha(), 0);
+    // Scaled to 96 × 64, drawn in the middle of its tile's square.
+    const QImage thumbnail = held.data(Qt::DecorationRole).value<QImage>();
+    ASSERT_EQ(thumbnail.size(), QSize(96, 64));
+    EXPECT_EQ(thumbnail.pixelColor(48, 32), QColor(Qt::darkCyan));
+
+    // The grid shows them in the page's order, whatever order they ended in.
+    QStringList pageOrder = {"held.png"};
+    for (int i = 0; i < kColourful; ++i)
+        pageOrder << QStringLiteral("p%1.png").arg(i);
+    pageOrder << "dot.png" << "gone.png";
+    QStringList shownOrder;
+    for (int row = 0; row < view->Shown()->rowCount(); ++row)
+        shownOrder << view->Shown()->index(row, 0).data(TPictureModel::NameRole).toString();
+    EXPECT_EQ(shownOrder, pageOrder);
 
     // Small pictures hide behind the size box; failures stay in sight.
     EXPECT_EQ(view->Shown()->rowCount(), kColourful + 3);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDrag>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -60,7 +61,10 @@ protected:
     void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
 
     QListView* Grid() { return view_.Grid(); }
-    QPoint TileCentre(int row) { return Grid()->visualRect(Grid()->model()->index(row, 0)).center(); }
+    QPoint TileCentre(int row)
+    {
+        return Grid()->visualRect(Grid()->model()->index(row, 0)).center();
+    }
     void Click(int row, Qt::KeyboardModifiers keys = Qt::NoModifier)
     {
         QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, keys, TileCentre(row));
@@ -176,14 +180,18 @@ TEST_F(PictureChoiceTest, DeleteChosenMovesOnlyTheirFilesToTheTrash)
     Click(4, Qt::ControlModifier);
     Click(5, Qt::ControlModifier);
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")}};
     EXPECT_EQ(Trashed(), expected);
     EXPECT_EQ(FilesLeft(), QStringList({"a.png", "d.png", "gone.png", "piclist.txt"}));
     ExpectRemoved({"b.png", "c.jpg"});
+    // The files move on a thread of their own; the buttons wait for them.
+    EXPECT_TRUE(Button("deleteSelected")->isEnabled());
     // Again, and with the Delete key: nothing is left to move, nothing breaks.
     Grid()->setFocus();
     QTest::keyClick(Grid(), Qt::Key_Delete);
+    EXPECT_FALSE(view_.Trashing());
     EXPECT_EQ(Trashed(), expected);
 }
 
@@ -193,6 +201,7 @@ TEST_F(PictureChoiceTest, KeepChosenMovesEveryOtherPictureOfTheRunEvenHiddenOnes
     ASSERT_EQ(view_.Shown()->rowCount(), 1);
     Click(0);
     QTest::mouseClick(Button("keepSelected"), Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")},
                                                  {"d.png", feed_.PathOf("d.png")}};
@@ -211,6 +220,7 @@ TEST_F(PictureChoiceTest, APictureGoneFromTheFolderIsToldAndTheRestStillMove)
     Click(1, Qt::ShiftModifier);
     TBoxCloser boxes;
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_TRUE(boxes.Seen()[0].text.startsWith(QStringLiteral("1 张图片未能移到回收站：")));
     EXPECT_TRUE(boxes.Seen()[0].text.contains(feed_.PathOf("b.png")));
@@ -250,6 +260,25 @@ TEST_F(PictureChoiceTest, CopyAndDragCarryTheFilesAndTheAddresses)
     EXPECT_TRUE(Grid()->model()->supportedDragActions().testFlag(Qt::CopyAction));
     EXPECT_FALSE(Grid()->model()->flags(Grid()->model()->index(4, 0))
                      .testFlag(Qt::ItemIsDragEnabled));
+}
+
+TEST_F(PictureChoiceTest, DraggingChosenTilesOutCarriesTheirFiles)
+{
+    Click(0);
+    Click(2, Qt::ControlModifier);
+    // The offscreen platform drops at once; the drag stays with the grid until it is deleted.
+    const QPoint from = TileCentre(0);
+    QTest::mousePress(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(Grid()->viewport(), from + QPoint(10 * step, 10 * step));
+    const QList<QDrag*> drags = Grid()->findChildren<QDrag*>();
+    ASSERT_EQ(drags.size(), 1);
+    EXPECT_EQ(drags[0]->mimeData()->urls(),
+              QList<QUrl>({QUrl::fromLocalFile(feed_.PathOf("a.png")),
+                           QUrl::fromLocalFile(feed_.PathOf("c.jpg"))}));
+    EXPECT_TRUE(drags[0]->supportedActions().testFlag(Qt::CopyAction));
+    EXPECT_FALSE(drags[0]->pixmap().isNull());
+    QTest::mouseRelease(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, from);
 }
 
 TEST_F(PictureChoiceTest, LargeViewOpensFittedStepsZoomsAndGoesBackWithItsKeys)
@@ -319,6 +348,21 @@ TEST_F(PictureChoiceTest, LargeViewOpensFittedStepsZoomsAndGoesBackWithItsKeys)
     EXPECT_FALSE(view_.ShowsLarge());
     EXPECT_TRUE(Grid()->hasFocus());
     EXPECT_EQ(Grid()->currentIndex().row(), 4);
+
+    // The picture shown stays when the grid's rows move beneath it.
+    QTest::keyClick(Grid(), Qt::Key_Return);
+    ASSERT_TRUE(view_.ShowsLarge());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);  // d.png, row 3
+    view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->setText(QStringLiteral("png"));
+    EXPECT_EQ(large->Row(), 2);  // c.jpg went
+    EXPECT_TRUE(large->Facts()->text().contains(QStringLiteral("d.png")));
+    large->setFocus();
+    QTest::keyClick(large, Qt::Key_Left);
+    EXPECT_TRUE(large->Facts()->text().contains(QStringLiteral("b.png")));
+    QTest::keyClick(large, Qt::Key_Escape);
+    EXPECT_EQ(Grid()->currentIndex().data(TPictureModel::NameRole).toString(),
+              QStringLiteral("b.png"));
+    view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->clear();
 
     // A double-click opens it too, once the grid is laid out again.
     ASSERT_TRUE(ServeUntil([this] { return Grid()->indexAt(TileCentre(1)).row() == 1; }));

@@ -266,6 +266,38 @@ TEST_F(PictureGridTest, OrdersArePageOrderBySizeByBytesAndByName)
     EXPECT_EQ(ShownNames(), QStringList({"C.png", "a.jpg", "b.png", "early.png", "late.png"}));
 }
 
+TEST_F(PictureGridTest, OnlyTheNewestThumbnailsAreKeptAndADroppedOneComesBackWhenDrawn)
+{
+    const int pictures = static_cast<int>(TPictureModel::kKeptThumbnails) + 200;
+    const QByteArray bytes = feed_.Write(QStringLiteral("first.png"), {40, 30}, Qt::darkGreen);
+    std::vector<TPictureReport> reports;
+    for (int i = 0; i < pictures; ++i) {
+        const QString name = QStringLiteral("p%1.png").arg(i, 4, 10, QLatin1Char('0'));
+        QFile file(feed_.PathOf(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        reports.push_back(feed_.Saved(name));
+    }
+    // Out of sight while they come: no tile asks for its thumbnail again.
+    view_.hide();
+    Show(reports);
+    const auto withThumbnail = [this] {
+        int count = 0;
+        for (int row = 0; row < view_.Model()->rowCount(); ++row)
+            count += !view_.Model()->Item(row).thumbnail.isNull();
+        return count;
+    };
+    EXPECT_LE(withThumbnail(), static_cast<int>(TPictureModel::kKeptThumbnails));
+    ASSERT_TRUE(view_.Model()->Item(0).thumbnail.isNull());
+    EXPECT_EQ(view_.Model()->Item(0).width, 40);  // its facts stay
+
+    // Drawn again, the first tile asks for its thumbnail again and shows it.
+    view_.show();
+    ASSERT_TRUE(ServeUntil([this] { return !view_.Model()->Item(0).thumbnail.isNull(); }));
+    EXPECT_EQ(view_.Model()->Item(0).thumbnail.pixelColor(20, 15), QColor(Qt::darkGreen));
+    EXPECT_LE(withThumbnail(), static_cast<int>(TPictureModel::kKeptThumbnails));
+}
+
 TEST(PictureStartLine, OnlyAStartLineNamesItsAddress)
 {
     EXPECT_EQ(StartedPictureAddress("http://h/a.png --> a.png 下载中..."), "http://h/a.png");
