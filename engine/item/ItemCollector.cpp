@@ -56,10 +56,14 @@ void TItemCollector::Collect(const std::string& url)
     // Relative addresses of the page resolve against where its redirects ended.
     if (!host_.FetchLogged(url, "读取链接出错：", page, pageUrl_))
         return;
-    // A visitor the marketplace does not know is sent to its login page.
+    // A visitor the marketplace does not know is sent to its login page; the render helper
+    // may hold the login (the window's profile), so it reads the item's own address.
     if (IsLoginPage(pageUrl_, page)) {
-        host_.PageNotRead(kLoginNeeded);
-        return;
+        if (!host_.RenderWanted()) {
+            host_.PageNotRead(kLoginNeeded);
+            return;
+        }
+        pageUrl_ = url;
     }
     host_.Log("读取链接成功.");
     // Item pages draw their pictures by script: the rules then read the rendered DOM.

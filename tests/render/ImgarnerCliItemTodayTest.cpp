@@ -296,8 +296,9 @@ TEST_F(ImgarnerCliItemToday, NotLoggedInSaysSoAndSavesNothing)
             << entry.path();
     for (const auto& entry : fs::directory_iterator(temp / "out"))
         EXPECT_NE(entry.path().filename().string().rfind("Item_", 0), 0u) << entry.path();
-    for (const TModelRequest& request : server.Stop())
-        EXPECT_NE(request.host, "\"img.alicdn.com\"") << request.target;
+    // The login page's pictures, which the rendered page showed, are never started.
+    for (const std::string& line : LogTexts(result.out))
+        EXPECT_EQ(line.find(" 下载中..."), std::string::npos) << line;
 }
 
 // Share texts, mobile item pages and short links as pasted: the item page of the same number
@@ -331,6 +332,25 @@ TEST_F(ImgarnerCliItemToday, SharedTextsAndMobileAddressesReadThePcItemPage)
         EXPECT_EQ(requests[before].host, "\"item.taobao.com\"");
         EXPECT_EQ(requests[before].target, "\"/item.htm?id=" + kId + "\"");
     }
+}
+
+// A login kept in a profile folder (the window's): once logged in there, later runs need no
+// cookie file, and the engine's own requests carry no login.
+TEST_F(ImgarnerCliItemToday, LoginKeptInTheProfileServesLaterRuns)
+{
+    const std::string profile = temp / "profile";
+    const TCliResult first = Collect(
+        {"--render", "--profile", profile, "--load-cookies", kModel + "/cookies.txt"}, kItemUrl);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    fs::remove_all(temp / "out");
+
+    const TCliResult later = Collect({"--render", "--profile", profile}, kItemUrl);
+
+    EXPECT_EQ(later.status, 0) << later.out << later.err;
+    EXPECT_TRUE(Has(LogTexts(later.out), "宝贝ID:" + kId + ", 宝贝名称:" + kTitle)) << later.out;
+    EXPECT_EQ(Saved(temp / ("out/Item_" + kId + "_宝贝主图/mainpiclist.txt")).size(), 7u);
+    EXPECT_EQ(Saved(temp / ("out/Item_" + kId + "_描述图片/descpiclist.txt")).size(), 12u);
+    ExpectNoSecretShown(later);
 }
 
 }  // namespace
