@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/LoginWindow.h"
+
 #include "app/BannerStrip.h"
 #include "app/ButtonPictures.h"
 #include "app/DisplayString.h"
@@ -173,6 +175,12 @@ QLayout* TMainWindow::BuildButtonRow(QWidget* client)
     renderBox_->setChecked(helper && stored_.RunsPageScript());
     row->addWidget(openFolderButton_);
     row->addWidget(renderBox_);
+    loginButton_ = Name(new QPushButton(QStringLiteral("登录淘宝…"), client), "btnLogin",
+                        QStringLiteral("登录淘宝"));
+    loginButton_->setToolTip(QStringLiteral("登录一次，之后运行网页脚本的宝贝页面都带着这次登录"));
+    loginButton_->setAutoDefault(true);
+    loginButton_->setEnabled(LoginWindowAvailable());
+    row->addWidget(loginButton_);
     row->addStretch(1);
     row->addWidget(quitButton_);
     return row;
@@ -237,7 +245,7 @@ void TMainWindow::SetTabOrder()
 {
     const std::vector<QWidget*> order = {
         addressBox_, folderBox_, startButton_, stopButton_, openFolderButton_, renderBox_,
-        quitButton_,
+        loginButton_, quitButton_,
         logBox_, pictureView_->SizeBox(), pictureView_->Grid(), creditLink_, shopLink_,
         bannerStrip_};
     for (size_t at = 1; at < order.size(); ++at)

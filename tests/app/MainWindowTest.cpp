@@ -190,7 +190,8 @@ void KeepScreenshot(QWidget* window, const char* name)
 
 // Every control the user reads or presses, as found by its name.
 const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
-                                 "btnStop", "btnOpenFolder", "chkRenderScript", "btnClose", "mmoLog",
+                                 "btnStop", "btnOpenFolder", "chkRenderScript", "btnLogin",
+                                 "btnClose", "mmoLog",
                                  "minPictureSide", "pictureGrid", "lbl3", "lbl4", "statPanel",
                                  "prgRun"};
 
@@ -368,8 +369,11 @@ TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
 {
     ASSERT_EQ(QApplication::focusWidget(), Url());
     // Disabled buttons (stop, open folder) are passed over.
-    QStringList expected = {"edtSavePath", "btnDownload", "btnClose", "mmoLog",
-                            "minPictureSide", "pictureGrid", "lbl3", "lbl4"};
+    QStringList expected = {"edtSavePath", "btnDownload"};
+    // The login button is there where the window has the web engine.
+    if (kWithBanner)
+        expected << "btnLogin";
+    expected << "btnClose" << "mmoLog" << "minPictureSide" << "pictureGrid" << "lbl3" << "lbl4";
     if (kWithBanner)
         expected << "wbGG";
     QStringList visited;
