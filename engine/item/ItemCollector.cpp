@@ -3,6 +3,7 @@
 #include "engine/download/PictureList.h"
 #include "engine/item/ItemFolder.h"
 #include "engine/item/ItemText.h"
+#include "engine/item/SharedAddress.h"
 #include "engine/item/TodayItemPage.h"
 #include "engine/page/GenericCollector.h"
 #include "engine/page/GenericReferences.h"
@@ -121,7 +122,10 @@ void TItemCollector::Collect(const std::string& url)
 
 void TItemCollector::CollectToday(const std::string& page, const TTodayItemPage& item)
 {
-    itemId_ = ItemIdOf(page, pageUrl_);
+    // The address names the item; a drawn page's links name others too.
+    itemId_ = ItemNumberOf(pageUrl_);
+    if (itemId_.empty())
+        itemId_ = ItemIdOf(page, pageUrl_);
     host_.Log("宝贝ID:" + itemId_ + ", 宝贝名称:" + item.Title);
     host_.Log("准备下载图片...");
     const int main = StartAll(item.Gallery, "_宝贝主图", "_", "mainpiclist.txt");
