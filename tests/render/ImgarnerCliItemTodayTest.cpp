@@ -358,6 +358,21 @@ TEST_F(ImgarnerCliItemToday, LoginKeptInTheProfileServesLaterRuns)
     ExpectNoSecretShown(later);
 }
 
+// Logged in but without running its script, the item page is a shell of neither form: it is
+// collected as any page, into the folder itself.
+TEST_F(ImgarnerCliItemToday, ShellOfNoKnownFormIsCollectedAsAnyPage)
+{
+    const TCliResult result = Collect({"--load-cookies", kModel + "/cookies.txt"}, kItemUrl);
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::vector<std::string> log = LogTexts(result.out);
+    EXPECT_TRUE(Has(log, "未能识别宝贝页面，按普通网页采集")) << result.out;
+    EXPECT_TRUE(fs::exists(temp / "out/piclist.txt"));
+    for (const auto& entry : fs::directory_iterator(temp / "out"))
+        EXPECT_NE(entry.path().filename().string().rfind("Item_", 0), 0u) << entry.path();
+    ExpectNoSecretShown(result);
+}
+
 // The render helper beside the command line built for the tests.
 std::string RenderHelper()
 {
