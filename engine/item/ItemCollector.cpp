@@ -126,7 +126,9 @@ void TItemCollector::CollectToday(const std::string& page, const TTodayItemPage&
     itemId_ = ItemNumberOf(pageUrl_);
     if (itemId_.empty())
         itemId_ = ItemIdOf(page, pageUrl_);
-    host_.Log("宝贝ID:" + itemId_ + ", 宝贝名称:" + item.Title);
+    // The drawn page's document title carries the item's too, behind the site's name.
+    const std::string title = item.Title.empty() ? ItemTitleOf(page, "UTF-8") : item.Title;
+    host_.Log("宝贝ID:" + itemId_ + ", 宝贝名称:" + title);
     host_.Log("准备下载图片...");
     const int main = StartAll(item.Gallery, "_宝贝主图", "_", "mainpiclist.txt");
     host_.Log("共有 " + std::to_string(main) + " 张宝贝主图正在下载中...");

@@ -160,4 +160,20 @@ TEST(ItemTodayRunTest, SharedTextStartsTheRunOfItsAddress)
     EXPECT_TRUE(run.Engine().Window().lastResult.PageRead);
 }
 
+// A deploy that draws its title in another element: the document's title, without the
+// site's name, stands in.
+TEST(ItemTodayRunTest, TitleFallsBackToTheDocumentsTitle)
+{
+    TItemSite site;
+    std::string page = FixtureBytes("item-pages/today-taobao-756390128844.rendered.html");
+    page = Replaced(page, "<h1 class=\"mainTitle--", "<div class=\"heading--");
+    site.Serve(TodayTarget(), Replaced(page, "\"//img.alicdn.com/", "\"{O}/img.alicdn.com/"));
+    TItemRun run;
+    run.Run(site.Url(TodayTarget()));
+
+    const TLines lines = run.Lines();
+    EXPECT_TRUE(HasLine(lines, "宝贝ID:" + kId + ", 宝贝名称:云南普洱茶熟茶饼357g七子饼勐海古树茶叶礼盒装"));
+    EXPECT_TRUE(HasLine(lines, "共有 7 张宝贝主图正在下载中..."));
+}
+
 }  // namespace
