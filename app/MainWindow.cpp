@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/LoginWindow.h"
+
 #include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/DisplayString.h"
@@ -86,6 +88,10 @@ TMainWindow::TMainWindow(TSettings settings, TNetwork& network, QWidget* parent)
     : QMainWindow(parent), ui_(*this),
       engine_{WithPictureFacts(std::move(settings)), ui_, *this, network}
 {
+    // Item pages render in the login profile, whether the login has been given yet or not;
+    // set once here, before any run reads the settings.
+    if (LoginWindowAvailable() && engine_.Settings.Render.Profile.empty())
+        engine_.Settings.Render.Profile = LoginProfileFolder().toStdString();
     BuildControls();
     ConnectHandlers();
     RunHandler([this] { FillControls(); });
@@ -101,6 +107,8 @@ void TMainWindow::ConnectHandlers()
             [this] { RunHandler([this] { StopRun(); }); });
     connect(openFolderButton_, &QPushButton::clicked, this,
             [this] { RunHandler([this] { OpenLatestFolder(); }); });
+    connect(loginButton_, &QPushButton::clicked, this,
+            [this] { RunHandler([this] { OpenLogin(); }); });
     connect(quitButton_, &QPushButton::clicked, this,
             [this] { RunHandler([this] { Quit(); }); });
     addressBox_->installEventFilter(this);
@@ -259,6 +267,12 @@ void TMainWindow::StopRun()
     // The run ends through its own closing lines; start comes back then.
     run_->Stop();
     stopButton_->setEnabled(false);
+}
+
+void TMainWindow::OpenLogin()
+{
+    OpenLoginWindow(this, QString::fromStdString(engine_.Settings.Render.Profile),
+                    QUrl(QString::fromStdString(engine_.Settings.Render.LoginPage)));
 }
 
 void TMainWindow::OpenLatestFolder()

@@ -68,6 +68,7 @@ private:
     void StopRun();
     void AddressLeft();
     void OpenLatestFolder();
+    void OpenLogin();
     void Quit();
 
     // The bar shows the current run, whichever run reported.
@@ -87,6 +88,7 @@ private:
     QPushButton* quitButton_ = nullptr;
     QCheckBox* renderBox_ = nullptr;  // runs the page's script first
     QCheckBox* fullSizeBox_ = nullptr;  // saves each picture's original
+    QPushButton* loginButton_ = nullptr;  // opens the marketplace's login page
     QSplitter* resultPanes_ = nullptr;
     TLogBox* logBox_ = nullptr;
     TPictureView* pictureView_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/LoginWindow.h"
+
 #include "app/BannerStrip.h"
 #include "app/ButtonPictures.h"
 #include "app/DisplayString.h"
@@ -179,6 +181,12 @@ QLayout* TMainWindow::BuildButtonRow(QWidget* client)
         QStringLiteral("按图片服务器的地址规则取最大的原图，取不到时保存网页上的图片"));
     fullSizeBox_->setChecked(stored_.SavesOriginals());
     row->addWidget(fullSizeBox_);
+    loginButton_ = Name(new QPushButton(QStringLiteral("登录淘宝…"), client), "btnLogin",
+                        QStringLiteral("登录淘宝"));
+    loginButton_->setToolTip(QStringLiteral("登录一次，之后运行网页脚本的宝贝页面都带着这次登录"));
+    loginButton_->setAutoDefault(true);
+    loginButton_->setEnabled(LoginWindowAvailable());
+    row->addWidget(loginButton_);
     row->addStretch(1);
     row->addWidget(quitButton_);
     return row;
@@ -243,7 +251,7 @@ void TMainWindow::SetTabOrder()
 {
     std::vector<QWidget*> order = {
         addressBox_, folderBox_, startButton_, stopButton_, openFolderButton_, renderBox_,
-        fullSizeBox_, quitButton_,
+        fullSizeBox_, loginButton_, quitButton_,
         logBox_};
     for (QWidget* control : pictureView_->TabOrder())
         order.push_back(control);

@@ -67,3 +67,31 @@ while read -r folder page port; do
   wait "$server" 2>/dev/null || true
   server=
 done <"$pages/pages.txt"
+
+# Today's item page on the shared model, logged in by its cookie file: over TLS at the
+# marketplace's names (its test authority through SSL_CERT_FILE), every name to 127.0.0.1.
+model=tests/fixtures/item-today
+# The server stops when its input closes: a fifo held open by this shell.
+mkfifo "$work/hold"
+python3 tests/render/item_today_server.py "$model" "$work/certs" <"$work/hold" >"$work/model" &
+server=$!
+exec 3>"$work/hold"
+for _ in $(seq 100); do grep -q '^ready' "$work/model" 2>/dev/null && break; sleep 0.1; done
+read -r _ http_port https_port ca < <(head -1 "$work/model")
+item_rules=
+for host in item.taobao.com login.taobao.com h5api.m.taobao.com g.alicdn.com img.alicdn.com; do
+  item_rules+="MAP $host:443 127.0.0.1:$https_port, MAP $host:80 127.0.0.1:$http_port, "
+done
+read -r seconds peak < <(SSL_CERT_FILE=$ca measure "$helper" --host-rules="$item_rules$rules" \
+  --cookies="$model/cookies.txt" "https://item.taobao.com/item.htm?id=756390128844")
+grep '^picture ' "$work/out" | cut -d' ' -f2- | sort -u >"$work/seen"
+# The item's gallery, variant and description pictures as the page shows them (one stays a
+# placeholder with its address in data-src, which the item rules read from the DOM).
+awk -F'\t' '$1 == "756390128844" && $3 != "other" { print "https:" $5 }' "$model/truth.tsv" |
+  sort -u >"$work/expected"
+found=$(comm -12 "$work/seen" "$work/expected" | wc -l)
+printf '%-28s %8.2f %10d %9s %12s\n' "item-today (logged in)" "$seconds" $((peak / 1024)) \
+  "$found/$(wc -l <"$work/expected")" -
+exec 3>&-
+wait "$server" 2>/dev/null || true
+server=

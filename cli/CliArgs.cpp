@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <getopt.h>
 
 namespace {
@@ -34,6 +35,7 @@ enum TLongOnly {
     kRenderScreensOption,
     kFullSizeOption,
     kKeepThumbnailsOption,
+    kProfileOption,
 };
 // A page scrolled further than this many screens is a typing slip.
 constexpr int kMostRenderScreens = 100000;
@@ -68,6 +70,7 @@ const option kLongOptions[] = {
     {"full-size", required_argument, nullptr, kFullSizeOption},
     {"keep-thumbnails", no_argument, nullptr, kKeepThumbnailsOption},
     {"get-urls", no_argument, nullptr, 'g'},
+    {"profile", required_argument, nullptr, kProfileOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -250,6 +253,9 @@ std::string TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
             return BadValue("--full-size", value) + ": on or off";
         parsed.FullSize = value == "on";
         return {};
+    case kProfileOption:
+        parsed.RenderProfile = value;
+        return value.empty() ? BadValue("--profile", value) : "";
     case kRefererOption:
         parsed.Referer = value;
         return IsHeaderValue(value) ? "" : "the referer must be one line of text";
@@ -428,6 +434,9 @@ void ApplyRequestOptions(const TCliArgs& args, TSettings& settings)
         settings.Render.TimeLimitMs = args.RenderTimeMs;
     if (args.RenderScreens > 0)
         settings.Render.MaxScreens = args.RenderScreens;
+    // The helper runs elsewhere than the shell that named the folder.
+    if (!args.RenderProfile.empty())
+        settings.Render.Profile = std::filesystem::absolute(args.RenderProfile).string();
 }
 
 std::string VersionText()
@@ -493,6 +502,8 @@ std::string HelpText()
            "                          package, which brings imgarner-render)\n"
            "      --render-time=SECONDS  give a page's script at most SECONDS (default 60)\n"
            "      --render-screens=N  scroll at most N screens down (default 200)\n"
+           "      --profile=DIR       render item pages in the window's login profile DIR\n"
+           "                          (~/.local/share/Imgarner/login after 登录淘宝…)\n"
            "      --report=FILE       write one JSON line per picture and a summary to FILE\n"
            "                          ('-' for standard output, which then holds no log)\n"
            "  -q, --quiet             print no log and no progress, only messages, failed\n"

@@ -32,6 +32,7 @@ struct TCliArgs {
     bool Render = false;    // --render: the page's script runs in the render helper first
     int RenderTimeMs = 0;   // --render-time; 0 keeps the build's
     int RenderScreens = 0;  // --render-screens; 0 keeps the build's
+    std::string RenderProfile;  // --profile: the window's login profile for item pages
     // Why the arguments were refused (Action Usage); empty for a wrong argument count.
     std::string Error;
 

@@ -1,5 +1,7 @@
 // Any bytes as an item page and as its description: every rule that reads them.
 #include "engine/item/ItemText.h"
+#include "engine/item/SharedAddress.h"
+#include "engine/item/TodayItemPage.h"
 #include "engine/page/MarkupScan.h"
 #include "engine/page/PageCharset.h"
 
@@ -22,5 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)DescPictureAddress(page, "http://dsc.example/i/desc.htm");
     (void)ScriptStringDocument(page);
     (void)LargePictureAddress(page);
+    (void)ReadTodayItemPage(page, "https://item.taobao.com/item.htm?id=1");
+    (void)IsLoginPage(pageUrl, page);
+    (void)SharedAddress(page);
+    (void)ItemAddressInShortLinkPage(page);
+    (void)ItemAfterLogin(page);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/download/PictureList.h"
 #include "engine/item/ItemFolder.h"
 #include "engine/item/ItemText.h"
+#include "engine/item/SharedAddress.h"
 #include "engine/item/TodayItemPage.h"
 #include "engine/page/GenericCollector.h"
 #include "engine/page/GenericReferences.h"
@@ -59,10 +60,14 @@ void TItemCollector::Collect(const std::string& url)
     // Relative addresses of the page resolve against where its redirects ended.
     if (!host_.FetchLogged(url, "读取链接出错：", page, pageUrl_))
         return;
-    // A visitor the marketplace does not know is sent to its login page.
+    // A visitor the marketplace does not know is sent to its login page; the render helper
+    // may hold the login (the window's profile), so it reads the item's own address.
     if (IsLoginPage(pageUrl_, page)) {
-        host_.PageNotRead(kLoginNeeded);
-        return;
+        if (!host_.RenderWanted()) {
+            host_.PageNotRead(kLoginNeeded);
+            return;
+        }
+        pageUrl_ = url;
     }
     host_.Log("读取链接成功.");
     // Item pages draw their pictures by script: the rules then read the rendered DOM.
@@ -121,8 +126,13 @@ void TItemCollector::Collect(const std::string& url)
 
 void TItemCollector::CollectToday(const std::string& page, const TTodayItemPage& item)
 {
-    itemId_ = ItemIdOf(page, pageUrl_);
-    host_.Log("宝贝ID:" + itemId_ + ", 宝贝名称:" + item.Title);
+    // The address names the item; a drawn page's links name others too.
+    itemId_ = ItemNumberOf(pageUrl_);
+    if (itemId_.empty())
+        itemId_ = ItemIdOf(page, pageUrl_);
+    // The drawn page's document title carries the item's too, behind the site's name.
+    const std::string title = item.Title.empty() ? ItemTitleOf(page, "UTF-8") : item.Title;
+    host_.Log("宝贝ID:" + itemId_ + ", 宝贝名称:" + title);
     host_.Log("准备下载图片...");
     const int main = StartAll(item.Gallery, "_宝贝主图", "_", "mainpiclist.txt");
     host_.Log("共有 " + std::to_string(main) + " 张宝贝主图正在下载中...");

@@ -54,7 +54,7 @@ std::string PathOf(const std::string& url)
     return url.substr(start, url.find_first_of("?#", start) - start);
 }
 
-std::string NumberOf(const std::string& url)
+std::string NumberIn(const std::string& url)
 {
     TUrlParts parts;
     if (!ReadUrlParts(url, parts))
@@ -125,7 +125,7 @@ std::string PcItemAddress(const std::string& url)
     for (const auto& page : kMobilePages) {
         if (host != page.host || path != page.path)
             continue;
-        const std::string number = NumberOf(url);
+        const std::string number = NumberIn(url);
         return number.empty() ? url : page.pcPage + number;
     }
     return url;
@@ -188,4 +188,9 @@ std::string ItemAfterLogin(const std::string& loginUrl)
     const size_t start = at + 13;
     const std::string back = PercentDecoded(query.substr(start, query.find('&', start) - start));
     return IsKnownItemAddress(back) ? PcItemAddress(back) : std::string();
+}
+
+std::string ItemNumberOf(const std::string& url)
+{
+    return NumberIn(url);
 }

@@ -24,6 +24,9 @@ bool IsShortItemLink(const std::string& url);
 // '...'), else the first item page it names; empty when it names none.
 std::string ItemAddressInShortLinkPage(const std::string& page);
 
+// The item's number in an address's query (id=N, digits only); empty when it names none.
+std::string ItemNumberOf(const std::string& url);
+
 // True for a PC or mobile item page of the marketplace or its mall.
 bool IsKnownItemAddress(const std::string& url);
 

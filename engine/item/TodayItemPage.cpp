@@ -2,6 +2,7 @@
 
 #include "engine/item/ItemText.h"
 #include "engine/page/ResolveUrl.h"
+#include "engine/page/StyleReferences.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
 #include "platform/UrlParts.h"
@@ -115,6 +116,10 @@ private:
         }
         if (HasClassToken(node, "desc-root") || HasClassToken(node, "descV8-container"))
             return kInDescription;
+        // A description's rich text may show a picture as an element's background.
+        if ((flags & kInDescription) != 0)
+            for (const std::string& picture : StylePictureReferences(Attribute(node, "style")))
+                AddOnce(item_.Description, ItemOriginal(picture, pageUrl_));
         if (Named(node, "h1") && item_.Title.empty() && ClassHolds(node, "mainTitle--")) {
             item_.Title = FoldedText(node);
             item_.Recognised = item_.Recognised || !item_.Title.empty();

@@ -5,7 +5,8 @@
 
 // What an item page of today's form shows once its script has drawn it: the title in
 // h1[class*="mainTitle--"], the gallery (#picGalleryEle thumbnailPic-- and mainPic-- pictures),
-// the variants (valueItemImg--) and the description (.desc-root / .descV8-container). The part
+// the variants (valueItemImg--) and the description (.desc-root / .descV8-container, its
+// pictures and the backgrounds of its elements' style). The part
 // of a class after "--" changes with each deploy, and some deploys put a module in front.
 struct TTodayItemPage {
     bool Recognised = false;  // the title or a gallery picture was found

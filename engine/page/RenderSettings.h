@@ -16,4 +16,6 @@ struct TRenderSettings {
     std::vector<std::string> AllowedHosts;
     // The window's login profile folder; empty: every page off the record.
     std::string Profile;
+    // Where the window's login button leads.
+    std::string LoginPage = "https://login.taobao.com/member/login.jhtml";
 };

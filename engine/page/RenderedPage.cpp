@@ -9,6 +9,7 @@ namespace {
 
 constexpr const char* kHelperName = "imgarner-render";
 constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
+constexpr size_t npos = std::string::npos;
 
 bool TakeLine(const std::string& text, size_t& at, std::string& line)
 {
@@ -68,7 +69,10 @@ std::vector<std::string> RenderArguments(const TSettings& settings, const std::s
     // The page's script gets the login the engine's own requests carry.
     if (!settings.Requests.CookieFile.empty())
         args.push_back("--cookies=" + settings.Requests.CookieFile);
-    if (!render.Profile.empty())
+    // Only the marketplace's item pages get the login profile; other pages stay off the record.
+    const bool itemPage = (!settings.ItemHost.empty() && url.find(settings.ItemHost) != npos) ||
+                          (!settings.MallHost.empty() && url.find(settings.MallHost) != npos);
+    if (!render.Profile.empty() && itemPage)
         args.push_back("--profile=" + render.Profile);
     for (const std::string& host : render.AllowedHosts)
         args.push_back("--allow-host=" + host);

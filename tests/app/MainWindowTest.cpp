@@ -192,7 +192,7 @@ void KeepScreenshot(QWidget* window, const char* name)
 
 // Every control the user reads or presses, as found by its name.
 const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
-                                 "btnStop", "btnOpenFolder", "chkRenderScript", "chkFullSize",
+                                 "btnStop", "btnOpenFolder", "chkRenderScript", "chkFullSize", "btnLogin",
                                  "btnClose", "mmoLog",
                                  "minPictureWidth", "minPictureHeight", "pictureType",
                                  "pictureSearch", "pictureOrder", "copySelected", "keepSelected",
@@ -373,9 +373,13 @@ TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
 {
     ASSERT_EQ(QApplication::focusWidget(), Url());
     // Disabled buttons (stop, open folder) are passed over.
-    QStringList expected = {"edtSavePath", "btnDownload", "chkFullSize", "btnClose", "mmoLog",
-                            "minPictureWidth", "minPictureHeight", "pictureType",
-                            "pictureSearch", "pictureOrder", "pictureGrid", "lbl3", "lbl4"};
+    QStringList expected = {"edtSavePath", "btnDownload", "chkFullSize"};
+    // The login button is there where the window has the web engine.
+    if (kWithBanner)
+        expected << "btnLogin";
+    expected << "btnClose" << "mmoLog" << "minPictureWidth" << "minPictureHeight"
+             << "pictureType" << "pictureSearch" << "pictureOrder" << "pictureGrid" << "lbl3"
+             << "lbl4";
     if (kWithBanner)
         expected << "wbGG";
     QStringList visited;

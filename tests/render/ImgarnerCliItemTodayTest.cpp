@@ -3,7 +3,9 @@
 // authority, reached on 127.0.0.1 alone by the engine and the rendered page alike.
 #include "tests/cli/CliProcess.h"
 #include "HttpTestEnvironment.h"
+#include "platform/ChildProcess.h"
 #include "TempFolder.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
 #include "TestFixtures.h"
 
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <poll.h>
@@ -87,6 +90,8 @@ public:
         Stop();
         close(output_);
     }
+
+    const std::string& HttpsPort() const { return httpsPort_; }
 
     // The engine's and the helper's routes: every model host to this server.
     std::string ConnectTo() const
@@ -296,8 +301,9 @@ TEST_F(ImgarnerCliItemToday, NotLoggedInSaysSoAndSavesNothing)
             << entry.path();
     for (const auto& entry : fs::directory_iterator(temp / "out"))
         EXPECT_NE(entry.path().filename().string().rfind("Item_", 0), 0u) << entry.path();
-    for (const TModelRequest& request : server.Stop())
-        EXPECT_NE(request.host, "\"img.alicdn.com\"") << request.target;
+    // The login page's pictures, which the rendered page showed, are never started.
+    for (const std::string& line : LogTexts(result.out))
+        EXPECT_EQ(line.find(" 下载中..."), std::string::npos) << line;
 }
 
 // Share texts, mobile item pages and short links as pasted: the item page of the same number
@@ -330,6 +336,80 @@ TEST_F(ImgarnerCliItemToday, SharedTextsAndMobileAddressesReadThePcItemPage)
         ASSERT_GT(requests.size(), before);
         EXPECT_EQ(requests[before].host, "\"item.taobao.com\"");
         EXPECT_EQ(requests[before].target, "\"/item.htm?id=" + kId + "\"");
+    }
+}
+
+// A login kept in a profile folder (the window's): once logged in there, later runs need no
+// cookie file, and the engine's own requests carry no login.
+TEST_F(ImgarnerCliItemToday, LoginKeptInTheProfileServesLaterRuns)
+{
+    const std::string profile = temp / "profile";
+    const TCliResult first = Collect(
+        {"--render", "--profile", profile, "--load-cookies", kModel + "/cookies.txt"}, kItemUrl);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    fs::remove_all(temp / "out");
+
+    const TCliResult later = Collect({"--render", "--profile", profile}, kItemUrl);
+
+    EXPECT_EQ(later.status, 0) << later.out << later.err;
+    EXPECT_TRUE(Has(LogTexts(later.out), "宝贝ID:" + kId + ", 宝贝名称:" + kTitle)) << later.out;
+    EXPECT_EQ(Saved(temp / ("out/Item_" + kId + "_宝贝主图/mainpiclist.txt")).size(), 7u);
+    EXPECT_EQ(Saved(temp / ("out/Item_" + kId + "_描述图片/descpiclist.txt")).size(), 12u);
+    ExpectNoSecretShown(later);
+}
+
+// Logged in but without running its script, the item page is a shell of neither form: it is
+// collected as any page, into the folder itself.
+TEST_F(ImgarnerCliItemToday, ShellOfNoKnownFormIsCollectedAsAnyPage)
+{
+    const TCliResult result = Collect({"--load-cookies", kModel + "/cookies.txt"}, kItemUrl);
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::vector<std::string> log = LogTexts(result.out);
+    EXPECT_TRUE(Has(log, "未能识别宝贝页面，按普通网页采集")) << result.out;
+    EXPECT_TRUE(fs::exists(temp / "out/piclist.txt"));
+    for (const auto& entry : fs::directory_iterator(temp / "out"))
+        EXPECT_NE(entry.path().filename().string().rfind("Item_", 0), 0u) << entry.path();
+    ExpectNoSecretShown(result);
+}
+
+// The render helper beside the command line built for the tests.
+std::string RenderHelper()
+{
+    const fs::path cli = CliPath();
+    return (cli.parent_path() / "../../libexec/imgarner/imgarner-render").lexically_normal();
+}
+
+// The render helper takes a server's certificate where the engine would: an authority of
+// SSL_CERT_FILE, for the host asked for; another authority or another name is refused.
+TEST_F(ImgarnerCliItemToday, RenderHelperTrustsWhatTheEngineTrusts)
+{
+    const std::string loginPage = "https://login.taobao.com/member/login.jhtml";
+    const std::string otherName = "https://other.example.test/member/login.jhtml";
+    const struct {
+        const char* name;
+        std::optional<std::string> trusted;
+        std::string url;
+        bool rendered;
+    } cases[] = {
+        {"the model's authority", server.CaFile(), loginPage, true},
+        {"another authority", TTestCertificates::Get().otherCaFile, loginPage, false},
+        {"no bundle", std::nullopt, loginPage, false},
+        {"a name the certificate does not hold", server.CaFile(), otherName, false},
+    };
+    const std::string rules = "--host-rules=MAP login.taobao.com:443 127.0.0.1:" +
+                              server.HttpsPort() + ", MAP other.example.test:443 127.0.0.1:" +
+                              server.HttpsPort() + ", MAP * ~NOTFOUND, EXCLUDE 127.0.0.1";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TScopedEnv trust("SSL_CERT_FILE", c.trusted);
+        TChildLimits limits;
+        limits.TimeLimitMs = 60000;
+        const TChildResult result =
+            RunChild({RenderHelper(), "--time=10", "--screens=1", rules, "--", c.url}, limits);
+        EXPECT_EQ(result.Succeeded(), c.rendered) << result.Err;
+        EXPECT_EQ(result.Out.find("page " + c.url + "\n") != std::string::npos, c.rendered)
+            << result.Out.substr(0, 300);
     }
 }
 

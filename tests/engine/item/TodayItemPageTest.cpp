@@ -88,6 +88,26 @@ TEST(TodayItemPageTest, ReadsEveryPictureOfTheRenderedPageAsItsOriginal)
     }
 }
 
+// What a description holds beside its single pictures: lazy ones by any of the usual
+// attributes, backgrounds, placeholders standing for nothing, a picture twice.
+TEST(TodayItemPageTest, DescriptionTakesEveryPictureItShowsOnce)
+{
+    const std::string page =
+        "<div id=\"picGalleryEle\"></div><div class=\"desc-root\"><div class=\"descV8-container\">"
+        "<img src=\"//img.alicdn.com/d/1.jpg\">"
+        "<img class=\"lazyload\" src=\"data:image/gif;base64,R0lGOD\" data-ks-lazyload="
+        "\"//img.alicdn.com/d/2.png_.webp\">"
+        "<p style=\"background: url('//img.alicdn.com/d/3.jpg_750x750.jpg')\">x</p>"
+        "<img src=\"data:image/gif;base64,R0lGOD\">"
+        "<img data-src=\"//img.alicdn.com/d/1.jpg\" src=\"//img.alicdn.com/p-2-2.png\">"
+        "</div></div><img src=\"//img.alicdn.com/after.jpg\">";
+    const TTodayItemPage item = ReadTodayItemPage(page, kPageUrl);
+    EXPECT_EQ(item.Description,
+              (std::vector<std::string>{"https://img.alicdn.com/d/1.jpg",
+                                        "https://img.alicdn.com/d/2.png",
+                                        "https://img.alicdn.com/d/3.jpg"}));
+}
+
 // The shell as served, the login page and the older forms are no page of today's form.
 TEST(TodayItemPageTest, OtherPagesAreNotTakenForIt)
 {

@@ -56,26 +56,27 @@ TEST(RenderedPage, ArgumentsCarryTheLimitsAgentAndNameRules)
                   "--allow-host=127.0.0.1", "--", "http://shop.test/-page"}));
 }
 
-// The login the engine's requests carry, and the window's login profile, reach the page.
+// The login the engine's requests carry, and the window's login profile, reach item pages.
 TEST(RenderedPage, ArgumentsCarryTheCookiesAndTheProfile)
 {
     TSettings settings;
     settings.Render.Helper = "imgarner-render";
     settings.Requests.CookieFile = "/home/u/cookies.txt";
     settings.Render.Profile = "/home/u/.local/share/Imgarner/login";
+    settings.ItemHost = "item.shop.test";
 
-    const std::vector<std::string> args = RenderArguments(settings, "https://shop.test/");
+    const std::vector<std::string> args =
+        RenderArguments(settings, "https://item.shop.test/item.htm?id=1");
     const std::vector<std::string> expected = {"--cookies=/home/u/cookies.txt",
                                                "--profile=/home/u/.local/share/Imgarner/login"};
     EXPECT_TRUE(std::search(args.begin(), args.end(), expected.begin(), expected.end()) !=
                 args.end());
-    EXPECT_EQ(args.back(), "https://shop.test/");
-    settings.Requests.CookieFile.clear();
-    settings.Render.Profile.clear();
-    for (const std::string& arg : RenderArguments(settings, "https://shop.test/")) {
-        EXPECT_NE(arg.rfind("--cookies", 0), 0u) << arg;
+    // Any other page stays off the record.
+    for (const std::string& arg : RenderArguments(settings, "https://shop.test/"))
         EXPECT_NE(arg.rfind("--profile", 0), 0u) << arg;
-    }
+    settings.Requests.CookieFile.clear();
+    for (const std::string& arg : RenderArguments(settings, "https://shop.test/"))
+        EXPECT_NE(arg.rfind("--cookies", 0), 0u) << arg;
 }
 
 }  // namespace

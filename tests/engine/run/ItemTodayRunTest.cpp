@@ -44,9 +44,11 @@ TEST(ItemTodayRunTest, RenderedPageGoesIntoTheItemsFoldersAsOriginals)
 {
     TItemSite site;
     // The model's picture server stands on the test server, its paths kept.
+    // Links of the drawn page name other items; the address names this one.
     site.Serve(TodayTarget(),
                Replaced(FixtureBytes("item-pages/today-taobao-756390128844.rendered.html"),
-                        "\"//img.alicdn.com/", "\"{O}/img.alicdn.com/"));
+                        "\"//img.alicdn.com/", "\"{O}/img.alicdn.com/") +
+                   "<a href=\"/cart?item_id=111&amp;n=1\">x</a>");
     for (const auto& entry : fs::recursive_directory_iterator(
              fs::path(IMGARNER_TEST_FIXTURES) / kModel)) {
         if (!entry.is_regular_file())
@@ -142,6 +144,36 @@ TEST(ItemTodayRunTest, PageOfNoKnownFormIsCollectedAsAnyPage)
     EXPECT_EQ(ListLines(run.Save() + "piclist.txt").size(), 2u);
     for (const auto& entry : fs::directory_iterator(run.Save()))
         EXPECT_NE(entry.path().filename().string().rfind("Item_", 0), 0u) << entry.path();
+}
+
+// The address box takes a share text as it was pasted: the run reads its address.
+TEST(ItemTodayRunTest, SharedTextStartsTheRunOfItsAddress)
+{
+    TItemSite site;
+    site.Serve("/p/gallery.html", "<img src=\"/p/a.jpg\">");
+    site.Serve("/p/a.jpg", TScriptedResponse::Ok("\xFF\xD8\xFF a", "image/jpeg"));
+    TItemRun run;
+    run.Run("【淘宝】" + site.Url("/p/gallery.html") + " 「好看的图」点击链接直接打开");
+
+    EXPECT_EQ(site.Targets(), (TLines{"/p/gallery.html", "/p/a.jpg"}));
+    EXPECT_EQ(ReadBytes(run.Save() + "a.jpg"), "\xFF\xD8\xFF a");
+    EXPECT_TRUE(run.Engine().Window().lastResult.PageRead);
+}
+
+// A deploy that draws its title in another element: the document's title, without the
+// site's name, stands in.
+TEST(ItemTodayRunTest, TitleFallsBackToTheDocumentsTitle)
+{
+    TItemSite site;
+    std::string page = FixtureBytes("item-pages/today-taobao-756390128844.rendered.html");
+    page = Replaced(page, "<h1 class=\"mainTitle--", "<div class=\"heading--");
+    site.Serve(TodayTarget(), Replaced(page, "\"//img.alicdn.com/", "\"{O}/img.alicdn.com/"));
+    TItemRun run;
+    run.Run(site.Url(TodayTarget()));
+
+    const TLines lines = run.Lines();
+    EXPECT_TRUE(HasLine(lines, "宝贝ID:" + kId + ", 宝贝名称:云南普洱茶熟茶饼357g七子饼勐海古树茶叶礼盒装"));
+    EXPECT_TRUE(HasLine(lines, "共有 7 张宝贝主图正在下载中..."));
 }
 
 }  // namespace
