@@ -192,8 +192,8 @@ void KeepScreenshot(QWidget* window, const char* name)
 
 // Every control the user reads or presses, as found by its name.
 const char* const kControls[] = {"lbl1", "edturl", "lbl2", "edtSavePath", "btnDownload",
-                                 "btnStop", "btnOpenFolder", "chkRenderScript", "chkFullSize", "btnLogin",
-                                 "btnClose", "mmoLog",
+                                 "btnStop", "btnOpenFolder", "chkRenderScript", "chkFullSize",
+                                 "btnLogin", "btnClose", "mmoLog",
                                  "minPictureWidth", "minPictureHeight", "pictureType",
                                  "pictureSearch", "pictureOrder", "copySelected", "keepSelected",
                                  "deleteSelected", "pictureGrid", "lbl3", "lbl4", "statPanel",
