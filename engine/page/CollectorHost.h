@@ -44,7 +44,8 @@ public:
     virtual void ListNotWritten(const std::string& reason) = 0;
     // Starts the download of one picture into folder, logs, counts and lists it; nothing
     // when the run is cancelled, when address is no http or https address (logged once) or,
-    // with no-clobber, when folder + fileName is already there (then logged). chooseName, when given, picks the name it is saved under.
+    // with no-clobber, when folder + fileName is already there (then logged). chooseName,
+    // when given, picks the name it is saved under.
     virtual TPictureStart StartPicture(const std::string& address, const std::string& folder,
                                        const std::string& fileName, TPictureList& pictures,
                                        const TNameChooser& chooseName = {}) = 0;

@@ -62,7 +62,12 @@ void TGenericCollector::Collect(const std::string& url)
     std::string_view markup = page;
     if (markup.substr(0, 3) == "\xEF\xBB\xBF")
         markup.remove_prefix(3);
-    TScanSkipped skipped = ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds);
+    // The host names each address of another scheme once, and starts none.
+    const TOnPictureAddress otherScheme = [&](const std::string& address) {
+        host_.StartPicture(address, saveDir, std::string(), pictures);
+    };
+    TScanSkipped skipped =
+        ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds, otherScheme);
     int handed = 0;
     for (const std::string& address : rendered) {
         if (handed++ >= bounds.MaxPictures)
