@@ -19,6 +19,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -50,6 +51,8 @@ TEST(WindowClose, ClosingDuringARunJoinsEveryThread)
     QSettings(QStringLiteral("Imgarner"), QStringLiteral("imgarner")).clear();
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
+    // A sanitizer starts a helper thread of its own with the first thread made: made here.
+    std::thread([] {}).join();
     const int before = OwnThreadCount();
     QElapsedTimer clock;
     {
