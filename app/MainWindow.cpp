@@ -17,6 +17,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QByteArray>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -307,6 +308,14 @@ bool TMainWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event)
+{
+    // Every run going ends now; what is left of their tasks ends with the network.
+    for (const auto& run : runsGoing_)
+        run->Stop();
+    QMainWindow::closeEvent(event);
 }
 
 void TMainWindow::showEvent(QShowEvent* event)

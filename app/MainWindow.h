@@ -24,7 +24,8 @@ class TUrlLabel;
 
 // The program's main window: address and folder boxes, the start, stop and exit buttons, the
 // log beside the pictures of the run, and the status bar. It owns the engine that its runs
-// share, so it must outlive every task; the program ends the process instead of destroying it.
+// share, so it must outlive every task: closing it stops its runs, and the program destroys
+// the network (joining every thread) before the window.
 class TMainWindow : public QMainWindow, public IRunWindow {
 public:
     // network outlives the window.
@@ -47,6 +48,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The parts of the window, top to bottom.

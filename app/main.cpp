@@ -10,7 +10,7 @@
 #include <QScreen>
 
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include <curl/curl.h>
@@ -31,15 +31,17 @@ int main(int argc, char** argv)
     LoadQtTranslations(application);
     // Ties the window to its desktop entry and icon (the app id under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(IMGARNER_APP_ID));
-    // Both live until the process ends: running tasks still reach them.
-    auto* network = new TNetwork;
-    auto* window = new TMainWindow(TSettings::FromBuild(), *network);
+    auto network = std::make_unique<TNetwork>();
+    auto window = std::make_unique<TMainWindow>(TSettings::FromBuild(), *network);
     const QRect screen = window->screen()->availableGeometry();
     window->move(screen.center() - window->rect().center());
     window->show();
     const int result = application.exec();
 
-    // Tasks still running end with the process; no static destructor may run under them.
-    std::fflush(nullptr);
-    std::quick_exit(result);
+    // The closed window has stopped its runs (closing it again does no harm); the network
+    // joins every thread while the window their last reports go to is still there.
+    window->close();
+    network.reset();
+    window.reset();
+    return result;
 }

@@ -5,7 +5,6 @@
 #include "engine/page/TextScan.h"
 #include "display/DisplayText.h"
 #include "platform/AsciiText.h"
-#include "platform/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -83,7 +82,12 @@ TCliRun::TCliRun(TSettings settings, TNetwork& network, std::ostream& out, std::
 
 TCliRun::~TCliRun()
 {
-    ui_.ServeUntil([] { return TThread::RunningCount() == 0; });
+    // Once no task of its runs is left, nothing posts to the hand-over any more.
+    ui_.ServeUntil([this] {
+        return std::all_of(runs_.begin(), runs_.end(),
+                           [](const auto& run) { return run->TasksLeft() == 0; }) &&
+               ui_.Idle();
+    });
 }
 
 int TCliRun::Run(const std::string& url, const std::string& folder, bool noClobber)

@@ -71,6 +71,5 @@ void TThread::Escaped(const std::string& reason)
 
 void TThread::Sleep(int milliseconds)
 {
-    if (milliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    group_.Sleep(milliseconds);
 }

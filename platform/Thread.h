@@ -35,7 +35,8 @@ protected:
     void SetFreeOnTerminate(bool value) { freeOnTerminate_ = value; }
     IUiHandover& Ui() const { return ui_; }
 
-    static void Sleep(int milliseconds);
+    // Ends early when the group goes: a sleeping task holds no shutdown back.
+    void Sleep(int milliseconds);
 
 private:
     void Run();

@@ -3,6 +3,7 @@
 #include "platform/ExceptionText.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -19,14 +20,34 @@ struct TThreadGroup::TStart {
 
 TThreadGroup::~TThreadGroup()
 {
-    std::vector<pthread_t> threads;
-    {
+    JoinAll();
+}
+
+void TThreadGroup::JoinAll()
+{
+    for (;;) {
+        std::vector<pthread_t> threads;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            left_ = true;
+            threads.swap(threads_);
+            ended_.clear();
+        }
+        leaving_.notify_all();
+        if (threads.empty())
+            return;
+        for (const pthread_t thread : threads)
+            pthread_join(thread, nullptr);
+        // A thread joined here may have said it ended after the list was emptied.
         std::lock_guard<std::mutex> lock(mutex_);
-        threads.swap(threads_);
-        ended_.clear();
+        ended_.erase(std::remove_if(ended_.begin(), ended_.end(),
+                                    [&](pthread_t ended) {
+                                        return std::any_of(
+                                            threads.begin(), threads.end(),
+                                            [&](pthread_t t) { return pthread_equal(t, ended); });
+                                    }),
+                     ended_.end());
     }
-    for (const pthread_t thread : threads)
-        pthread_join(thread, nullptr);
 }
 
 void TThreadGroup::Spawn(std::function<void()> body)
@@ -44,6 +65,13 @@ void TThreadGroup::Spawn(std::function<void()> body)
         throw std::system_error(error, std::generic_category(), "Thread creation failed");
     start.release();
     threads_.push_back(thread);
+}
+
+void TThreadGroup::Sleep(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    leaving_.wait_for(lock, std::chrono::milliseconds(std::max(0, milliseconds)),
+                      [this] { return left_; });
 }
 
 void* TThreadGroup::ThreadMain(void* started)

@@ -162,7 +162,10 @@ void RemoveLeftoverParts(const std::string& folder)
     RemoveLeftoverPartFiles(folder);
 }
 
-TPictureDownload::TPictureDownload(std::shared_ptr<TCollectionRun> run) : run_(std::move(run)) {}
+TPictureDownload::TPictureDownload(std::shared_ptr<TCollectionRun> run)
+    : run_(std::move(run)), ofRun_(*run_)
+{
+}
 
 TPictureDownload::~TPictureDownload() = default;
 

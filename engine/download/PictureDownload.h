@@ -103,6 +103,7 @@ private:
     // First member, so the task counts as running until the rest of it is gone.
     std::optional<TRunningMark> running_;
     const std::shared_ptr<TCollectionRun> run_;
+    const TCollectionRun::TTaskMark ofRun_;
     std::unique_ptr<THttpClient> Http;
     std::string Url;
     std::string SavePath;

@@ -29,10 +29,12 @@ void TUpdateNotice::Execute()
     THttpRequestHeaders headers;
     headers.userAgent = userAgent_;
     Http->SetRequestHeaders(headers);
+    // The check ends when the network goes, as the process's end once ended it.
+    Http->SetStopFlag(&network_.Stopping);
     std::string reply;
     try {
         reply = Http->Get(noticeUrl_);
-    } catch (...) {
+    } catch (const EHttpError&) {
         // A failed check stays silent; the reply stays empty.
     }
     if (!IsBlank(reply))

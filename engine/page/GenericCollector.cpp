@@ -115,12 +115,16 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
     // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.
     if (markup.substr(0, 3) == "\xEF\xBB\xBF")
         markup.remove_prefix(3);
+    // The host names each address of another scheme once, and starts none.
+    const TOnPictureAddress otherScheme = [&](const std::string& address) {
+        host_.StartPicture(address, saveDir, std::string(), pictures);
+    };
     TThumbnailPages thumbnailPages(pageUrl, settings.MaxThumbnailPages);
     const TOnThumbnail holdBack = [&](const std::string& address, const std::string& behind) {
         return thumbnailPages.HoldBack(address, behind);
     };
-    TScanSkipped skipped =
-        ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds, holdBack);
+    TScanSkipped skipped = ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds,
+                                            holdBack, otherScheme);
     // A thumbnail its page's full-size picture replaced is not saved beside it.
     const std::set<std::string> replaced = StartBehindThumbnails(thumbnailPages, startPicture);
     int handed = 0;

@@ -3,10 +3,19 @@
 #include "engine/page/PageReferences.h"
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/StyleReferences.h"
+#include "platform/AsciiText.h"
 
 #include <set>
 
 namespace {
+
+// data:, javascript:, blob: and the like; not a broken http address.
+bool IsOtherScheme(const std::string& value)
+{
+    const std::string trimmed = Trimmed(value);
+    return HasUrlScheme(trimmed) && !StartsWithIgnoringAsciiCase(trimmed, "http:") &&
+           !StartsWithIgnoringAsciiCase(trimmed, "https:");
+}
 
 std::string BaseOf(const TPageReferences& found, const std::string& pageUrl)
 {
@@ -25,7 +34,8 @@ std::string PageBaseOf(std::string_view page, const std::string& pageUrl)
 
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
-                              const TScanBounds& bounds, const TOnThumbnail& onThumbnail)
+                              const TScanBounds& bounds, const TOnThumbnail& onThumbnail,
+                              const TOnPictureAddress& onOtherScheme)
 {
     TScanSkipped skipped;
     int pictures = 0;
@@ -45,8 +55,12 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
     for (const TPageReference& reference : found.references) {
         if (reference.kind == TReferenceKind::Linked && !bounds.Linked)
             continue;
-        if (!resolver.Resolve(reference.value, address))
+        if (!resolver.Resolve(reference.value, address)) {
+            if (onOtherScheme && reference.kind == TReferenceKind::Picture &&
+                IsOtherScheme(reference.value))
+                onOtherScheme(reference.value);
             continue;
+        }
         if (onThumbnail && bounds.Linked && !reference.pageBehind.empty()
             && pictures < bounds.MaxPictures && resolver.Resolve(reference.pageBehind, pageBehind)
             && onThumbnail(address, pageBehind)) {

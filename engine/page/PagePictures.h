@@ -37,11 +37,13 @@ struct TScanSkipped {
 // fragment, with the page's capitals. A sheet that cannot be fetched is skipped without a
 // word. onAddress runs after the page is parsed, outside the parser, and may throw. Beyond
 // bounds, addresses and sheets are skipped and counted. A thumbnail wrapped in a link to a
-// page goes to onThumbnail first, when given.
+// page goes to onThumbnail first, when given. onOtherScheme, when given, hears of each
+// picture the page itself names by an address of another scheme, as the page writes it.
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
                               const TScanBounds& bounds = {},
-                              const TOnThumbnail& onThumbnail = {});
+                              const TOnThumbnail& onThumbnail = {},
+                              const TOnPictureAddress& onOtherScheme = {});
 
 // The address a page's references resolve against, as a browser takes it: the first
 // <base href> resolved against pageUrl where it is an http or https address, else pageUrl.

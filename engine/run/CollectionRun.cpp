@@ -17,7 +17,10 @@ const char* const kInterrupted = "已中断";
 // a task gone astray must not hold the run open.
 class TStopSweep : public TScheduledTask {
 public:
-    explicit TStopSweep(std::shared_ptr<TCollectionRun> run) : run_(std::move(run)) {}
+    explicit TStopSweep(std::shared_ptr<TCollectionRun> run)
+        : run_(std::move(run)), ofRun_(*run_)
+    {
+    }
 
     const std::string& ServerKey() const override
     {
@@ -39,9 +42,10 @@ public:
     }
 
 private:
-    // Its front end waits for it before the hand-over goes.
     const TRunningMark running_;
     const std::shared_ptr<TCollectionRun> run_;
+    // Its front end waits for it before the hand-over goes.
+    const TCollectionRun::TTaskMark ofRun_;
     bool waited_ = false;
 };
 

@@ -42,6 +42,21 @@ public:
     TCollectionRun(const TCollectionRun&) = delete;
     TCollectionRun& operator=(const TCollectionRun&) = delete;
 
+    // Counts as a task of the run while it lives, placed after what holds the run: its
+    // front end waits for none to be left before the hand-over goes.
+    class TTaskMark {
+    public:
+        explicit TTaskMark(TCollectionRun& run) : run_(run) { ++run_.tasks_; }
+        ~TTaskMark() { --run_.tasks_; }
+        TTaskMark(const TTaskMark&) = delete;
+        TTaskMark& operator=(const TTaskMark&) = delete;
+
+    private:
+        TCollectionRun& run_;
+    };
+    // Any thread: the run's tasks (reader, downloads) still alive.
+    int TasksLeft() const { return tasks_; }
+
     TEngine& Engine() const { return engine_; }
     const TSettings& Settings() const { return engine_.Settings; }
     const TRunRequest& Request() const { return request_; }
@@ -113,6 +128,7 @@ private:
     mutable std::mutex underWayMutex_;
     std::multimap<std::string, TUnderWay> underWay_;
     std::atomic<bool> sweepPlanned_{false};
+    std::atomic<int> tasks_{0};
 };
 
 // The text that closes every run's log, the same in the window and on the command line.

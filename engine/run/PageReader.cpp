@@ -49,7 +49,8 @@ bool IsItemPageAddress(const std::string& url, const TSettings& settings)
 }
 
 TPageReader::TPageReader(std::shared_ptr<TCollectionRun> run)
-    : TThread(run->Engine().Ui, run->Engine().Network.Threads), run_(std::move(run))
+    : TThread(run->Engine().Ui, run->Engine().Network.Threads), run_(std::move(run)),
+      ofRun_(*run_)
 {}
 
 TPageReader::~TPageReader() = default;

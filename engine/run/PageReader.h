@@ -64,6 +64,7 @@ private:
     bool RenderPage(const std::string& url, TRenderedPage& page, std::string& reason) override;
 
     const std::shared_ptr<TCollectionRun> run_;
+    const TCollectionRun::TTaskMark ofRun_;
     std::unique_ptr<THttpClient> http_;
     std::string url_;
     std::string saveDir_;

@@ -153,6 +153,9 @@ TEST(CliFault, EveryRunEndsWithItsClosingLine)
         };
         for (const char* scheme : {"data:", "javascript:"})
             EXPECT_EQ(named(lines, scheme), named(c.logged, scheme)) << scheme;
+        // A refused address fails once, with libcurl's reason, and is asked for never again.
+        const auto refused = named(lines, "http://[::1/t/f_310x310.jpg 下载失败：");
+        EXPECT_EQ(refused, c.status == 0 ? 0 : 1) << result.out;
     }
 }
 

@@ -338,6 +338,37 @@ TEST(GenericPage, RelativeReferencesFollowTheRedirect)
     EXPECT_EQ(ReadBytes(folder / "Big.webp"), PictureBytes("webp"));
 }
 
+// Pictures named by another scheme are logged once each and never started; a data: src
+// (the page reader takes it for a stand-in), a link and a broken http address say nothing.
+TEST(GenericPage, AddressesOfOtherSchemesAreSkippedOnceEach)
+{
+    const std::string dot = "data:image/gif;base64,R0lGODlhAQABAAAAACw=";
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/page.html",
+         TScriptedResponse::Ok("<img src=\"" + dot + "\"><img src=\"javascript:void(0)\">"
+                               "<img src=\"javascript:void(0)\"><img src=\"blob:http://h/1-2\">"
+                               "<img src=\"" + dot + "\" data-src=\"lazy.png\">"
+                               "<a href=\"mailto:a@b.png\">x</a><img src=\"http://[::1/x.png\">"
+                               "<img src=\"real.png\">")},
+        {"/lazy.png", TScriptedResponse::Ok(PictureBytes("lazy"))},
+        {"/real.png", TScriptedResponse::Ok(PictureBytes("real"))}});
+    TTempFolder folder;
+    TTestEngine run;
+
+    ASSERT_TRUE(run.RunToEnd(server.Url("/page.html"), folder.Path()));
+
+    const std::string root = server.Origin();
+    const std::string skipped = " 不是 http 或 https 图片地址，跳过";
+    EXPECT_EQ(run.Window().lines,
+              (std::vector<std::string>{"正在读取链接...", "javascript:void(0)" + skipped,
+                                        "blob:http://h/1-2" + skipped,
+                                        root + "/lazy.png --> lazy.png 下载中...",
+                                        root + "/real.png --> real.png 下载中...",
+                                        "共有 2 张图片正在下载中...", kFinished,
+                                        "已保存 2 张图片，失败 0 张"}));
+    EXPECT_EQ(ReadBytes(folder / "piclist.txt").find(":void"), std::string::npos);
+}
+
 // Hostile references, a base pointing elsewhere and a large hostile style sheet: every file
 // still lands in the save folder, no name or list entry holds a control byte.
 TEST(GenericPage, HostileReferencesWriteOnlyIntoTheSaveFolder)
