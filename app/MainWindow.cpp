@@ -7,7 +7,6 @@
 #include "app/DisplayString.h"
 #include "engine/notice/UpdateNotice.h"
 #include "app/LogBox.h"
-#include "app/PictureStartLine.h"
 #include "app/PictureView.h"
 #include "app/ProgramVersion.h"
 #include "app/RunProgressBar.h"
@@ -169,10 +168,6 @@ void TMainWindow::AddLog(const std::string& text)
     // Line breaks inside the text start new lines; only the first carries the time.
     logBox_->appendPlainText(QString::fromLatin1(LogTime()) + QStringLiteral("  ")
                             + DisplayString(text));
-    // The start lines come in the page's order; the grid sorts by it.
-    const std::string started = StartedPictureAddress(text);
-    if (!started.empty())
-        pictureView_->Listed(started);
 }
 
 int TMainWindow::LogLineCount() const
@@ -220,9 +215,22 @@ void TMainWindow::ProgressChanged(const TRunProgress&)
     ShowRunProgress();
 }
 
+void TMainWindow::PictureStarted(const std::string& address)
+{
+    // Pictures start in the page's order; the grid sorts by it.
+    pictureView_->Listed(address);
+}
+
 void TMainWindow::PictureEnded(const TPictureReport& report)
 {
-    pictureView_->Add(report);
+    if (report.SavedFrom.empty()) {
+        pictureView_->Add(report);
+        return;
+    }
+    // A larger version than the page showed: the tile names the file's address.
+    TPictureReport saved = report;
+    saved.Address = report.SavedFrom;
+    pictureView_->Add(saved, report.Address);
 }
 
 void TMainWindow::ShowRunProgress()

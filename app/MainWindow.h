@@ -36,6 +36,7 @@ public:
     void ReaderEnded() override;
     void DownloadFinished(const TRunResult& result) override;
     void ProgressChanged(const TRunProgress& progress) override;
+    void PictureStarted(const std::string& address) override;
     void PictureEnded(const TPictureReport& report) override;
 
     TEngine& Engine() { return engine_; }

@@ -167,14 +167,16 @@ TPictureItem TPictureModel::ItemOf(const TPictureReport& report, const std::stri
 void TPictureModel::Add(const TPictureReport& report, const std::string& shownAddress)
 {
     TPictureItem item = ItemOf(report, shownAddress);
-    std::deque<int>* orders = listedOrders_.contains(item.address)
-                                  ? &listedOrders_[item.address] : nullptr;
+    // Listed under the page's address, whichever version was saved.
+    const QString listedAs = item.shownAddress.isEmpty() ? item.address : item.shownAddress;
+    std::deque<int>* orders = listedOrders_.contains(listedAs)
+                                  ? &listedOrders_[listedAs] : nullptr;
     if (orders && !orders->empty()) {
         item.pageOrder = orders->front();
         orders->pop_front();
     } else {
         item.pageOrder = kUnlistedOrder + ended_;
-        unlistedRows_[item.address].push_back(
+        unlistedRows_[listedAs].push_back(
             static_cast<int>(items_.size() + waiting_.size()));
     }
     ++ended_;

@@ -79,6 +79,10 @@ void TCollectionRun::PictureStarted(const std::string& address, const std::strin
         underWay_.emplace(address, TUnderWay{TClock::now(), path});
     }
     ++counters_.PicTotal;
+    // Posted before the task can post its end, so the window hears of it first.
+    engine_.Ui.Post([self = shared_from_this(), address] {
+        self->engine_.Window.PictureStarted(address);
+    });
 }
 
 bool TCollectionRun::EndUnderWay(const std::string& address)

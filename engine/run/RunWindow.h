@@ -46,6 +46,8 @@ public:
     // Every picture of the run has ended; the notice and the closing count are logged.
     virtual void DownloadFinished(const TRunResult& result) = 0;
     virtual void ProgressChanged(const TRunProgress& progress) { (void)progress; }
+    // A picture has started, in the page's order, under the address the page names.
+    virtual void PictureStarted(const std::string& address) { (void)address; }
     // A picture has ended; called before the progress that counts it.
     virtual void PictureEnded(const TPictureReport& report) { (void)report; }
     // In list mode: an address that would be saved, in its full size.

@@ -1023,4 +1023,33 @@ TEST_F(MainWindowTest, SaveOriginalsBoxIsOnAndKeptAcrossStarts)
     EXPECT_FALSE(window_->CurrentRun()->Request().FullSize);
 }
 
+TEST_F(MainWindowTest, TileOfAnOriginalNamesBothAddresses)
+{
+    const std::string original = PngOf({60, 40}, Qt::darkBlue).toStdString();
+    const std::string thumbnail = PngOf({30, 20}, Qt::darkBlue).toStdString();
+    const std::string folder = "/wp-content/uploads/2020/01/";
+    TTestHttpServer site({
+        {"/page.html", TScriptedResponse::Ok("<img src=\"" + folder + "photo-30x20.png\">")},
+        {folder + "photo.png", TScriptedResponse::Ok(original, "image/png")},
+        {folder + "photo-30x20.png", TScriptedResponse::Ok(thumbnail, "image/png")},
+    });
+    Url()->setText(QString::fromStdString(site.Url("/page.html")));
+    Folder()->setText(TempPath("out"));
+    QTest::mouseClick(Start(), Qt::LeftButton);
+    ASSERT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }));
+    EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("已保存 1 张图片，失败 0 张")))
+        << LogLines().join('\n').toStdString();
+    ASSERT_TRUE(ServeUntilTasksEnded(*window_));
+
+    auto* view = Find<TPictureView>("pictures");
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ServeUntil([&] { return view->Model()->rowCount() == 1; }));
+    const QModelIndex tile = view->Model()->index(0, 0);
+    EXPECT_EQ(tile.data(TPictureModel::AddressRole).toString(),
+              QString::fromStdString(site.Url(folder + "photo.png")));
+    EXPECT_EQ(tile.data(TPictureModel::ShownAddressRole).toString(),
+              QString::fromStdString(site.Url(folder + "photo-30x20.png")));
+    EXPECT_TRUE(tile.data(Qt::ToolTipRole).toString().contains(QStringLiteral("保存的原图")));
+}
+
 }  // namespace

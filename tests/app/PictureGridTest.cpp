@@ -4,7 +4,6 @@
 #include "WindowTestKit.h"
 #include "app/PictureFilter.h"
 #include "app/PictureModel.h"
-#include "app/PictureStartLine.h"
 #include "app/PictureTileDelegate.h"
 #include "app/PictureView.h"
 
@@ -296,16 +295,6 @@ TEST_F(PictureGridTest, OnlyTheNewestThumbnailsAreKeptAndADroppedOneComesBackWhe
     ASSERT_TRUE(ServeUntil([this] { return !view_.Model()->Item(0).thumbnail.isNull(); }));
     EXPECT_EQ(view_.Model()->Item(0).thumbnail.pixelColor(20, 15), QColor(Qt::darkGreen));
     EXPECT_LE(withThumbnail(), static_cast<int>(TPictureModel::kKeptThumbnails));
-}
-
-TEST(PictureStartLine, OnlyAStartLineNamesItsAddress)
-{
-    EXPECT_EQ(StartedPictureAddress("http://h/a.png --> a.png 下载中..."), "http://h/a.png");
-    EXPECT_EQ(StartedPictureAddress("http://h/a b.png --> a b(1).png 下载中..."),
-              "http://h/a b.png");
-    for (const char* other : {"共有 3 张图片正在下载中...", "http://h/a.png 下载失败：x",
-                              " --> a.png 下载中...", "http://h/a.png --> a.png 已存在，跳过", ""})
-        EXPECT_EQ(StartedPictureAddress(other), "") << other;
 }
 
 }  // namespace
