@@ -7,6 +7,7 @@
 #include "platform/Thread.h"
 
 #include <algorithm>
+#include <iostream>
 
 namespace {
 
@@ -79,10 +80,16 @@ void TCollectionRun::PictureStarted(const std::string& address, const std::strin
         underWay_.emplace(address, TUnderWay{TClock::now(), path});
     }
     ++counters_.PicTotal;
-    // Posted before the task can post its end, so the window hears of it first.
-    engine_.Ui.Post([self = shared_from_this(), address] {
-        self->engine_.Window.PictureStarted(address);
-    });
+    // Posted before the task can post its end, so the window hears of it first. A notice
+    // the hand-over refuses costs the window only the picture's place in the page's order.
+    try {
+        engine_.Ui.Post([self = shared_from_this(), address] {
+            self->engine_.Window.PictureStarted(address);
+        });
+    } catch (const std::exception& error) {
+        std::cerr << "imgarner: the start of " << address << " was not shown: " << error.what()
+                  << std::endl;
+    }
 }
 
 bool TCollectionRun::EndUnderWay(const std::string& address)

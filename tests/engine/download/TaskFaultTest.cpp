@@ -43,17 +43,19 @@ private:
     bool thrown_ = false;
 };
 
-// Refuses the first operation posted once armed, as a hand-over out of memory would.
+// Refuses the first operation posted once armed but the passed ones, as a hand-over out of
+// memory would.
 class TRefusingHandover : public TQueueHandover {
 public:
     void Post(std::function<void()> operation) override
     {
-        if (refuse_.exchange(false))
+        if (refuse_ && passed_-- <= 0 && refuse_.exchange(false))
             throw std::runtime_error("the hand-over refused it");
         TQueueHandover::Post(std::move(operation));
     }
 
     std::atomic<bool> refuse_{false};
+    std::atomic<int> passed_{0};
 };
 
 void Start(std::unique_ptr<TPictureDownload> task, const std::string& url,
@@ -109,6 +111,7 @@ TEST(TaskFault, AReportTheHandOverRefusesEndsThePictureAsFailed)
     TNetwork network;
     TEngine engine{FastTestSettings(), ui, window, network};
     const auto run = std::make_shared<TCollectionRun>(engine, TRunRequest{"", folder.Path()});
+    ui.passed_ = 1;  // the picture's start, to the window
     ui.refuse_ = true;
     Start(std::make_unique<TPictureDownload>(run), server.Url("/a.png"), folder / "a.png");
     run->ReadingFinished();
