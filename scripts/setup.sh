@@ -8,7 +8,7 @@ scripts/install-missing.sh \
   qt6-webengine-dev libcurl4-openssl-dev libpcre2-dev libxml2-dev fonts-wqy-microhei xvfb \
   xauth libssl-dev openssl nginx-light libnginx-mod-http-echo desktop-file-utils appstream \
   qt6-translations-l10n \
-  man-db dpkg-dev lintian zlib1g-dev nlohmann-json3-dev libstb-dev
+  man-db dpkg-dev lintian zlib1g-dev nlohmann-json3-dev libstb-dev python3
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMGARNER_WERROR=ON
 cmake --build build
