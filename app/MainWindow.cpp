@@ -10,6 +10,7 @@
 #include "app/ProgramVersion.h"
 #include "app/RunProgressBar.h"
 #include "engine/page/TextScan.h"
+#include "engine/run/StartAddress.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
@@ -227,7 +228,7 @@ void TMainWindow::ShowRunProgress()
 void TMainWindow::StartRun()
 {
     const std::string address = AddressBytes(addressBox_);
-    if (!IsPageAddress(address)) {
+    if (!CheckUrl(address).Error.empty()) {
         ShowPlainMessage(QString::fromUtf8(kBadAddress));
         return;
     }
@@ -269,7 +270,7 @@ void TMainWindow::OpenLatestFolder()
 
 void TMainWindow::AddressLeft()
 {
-    if (Contains(AddressBytes(addressBox_), engine_.Settings.ItemHost))
+    if (IsItemPageAddress(CheckUrl(AddressBytes(addressBox_)).Url, engine_.Settings))
         return;
     if (folderBox_->text() == baseFolder_)
         folderBox_->setText(baseFolder_ + QString::fromLatin1(TimeStamp()));

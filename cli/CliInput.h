@@ -1,16 +1,8 @@
 #pragma once
 
+#include "engine/run/StartAddress.h"
+
 #include <string>
-
-// The page address as given, trimmed, with its scheme in small letters (the first address of
-// a share text, a mobile item page as its PC page); Error says what is wrong when it cannot
-// be collected.
-struct TCheckedUrl {
-    std::string Url;
-    std::string Error;
-};
-
-TCheckedUrl CheckUrl(const std::string& text);
 
 // The folder a shell user means: trimmed, a relative one taken from currentFolder, and "."
 // and ".." steps resolved by name.

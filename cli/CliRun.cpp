@@ -204,8 +204,7 @@ void TCliRun::PlanPages(const TCliJob& job, const std::string& absoluteFolder)
     const TSettings& settings = engine_.Settings;
     std::set<std::string> names;
     for (TPage page : checkedUrls_) {
-        const bool item = Contains(page.Url, settings.ItemHost) ||
-                          Contains(page.Url, settings.MallHost);
+        const bool item = IsItemPageAddress(page.Url, settings);
         page.Folder = absoluteFolder;
         if (job.PageFolders && !item) {
             const std::string base = PageFolderName(page.Url);

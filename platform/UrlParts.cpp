@@ -136,3 +136,29 @@ bool ReadUrlParts(const std::string& url, TUrlParts& parts)
     parts = std::move(read);
     return true;
 }
+
+bool HasWebScheme(std::string_view url)
+{
+    return StartsWithIgnoringAsciiCase(url, "http://")
+           || StartsWithIgnoringAsciiCase(url, "https://");
+}
+
+bool IsWebAddress(const std::string& url)
+{
+    TUrlParts parts;
+    return ReadUrlParts(url, parts) && (parts.scheme == "http" || parts.scheme == "https");
+}
+
+std::string ServerKeyOf(const std::string& url)
+{
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts))
+        return url;
+    return parts.scheme + "://" + parts.host + ":" + parts.port;
+}
+
+bool HasHost(const std::string& url, std::string_view host)
+{
+    TUrlParts parts;
+    return !host.empty() && ReadUrlParts(url, parts) && EqualIgnoringAsciiCase(parts.host, host);
+}

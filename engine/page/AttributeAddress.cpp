@@ -2,6 +2,7 @@
 
 #include "engine/page/PictureAddressShape.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 
@@ -16,8 +17,7 @@ bool IsNameByte(char c)
 
 bool IsHttpOrProtocolRelative(std::string_view value)
 {
-    return StartsWithIgnoringAsciiCase(value, "http://")
-           || StartsWithIgnoringAsciiCase(value, "https://") || value.substr(0, 2) == "//";
+    return HasWebScheme(value) || value.substr(0, 2) == "//";
 }
 
 void AppendUtf8(std::string& text, unsigned code)

@@ -14,6 +14,7 @@
 #include "app/UrlLabel.h"
 #include "WindowTestKit.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "app/MainWindow.h"
 
@@ -636,9 +637,11 @@ TEST_F(MainWindowTest, LeavingTheAddressStampsTheDefaultFolderOnce)
     };
     const TCase cases[] = {
         {maker_.Origin() + "/", true},
-        {"http://" + FastTestSettings().MallHost + "/item.htm?id=1", true},
+        {"http://" + FastTestSettings().MallHost + "/item.htm?id=1", false},
         {"http://" + FastTestSettings().ItemHost + "/item.htm?id=1", false},
-        {"http://example.test/?from=" + FastTestSettings().ItemHost, false},
+        {"HTTPS://" + UpperAscii(FastTestSettings().ItemHost) + "/item.htm?id=1", false},
+        {"http://example.test/?from=" + FastTestSettings().ItemHost, true},
+        {"http://127.0.0.1/" + FastTestSettings().ItemHost + "/item.htm", true},
     };
     const QRegularExpression stampedFolder(
         "^" + QRegularExpression::escape(DefaultFolder()) + "(\\d{14})$");
