@@ -22,11 +22,6 @@ std::string AbsoluteFolder(const std::string& folder, const std::string& current
     return normal;
 }
 
-std::string MakeFolder(const std::string& folder)
-{
-    return MakeFolders(folder);
-}
-
 std::string PageFolderName(const std::string& url)
 {
     const size_t mark = url.find("://");
@@ -34,8 +29,7 @@ std::string PageFolderName(const std::string& url)
     rest = rest.substr(0, rest.find('#'));
     std::string name;
     for (const char c : rest) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '%';
+        const bool kept = IsAsciiAlphanumeric(c) || c == '.' || c == '-' || c == '%';
         if (kept)
             name += c;
         else if (name.empty() || name.back() != '_')

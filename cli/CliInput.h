@@ -8,10 +8,6 @@
 // and ".." steps resolved by name.
 std::string AbsoluteFolder(const std::string& folder, const std::string& currentFolder);
 
-// Makes folder present with every missing parent. Returns an empty text on success, or the
-// folder that could not be made and the system's reason.
-std::string MakeFolder(const std::string& folder);
-
 // The name of a page's own folder: its host, port, path and query with every byte but
 // letters, digits, '.', '-' and '%' turned into '_', at most kPageFolderBytes bytes, never
 // "." or "..".

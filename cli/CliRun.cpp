@@ -5,6 +5,7 @@
 #include "engine/page/TextScan.h"
 #include "display/DisplayText.h"
 #include "platform/AsciiText.h"
+#include "platform/FileSystem.h"
 #include "platform/Thread.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ std::string Visible(const std::string& line)
     for (size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+        if (IsControlByte(line[i]) && byte != '\t') {
             shown += kReplacement;
         } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
             shown += kReplacement;
@@ -179,7 +180,7 @@ bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
 
 bool TCliRun::AcceptFolder(const std::string& folder, const std::string& absoluteFolder)
 {
-    const std::string error = IsBlank(folder) ? "no folder" : MakeFolder(absoluteFolder);
+    const std::string error = IsBlank(folder) ? "no folder" : MakeFolders(absoluteFolder);
     if (error.empty())
         return true;
     err_ << kFolderFailed << " " << error << std::endl;

@@ -1,5 +1,6 @@
 #include "platform/RequestTarget.h"
 
+#include "platform/AsciiText.h"
 #include "platform/HttpClient.h"
 #include "platform/UrlParts.h"
 
@@ -14,7 +15,7 @@ std::string EscapeUnsafeBytes(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7F) {
+        if (c == ' ' || IsControlByte(static_cast<char>(c))) {
             char escaped[4];
             std::snprintf(escaped, sizeof escaped, "%%%02X", c);
             out += escaped;
