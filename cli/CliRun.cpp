@@ -87,15 +87,6 @@ TCliRun::~TCliRun()
     ui_.ServeUntil([] { return TThread::RunningCount() == 0; });
 }
 
-int TCliRun::Run(const std::string& url, const std::string& folder, bool noClobber)
-{
-    TCliJob job;
-    job.Urls = {url};
-    job.Folder = folder;
-    job.NoClobber = noClobber;
-    return Run(job);
-}
-
 int TCliRun::Run(const TCliJob& job)
 {
     const std::string absoluteFolder = AbsoluteFolder(job.Folder, CurrentFolder());

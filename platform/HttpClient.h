@@ -120,7 +120,6 @@ public:
     // there were none.
     std::string EffectiveUrl() const { return effectiveUrl_; }
 
-    int ReadTimeoutMs() const { return readTimeoutMs_; }
 
     // For every request from now on.
     void SetExtras(const THttpExtras& extras);

@@ -22,8 +22,6 @@ public:
     // Stores the folder with a trailing "/" and makes it (and its parents) when missing.
     void SetSaveDir(const std::string& dir);
 
-    const std::string& GetSaveDir() const { return saveDir_; }
-
 protected:
     void Execute() override;
     // The page counts as not read; the log says why.

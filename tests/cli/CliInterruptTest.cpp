@@ -1,5 +1,6 @@
 // Ctrl-C and SIGTERM during a run of the built imgarner-cli.
 #include "CliProcess.h"
+#include "PartFiles.h"
 #include "platform/FileSystem.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
