@@ -10,7 +10,7 @@ struct THttpClient::THop {
     std::string url;
     std::string target;  // sent byte for byte when not empty
     TTransfer transfer;
-    TClock::time_point deadline;
+    TTransferClock::time_point deadline;
     bool hasDeadline = false;
     int redirects = 0;
     int64_t maxBytes = 0;

@@ -54,12 +54,12 @@ bool HttpProxyConfigured()
 }
 
 // What is left of the whole GET's time for one hop, 0 for no cap; throws when nothing is.
-long RemainingMs(bool hasDeadline, TClock::time_point deadline, int64_t capMs)
+long RemainingMs(bool hasDeadline, TTransferClock::time_point deadline, int64_t capMs)
 {
     if (!hasDeadline)
         return 0;
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now());
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TTransferClock::now());
     if (left.count() <= 0)
         throw EHttpError(TookLongerThan(capMs) + ".", THttpErrorKind::TransferTimeout);
     return static_cast<long>(left.count());
@@ -100,7 +100,8 @@ void THttpClient::Begin(const std::string& url, TBodySink sink, int64_t maxBytes
         if (request.scheme != "http" || !HttpProxyConfigured())
             hop.target = request.target;
         hop.hasDeadline = limits_.transferTimeoutMs > 0;
-        hop.deadline = TClock::now() + std::chrono::milliseconds(limits_.transferTimeoutMs);
+        hop.deadline =
+            TTransferClock::now() + std::chrono::milliseconds(limits_.transferTimeoutMs);
         hop.maxBytes = maxBytes;
         hop.heldBody = heldBody;
         StartHop();
@@ -147,7 +148,8 @@ void THttpClient::StartHop()
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, hop.errorText);
     // An https request waits for a connection that may carry it beside others (HTTP/2)
     // rather than opening its own while that one is still being set up.
-    curl_easy_setopt(c, CURLOPT_PIPEWAIT, StartsWithIgnoringAsciiCase(hop.url, "https://") ? 1L : 0L);
+    const bool https = StartsWithIgnoringAsciiCase(hop.url, "https://");
+    curl_easy_setopt(c, CURLOPT_PIPEWAIT, https ? 1L : 0L);
     loop_.Start(c, hop.url, [this](CURLcode result) { EndHop(result); });
 }
 
@@ -162,7 +164,7 @@ void THttpClient::EndHop(int curlResult)
         NoteResponse(hop_->transfer.contentType, hop_->transfer.contentLength);
         const THop& hop = *hop_;
         ThrowTransferFailure(result, hop.transfer, hop.errorText,
-                             hop.hasDeadline && TClock::now() >= hop.deadline,
+                             hop.hasDeadline && TTransferClock::now() >= hop.deadline,
                              limits_.transferTimeoutMs);
         if (FollowAnswer()) {
             StartHop();

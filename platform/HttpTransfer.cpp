@@ -81,7 +81,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
     const size_t bytes = size * count;
-    transfer->lastActivity = TClock::now();
+    transfer->lastActivity = TTransferClock::now();
     // Nothing may be thrown through libcurl: a failure is kept and raised after the transfer.
     try {
         if (!transfer->bodyChecked)
@@ -111,7 +111,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
     const size_t bytes = size * count;
-    transfer->lastActivity = TClock::now();
+    transfer->lastActivity = TTransferClock::now();
     try {
         const std::string line(data, bytes);
         if (line.compare(0, 5, "HTTP/") == 0) {
@@ -143,7 +143,7 @@ int OnConnected(void* context, char*, char*, int, int)
 {
     auto* transfer = static_cast<TTransfer*>(context);
     transfer->connected = true;
-    transfer->lastActivity = TClock::now();
+    transfer->lastActivity = TTransferClock::now();
     return CURL_PREREQFUNC_OK;
 }
 
@@ -156,7 +156,8 @@ int OnProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
         transfer->stopped = true;
         return 1;
     }
-    if (transfer->connected && TClock::now() - transfer->lastActivity > transfer->readTimeout) {
+    const auto idle = TTransferClock::now() - transfer->lastActivity;
+    if (transfer->connected && idle > transfer->readTimeout) {
         transfer->readTimedOut = true;
         return 1;
     }

@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-using TClock = std::chrono::steady_clock;
+using TTransferClock = std::chrono::steady_clock;
 
 // State of one request and its response, shared with libcurl's callbacks.
 struct TTransfer {
@@ -29,7 +29,7 @@ struct TTransfer {
     const std::atomic<bool>* stop = nullptr;
     bool stopped = false;
     bool connected = false;
-    TClock::time_point lastActivity;
+    TTransferClock::time_point lastActivity;
     std::chrono::milliseconds readTimeout{0};
     bool readTimedOut = false;
     bool tooLarge = false;
