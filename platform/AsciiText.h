@@ -73,6 +73,9 @@ inline int HexDigitValue(char c)
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
+// Every "%" and two hex digits as the byte they name; any other "%" stays as it is.
+std::string PercentDecoded(std::string_view text);
+
 std::string LowerAscii(std::string text);
 std::string UpperAscii(std::string text);
 

@@ -97,17 +97,7 @@ std::string PictureFileName(const std::string& address, const TStampSource& stam
 
 std::string DecodedUtf8Name(const std::string& name)
 {
-    std::string decoded;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const int high = i + 2 < name.size() ? HexDigitValue(name[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigitValue(name[i + 2]) : -1;
-        if (name[i] == '%' && low >= 0) {
-            decoded += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            decoded += name[i];
-        }
-    }
+    const std::string decoded = PercentDecoded(name);
     return IsCleanUtf8(decoded) ? decoded : name;
 }
 

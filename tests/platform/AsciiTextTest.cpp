@@ -123,3 +123,14 @@ TEST(AsciiText, AppendUtf8WritesWhatUtf8CharLengthReads)
         EXPECT_EQ(text.size(), code < 0x80 ? 1u : code < 0x800 ? 2u : code < 0x10000 ? 3u : 4u);
     }
 }
+
+TEST(AsciiText, PercentDecodingTakesOnlyWholeEscapes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a%20b", "a b"},          {"%E4%B8%AD", "\xE4\xB8\xAD"}, {"%2f%2F", "//"},
+        {"100%", "100%"},          {"%4", "%4"},                  {"%zz%41", "%zzA"},
+        {"%%41", "%A"},            {"%00", std::string(1, '\0')}, {"", ""},
+    };
+    for (const auto& [text, decoded] : cases)
+        EXPECT_EQ(PercentDecoded(text), decoded) << text;
+}
