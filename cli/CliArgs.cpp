@@ -2,6 +2,7 @@
 
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,14 +342,10 @@ std::string TakePositionals(const std::vector<std::string>& positional, TCliArgs
 bool LooksLikeAddress(const std::string& text)
 {
     const std::string trimmed = Trimmed(text);
-    const size_t mark = trimmed.find("://");
     // A share text holds its address after words of its own.
     const std::string lower = LowerAscii(trimmed);
-    return (mark != std::string::npos && mark > 0 &&
-            std::all_of(trimmed.begin(), trimmed.begin() + mark,
-                        [](char c) { return IsAsciiLetter(c); })) ||
-           lower.find("http://") != std::string::npos ||
-           lower.find("https://") != std::string::npos;
+    return SchemeMark(trimmed) != std::string::npos || lower.find("http://") != std::string::npos
+           || lower.find("https://") != std::string::npos;
 }
 
 std::vector<std::string> AddressesOfList(const std::string& text)

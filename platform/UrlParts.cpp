@@ -61,15 +61,21 @@ bool IsSchemeByte(char c)
 
 }  // namespace
 
+size_t SchemeMark(std::string_view text)
+{
+    const size_t mark = text.find("://");
+    if (mark == std::string_view::npos || mark == 0 || !IsAsciiLetter(text[0])
+        || !std::all_of(text.begin(), text.begin() + mark, IsSchemeByte))
+        return std::string_view::npos;
+    return mark;
+}
+
 std::string NormalizedUrl(const std::string& url)
 {
     std::string out;
     out.reserve(url.size() + 1);
-    const size_t colon = url.find(':');
-    const bool hasScheme = colon != std::string::npos && colon > 0 && IsAsciiLetter(url[0])
-                           && std::all_of(url.begin(), url.begin() + colon, IsSchemeByte)
-                           && url.compare(colon, 3, "://") == 0;
-    if (!hasScheme) {
+    const size_t colon = SchemeMark(url);
+    if (colon == std::string::npos) {
         AppendEscapesNormal(url, out);
         return out;
     }

@@ -15,6 +15,10 @@ struct TUrlParts {
 // False when libcurl refuses the address or knows no port for its scheme.
 bool ReadUrlParts(const std::string& url, TUrlParts& parts);
 
+// Where "://" stands after a leading scheme (a letter, then letters, digits, "+", "-" or
+// "."), so that the text is an address of its own; npos when it has none.
+size_t SchemeMark(std::string_view text);
+
 // Whether the text begins "http://" or "https://", letter case ignored: the scheme of an
 // address not yet parsed, whose faults its transfer reports.
 bool HasWebScheme(std::string_view url);

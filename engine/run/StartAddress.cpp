@@ -6,23 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Where "://" ends a leading scheme ("ftp://", "HTTP://"), else npos: such a text is an
-// address of its own, not a share text with an address among its words.
-size_t SchemeMark(const std::string& text)
-{
-    const size_t mark = text.find("://");
-    if (mark == std::string::npos || mark == 0 || !IsAsciiLetter(text[0]))
-        return std::string::npos;
-    const bool schemeBytes = std::all_of(text.begin(), text.begin() + mark, [](char c) {
-        return IsAsciiAlphanumeric(c) || c == '+' || c == '-' || c == '.';
-    });
-    return schemeBytes ? mark : std::string::npos;
-}
-
-}  // namespace
-
 TCheckedUrl CheckUrl(const std::string& text)
 {
     TCheckedUrl checked;
@@ -34,6 +17,7 @@ TCheckedUrl CheckUrl(const std::string& text)
     const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
         return IsTrimmable(c) || !IsAsciiByte(c);
     });
+    // A text that begins with a scheme is an address of its own, not a share text.
     const size_t mark = SchemeMark(url);
     if (plain && mark != std::string::npos) {
         if (IsWebAddress(url))

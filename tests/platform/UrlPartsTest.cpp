@@ -127,3 +127,16 @@ TEST(UrlParts, WebAddressesAreHttpAndHttpsOnly)
     for (const auto& [url, web] : cases)
         EXPECT_EQ(IsWebAddress(url), web) << url;
 }
+
+TEST(UrlParts, SchemeMarkFindsOnlyALeadingScheme)
+{
+    const std::pair<std::string, size_t> cases[] = {
+        {"http://a/", 4},           {"HTTPS://A", 5},       {"ftp://a/?u=http://b", 3},
+        {"svn+ssh://h/r", 7},       {"see http://a/", std::string::npos},
+        {"1http://a", std::string::npos}, {"://a", std::string::npos},
+        {"http:/a", std::string::npos},   {"a:b://c", std::string::npos},
+        {"", std::string::npos},
+    };
+    for (const auto& [text, mark] : cases)
+        EXPECT_EQ(SchemeMark(text), mark) << text;
+}
