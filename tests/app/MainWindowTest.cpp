@@ -406,6 +406,8 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         {"   ", temp, kBadAddress, QMessageBox::NoIcon},
         {"127.0.0.1/page.html", temp, kBadAddress, QMessageBox::NoIcon},
         {"ftp://127.0.0.1/page.html", temp, kBadAddress, QMessageBox::NoIcon},
+        // An address of another scheme is refused whatever its query names.
+        {"ftp://127.0.0.1/?u=" + page, temp, kBadAddress, QMessageBox::NoIcon},
         {page, TempPath("file.txt/sub"), QStringLiteral("创建保存目录失败,请检查。"),
          QMessageBox::NoIcon},
         {page, "", "Unable to create directory.", QMessageBox::Critical},
