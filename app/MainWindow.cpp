@@ -47,8 +47,6 @@ const char* const kIntroAfterContact[] = {
     "本程序无视淘宝的图片防盗功能哦！不管什么样的宝贝,都能一键采集所有图片!",
     "",
 };
-const char* const kBadAddress = "请先输入正确的网页地址";
-const char* const kFolderFailed = "创建保存目录失败,请检查。";
 
 // The product and the build's version, as the caption, the status bar and the log show it.
 QString ProductAndVersion()

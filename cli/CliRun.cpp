@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kBadUrl = "请先输入正确的网页地址";
-constexpr const char* kFolderFailed = "创建保存目录失败,请检查。";
 constexpr const char* kLogStopped =
     "imgarner-cli: standard output is closed; the log stops, the collection goes on";
 // A task ends just after its last hand-over, which wakes no one: look again soon.
@@ -152,13 +150,13 @@ void TCliRun::AddressListed(const std::string& address)
 bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
 {
     if (urls.empty()) {
-        err_ << kBadUrl << ": no address" << std::endl;
+        err_ << kBadAddress << ": no address" << std::endl;
         return false;
     }
     for (const std::string& url : urls) {
         const TCheckedUrl checked = CheckUrl(url);
         if (!checked.Error.empty()) {
-            err_ << kBadUrl << ": " << checked.Error;
+            err_ << kBadAddress << ": " << checked.Error;
             if (urls.size() > 1)
                 err_ << ": " << Visible(url);
             err_ << std::endl;

@@ -14,6 +14,10 @@ struct TCheckedUrl {
 
 TCheckedUrl CheckUrl(const std::string& text);
 
+// What the window and the command line both say when a start is refused.
+constexpr const char* kBadAddress = "请先输入正确的网页地址";
+constexpr const char* kFolderFailed = "创建保存目录失败,请检查。";
+
 // True when the address's own host is the marketplace's or the mall's item host, letter
 // case ignored.
 bool IsItemPageAddress(const std::string& url, const TSettings& settings);
