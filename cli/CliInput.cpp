@@ -2,9 +2,7 @@
 
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
-#include "platform/FileSystem.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
