@@ -11,6 +11,7 @@
 #include "app/ProgramVersion.h"
 #include "app/RunProgressBar.h"
 #include "engine/page/TextScan.h"
+#include "engine/run/StartAddress.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
@@ -48,8 +49,6 @@ const char* const kIntroAfterContact[] = {
     "本程序无视淘宝的图片防盗功能哦！不管什么样的宝贝,都能一键采集所有图片!",
     "",
 };
-const char* const kBadAddress = "请先输入正确的网页地址";
-const char* const kFolderFailed = "创建保存目录失败,请检查。";
 
 // The product and the build's version, as the caption, the status bar and the log show it.
 QString ProductAndVersion()
@@ -244,7 +243,7 @@ void TMainWindow::ShowRunProgress()
 void TMainWindow::StartRun()
 {
     const std::string address = AddressBytes(addressBox_);
-    if (!IsPageAddress(address)) {
+    if (!CheckUrl(address).Error.empty()) {
         ShowPlainMessage(QString::fromUtf8(kBadAddress));
         return;
     }
@@ -292,7 +291,7 @@ void TMainWindow::OpenLatestFolder()
 
 void TMainWindow::AddressLeft()
 {
-    if (Contains(AddressBytes(addressBox_), engine_.Settings.ItemHost))
+    if (IsItemPageAddress(CheckUrl(AddressBytes(addressBox_)).Url, engine_.Settings))
         return;
     if (folderBox_->text() == baseFolder_)
         folderBox_->setText(baseFolder_ + QString::fromLatin1(TimeStamp()));

@@ -2,6 +2,7 @@
 
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,16 +74,6 @@ const option kLongOptions[] = {
     {"profile", required_argument, nullptr, kProfileOption},
     {nullptr, 0, nullptr, 0},
 };
-
-bool IsAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsAsciiAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 TCliArgs Refused(const std::string& error)
 {
@@ -171,19 +162,15 @@ bool IsHeaderLine(const std::string& text)
         text.find_first_of("\r\n") != std::string::npos)
         return false;
     return std::all_of(text.begin(), text.begin() + colon, [](char c) {
-        return c > ' ' && c < 0x7F;
+        return c != ' ' && !IsControlByte(c) && IsAsciiByte(c);
     });
 }
 
 // A header value may not carry a line break or another control byte into the request.
 bool IsHeaderValue(const std::string& value)
 {
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
-            return false;
-    }
-    return true;
+    return std::none_of(value.begin(), value.end(),
+                        [](char c) { return IsControlByte(c) && c != '\t'; });
 }
 
 // 1 to kMostConnectionsPerServer, or 0 when the text is not such a number.
@@ -361,14 +348,10 @@ std::string TakePositionals(const std::vector<std::string>& positional, TCliArgs
 bool LooksLikeAddress(const std::string& text)
 {
     const std::string trimmed = Trimmed(text);
-    const size_t mark = trimmed.find("://");
     // A share text holds its address after words of its own.
     const std::string lower = LowerAscii(trimmed);
-    return (mark != std::string::npos && mark > 0 &&
-            std::all_of(trimmed.begin(), trimmed.begin() + mark,
-                        [](char c) { return IsAsciiAlpha(c); })) ||
-           lower.find("http://") != std::string::npos ||
-           lower.find("https://") != std::string::npos;
+    return SchemeMark(trimmed) != std::string::npos || lower.find("http://") != std::string::npos
+           || lower.find("https://") != std::string::npos;
 }
 
 std::vector<std::string> AddressesOfList(const std::string& text)

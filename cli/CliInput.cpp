@@ -1,55 +1,13 @@
 #include "cli/CliInput.h"
 
-#include "engine/item/SharedAddress.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
-#include "platform/FileSystem.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
-
-namespace {
-
-constexpr const char* kSchemes[] = {"http://", "https://"};
-
-bool StartsWithIgnoringCase(const std::string& text, const std::string& start)
-{
-    return text.size() >= start.size() &&
-           EqualIgnoringAsciiCase(std::string_view(text).substr(0, start.size()), start);
-}
-
-}  // namespace
-
-TCheckedUrl CheckUrl(const std::string& text)
-{
-    TCheckedUrl checked;
-    const std::string url = Trimmed(text);
-    if (url.empty()) {
-        checked.Error = "no address";
-        return checked;
-    }
-    const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x80;
-    });
-    for (const std::string scheme : kSchemes) {
-        if (plain && StartsWithIgnoringCase(url, scheme) && url.size() > scheme.size()) {
-            checked.Url = PcItemAddress(scheme + url.substr(scheme.size()));
-            return checked;
-        }
-    }
-    // A share text as pasted from the marketplace's app: the address inside it.
-    const std::string shared = FirstWebAddress(url);
-    if (!shared.empty()) {
-        checked.Url = PcItemAddress(shared);
-        return checked;
-    }
-    checked.Error = "only http:// and https:// addresses";
-    return checked;
-}
 
 std::string AbsoluteFolder(const std::string& folder, const std::string& currentFolder)
 {
@@ -62,11 +20,6 @@ std::string AbsoluteFolder(const std::string& folder, const std::string& current
     return normal;
 }
 
-std::string MakeFolder(const std::string& folder)
-{
-    return MakeFolders(folder);
-}
-
 std::string PageFolderName(const std::string& url)
 {
     const size_t mark = url.find("://");
@@ -74,8 +27,7 @@ std::string PageFolderName(const std::string& url)
     rest = rest.substr(0, rest.find('#'));
     std::string name;
     for (const char c : rest) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '%';
+        const bool kept = IsAsciiAlphanumeric(c) || c == '.' || c == '-' || c == '%';
         if (kept)
             name += c;
         else if (name.empty() || name.back() != '_')

@@ -1,24 +1,12 @@
 #pragma once
 
+#include "engine/run/StartAddress.h"
+
 #include <string>
-
-// The page address as given, trimmed, with its scheme in small letters (the first address of
-// a share text, a mobile item page as its PC page); Error says what is wrong when it cannot
-// be collected.
-struct TCheckedUrl {
-    std::string Url;
-    std::string Error;
-};
-
-TCheckedUrl CheckUrl(const std::string& text);
 
 // The folder a shell user means: trimmed, a relative one taken from currentFolder, and "."
 // and ".." steps resolved by name.
 std::string AbsoluteFolder(const std::string& folder, const std::string& currentFolder);
-
-// Makes folder present with every missing parent. Returns an empty text on success, or the
-// folder that could not be made and the system's reason.
-std::string MakeFolder(const std::string& folder);
 
 // The name of a page's own folder: its host, port, path and query with every byte but
 // letters, digits, '.', '-' and '%' turned into '_', at most kPageFolderBytes bytes, never

@@ -5,6 +5,7 @@
 #include "engine/page/TextScan.h"
 #include "display/DisplayText.h"
 #include "platform/AsciiText.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kBadUrl = "请先输入正确的网页地址";
-constexpr const char* kFolderFailed = "创建保存目录失败,请检查。";
 constexpr const char* kLogStopped =
     "imgarner-cli: standard output is closed; the log stops, the collection goes on";
 // A task ends just after its last hand-over, which wakes no one: look again soon.
@@ -33,7 +32,7 @@ std::string Visible(const std::string& line)
     for (size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
         const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+        if (IsControlByte(line[i]) && byte != '\t') {
             shown += kReplacement;
         } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
             shown += kReplacement;
@@ -88,15 +87,6 @@ TCliRun::~TCliRun()
                            [](const auto& run) { return run->TasksLeft() == 0; }) &&
                ui_.Idle();
     });
-}
-
-int TCliRun::Run(const std::string& url, const std::string& folder, bool noClobber)
-{
-    TCliJob job;
-    job.Urls = {url};
-    job.Folder = folder;
-    job.NoClobber = noClobber;
-    return Run(job);
 }
 
 int TCliRun::Run(const TCliJob& job)
@@ -164,13 +154,13 @@ void TCliRun::AddressListed(const std::string& address)
 bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
 {
     if (urls.empty()) {
-        err_ << kBadUrl << ": no address" << std::endl;
+        err_ << kBadAddress << ": no address" << std::endl;
         return false;
     }
     for (const std::string& url : urls) {
         const TCheckedUrl checked = CheckUrl(url);
         if (!checked.Error.empty()) {
-            err_ << kBadUrl << ": " << checked.Error;
+            err_ << kBadAddress << ": " << checked.Error;
             if (urls.size() > 1)
                 err_ << ": " << Visible(url);
             err_ << std::endl;
@@ -183,7 +173,7 @@ bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
 
 bool TCliRun::AcceptFolder(const std::string& folder, const std::string& absoluteFolder)
 {
-    const std::string error = IsBlank(folder) ? "no folder" : MakeFolder(absoluteFolder);
+    const std::string error = IsBlank(folder) ? "no folder" : MakeFolders(absoluteFolder);
     if (error.empty())
         return true;
     err_ << kFolderFailed << " " << error << std::endl;
@@ -208,8 +198,7 @@ void TCliRun::PlanPages(const TCliJob& job, const std::string& absoluteFolder)
     const TSettings& settings = engine_.Settings;
     std::set<std::string> names;
     for (TPage page : checkedUrls_) {
-        const bool item = Contains(page.Url, settings.ItemHost) ||
-                          Contains(page.Url, settings.MallHost);
+        const bool item = IsItemPageAddress(page.Url, settings);
         page.Folder = absoluteFolder;
         if (job.PageFolders && !item) {
             const std::string base = PageFolderName(page.Url);

@@ -51,7 +51,6 @@ public:
 
     // Returns the exit status. A SIGINT or SIGTERM noted by CatchInterrupts stops the run.
     int Run(const TCliJob& job);
-    int Run(const std::string& url, const std::string& folder, bool noClobber = false);
 
     // Quiet: failed pictures are still named on err. The log on a terminal already shows
     // the closing count of a single page, so err does not repeat it.

@@ -1,5 +1,6 @@
 #include "display/DisplayText.h"
 
+#include "platform/AsciiText.h"
 #include "platform/TextCodec.h"
 
 namespace {
@@ -10,51 +11,6 @@ const char kReplacement[] = "\xEF\xBF\xBD";
 bool IsBoundary(unsigned char byte)
 {
     return byte < 0x30 || (byte >= 0x3A && byte <= 0x3F);
-}
-
-// Length of the UTF-8 character at text[at], 0 when none starts there.
-size_t Utf8CharLength(const std::string& text, size_t at)
-{
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;  // overlong
-        if (lead == 0xED)
-            high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
-            return 0;
-    return length;
-}
-
-bool IsValidUtf8(const std::string& text)
-{
-    for (size_t at = 0; at < text.size();) {
-        const size_t length = Utf8CharLength(text, at);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
 }
 
 std::string FromGb18030(const std::string& piece)

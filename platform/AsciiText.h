@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 // Byte-text rules that know ASCII letters only: every other byte is itself, whatever the
-// locale. The one home of case folding and trimming for the whole program.
+// locale. The one home of case folding, trimming, control bytes, hex digits and UTF-8 for
+// the whole program.
 
 inline char LowerAscii(char c)
 {
@@ -56,6 +58,24 @@ inline bool IsTrimmable(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
+// Bytes 0 to 31 and DEL: what a terminal obeys and a request line or file name must not hold.
+inline bool IsControlByte(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// The value of a hex digit in either case; -1 for any other byte.
+inline int HexDigitValue(char c)
+{
+    if (IsAsciiDigit(c))
+        return c - '0';
+    const char lower = LowerAscii(c);
+    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
+}
+
+// Every "%" and two hex digits as the byte they name; any other "%" stays as it is.
+std::string PercentDecoded(std::string_view text);
+
 std::string LowerAscii(std::string text);
 std::string UpperAscii(std::string text);
 
@@ -65,7 +85,19 @@ std::string Trimmed(std::string_view text);
 // Nothing but trimmable bytes.
 bool IsBlank(std::string_view text);
 
+inline bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 // Where marker first stands in text at or after from, ASCII case ignored; npos when nowhere.
 size_t FindIgnoringAsciiCase(std::string_view text, std::string_view marker, size_t from = 0);
+
+// The length of the strict UTF-8 character at text[at] (shortest form, no surrogate, at most
+// U+10FFFF); 0 when none starts there.
+size_t Utf8CharLength(std::string_view text, size_t at);
+bool IsValidUtf8(std::string_view text);
+// Appends code point code in UTF-8.
+void AppendUtf8(std::string& text, uint32_t code);

@@ -55,28 +55,6 @@ std::string MakeFolders(const std::string& folder)
     return {};
 }
 
-TWriteResult WriteExclusiveFile(const std::string& path, std::string_view data)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return TWriteResult::OpenFailed;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
-        close(fd);
-        return TWriteResult::OpenFailed;
-    }
-    size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = write(fd, data.data() + written, data.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const bool closed = close(fd) == 0;
-    return written == data.size() && closed ? TWriteResult::Written : TWriteResult::WriteFailed;
-}
-
 size_t MaxFileNameBytes(const std::string& folder)
 {
     const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
@@ -409,10 +387,14 @@ void TPartFile::Discard()
     path_.clear();
 }
 
+namespace {
+
 bool IsPartFileName(std::string_view name)
 {
     return PartMarkOf(name).has_value();
 }
+
+}  // namespace
 
 int RemoveLeftoverPartFiles(const std::string& folder)
 {

@@ -30,11 +30,6 @@ std::string MakeFolders(const std::string& folder);
 
 enum class TWriteResult { Written, OpenFailed, WriteFailed };
 
-// Creates or replaces the file and writes data in one request, holding the file for this
-// writer alone: a file another writer holds is not touched and gives OpenFailed. A short
-// write gives WriteFailed with what was written left in place.
-TWriteResult WriteExclusiveFile(const std::string& path, std::string_view data);
-
 // Replaces the file at path by one holding data, written under a hidden name in the same
 // folder and renamed into place when whole: a reader sees the old file or the new one, a
 // symbolic link at path is replaced itself and never followed, and a failed write leaves
@@ -98,8 +93,6 @@ constexpr std::string_view kPartFilePrefix = ".imgarner-";
 // ticks after boot, as /proc tells it), tag making it unique:
 // ".imgarner-<pid>-<startTime>-<tag>.part".
 std::string PartFileName(long pid, unsigned long long startTime, std::string_view tag);
-// True for a name of that form (the name alone, without folder).
-bool IsPartFileName(std::string_view name);
 // Removes the part files in folder whose process is gone; a file merely named like one, and
 // any file of a living process, stays. Gives how many went.
 int RemoveLeftoverPartFiles(const std::string& folder);

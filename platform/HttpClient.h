@@ -148,7 +148,6 @@ private:
     void EndHop(int curlResult);
     // Whether the GET goes on with another hop; throws for a failed one.
     bool FollowAnswer();
-    void ThrowFailure(int curlResult) const;
     void NoteResponse(const std::string& contentType, int64_t contentLength);
 
     TTransferLoop& loop_;

@@ -2,8 +2,8 @@
 
 #include "platform/AsciiText.h"
 #include "platform/HttpClient.h"
+#include "platform/UrlParts.h"
 
-#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -15,7 +15,7 @@ std::string EscapeUnsafeBytes(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (c <= 0x20 || c == 0x7F) {
+        if (c == ' ' || IsControlByte(static_cast<char>(c))) {
             char escaped[4];
             std::snprintf(escaped, sizeof escaped, "%%%02X", c);
             out += escaped;
@@ -33,18 +33,16 @@ TRequestTarget TRequestTarget::FromUrl(const std::string& url)
     const auto schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos)
         throw EHttpError("Invalid URL: " + url);
-    const std::string scheme = LowerAscii(url.substr(0, schemeEnd));
-    if (scheme != "http" && scheme != "https")
-        throw EHttpError("Protocol not supported: " + scheme);
-
     const std::string rest = url.substr(schemeEnd + 3);
     const auto authorityEnd = rest.find_first_of("/\\?#");
     const std::string authority = rest.substr(0, authorityEnd);
-    if (authority.empty())
+    // Scheme and server are read by the parser every transfer goes through; the target
+    // after them goes out byte for byte, so it is cut off here rather than parsed.
+    TUrlParts server;
+    if (authority.empty() || !ReadUrlParts(url.substr(0, schemeEnd + 3) + authority + "/", server))
         throw EHttpError("Invalid URL: " + url);
-    for (unsigned char c : authority)
-        if (c <= 0x20 || c == 0x7F)
-            throw EHttpError("Invalid host name in URL: " + url);
+    if (server.scheme != "http" && server.scheme != "https")
+        throw EHttpError("Protocol not supported: " + server.scheme);
 
     std::string target =
         authorityEnd == std::string::npos ? std::string() : rest.substr(authorityEnd);
@@ -57,5 +55,5 @@ TRequestTarget TRequestTarget::FromUrl(const std::string& url)
     if (target.empty() || target[0] != '/')
         target.insert(0, "/");
 
-    return {scheme, scheme + "://" + authority + "/", EscapeUnsafeBytes(target)};
+    return {server.scheme, server.scheme + "://" + authority + "/", EscapeUnsafeBytes(target)};
 }

@@ -31,24 +31,13 @@ bool IsUnreserved(unsigned char c)
            || c == '~';
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Appends text with its escapes in normal form; a "%" not followed by two hex digits stays.
 void AppendEscapesNormal(std::string_view text, std::string& out)
 {
     static const char kHex[] = "0123456789ABCDEF";
     for (size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
         if (low < 0) {
             out += text[i];
             continue;
@@ -72,15 +61,21 @@ bool IsSchemeByte(char c)
 
 }  // namespace
 
+size_t SchemeMark(std::string_view text)
+{
+    const size_t mark = text.find("://");
+    if (mark == std::string_view::npos || mark == 0 || !IsAsciiLetter(text[0])
+        || !std::all_of(text.begin(), text.begin() + mark, IsSchemeByte))
+        return std::string_view::npos;
+    return mark;
+}
+
 std::string NormalizedUrl(const std::string& url)
 {
     std::string out;
     out.reserve(url.size() + 1);
-    const size_t colon = url.find(':');
-    const bool hasScheme = colon != std::string::npos && colon > 0 && IsAsciiLetter(url[0])
-                           && std::all_of(url.begin(), url.begin() + colon, IsSchemeByte)
-                           && url.compare(colon, 3, "://") == 0;
-    if (!hasScheme) {
+    const size_t colon = SchemeMark(url);
+    if (colon == std::string::npos) {
         AppendEscapesNormal(url, out);
         return out;
     }
@@ -135,4 +130,30 @@ bool ReadUrlParts(const std::string& url, TUrlParts& parts)
     read.host = LowerAscii(std::move(read.host));
     parts = std::move(read);
     return true;
+}
+
+bool HasWebScheme(std::string_view url)
+{
+    return StartsWithIgnoringAsciiCase(url, "http://")
+           || StartsWithIgnoringAsciiCase(url, "https://");
+}
+
+bool IsWebAddress(const std::string& url)
+{
+    TUrlParts parts;
+    return ReadUrlParts(url, parts) && (parts.scheme == "http" || parts.scheme == "https");
+}
+
+std::string ServerKeyOf(const std::string& url)
+{
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts))
+        return url;
+    return parts.scheme + "://" + parts.host + ":" + parts.port;
+}
+
+bool HasHost(const std::string& url, std::string_view host)
+{
+    TUrlParts parts;
+    return !host.empty() && ReadUrlParts(url, parts) && EqualIgnoringAsciiCase(parts.host, host);
 }

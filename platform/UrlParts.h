@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // An address's parts as libcurl's URL parser reads it, the parser every transfer goes
 // through, so that what is read here is what the transfer will do.
@@ -13,6 +14,25 @@ struct TUrlParts {
 
 // False when libcurl refuses the address or knows no port for its scheme.
 bool ReadUrlParts(const std::string& url, TUrlParts& parts);
+
+// Where "://" stands after a leading scheme (a letter, then letters, digits, "+", "-" or
+// "."), so that the text is an address of its own; npos when it has none.
+size_t SchemeMark(std::string_view text);
+
+// Whether the text begins "http://" or "https://", letter case ignored: the scheme of an
+// address not yet parsed, whose faults its transfer reports.
+bool HasWebScheme(std::string_view url);
+
+// An http or https address libcurl reads: the only kind a run requests.
+bool IsWebAddress(const std::string& url);
+
+// "scheme://host:port", one key for every spelling of one server; the address itself when
+// libcurl refuses it.
+std::string ServerKeyOf(const std::string& url);
+
+// Whether the address's host, as libcurl reads it, is host, letter case ignored; a host
+// named in the path or query is not the address's.
+bool HasHost(const std::string& url, std::string_view host);
 
 // The address in RFC 3986's normal form, under which two addresses name the same resource
 // when their texts are equal: scheme and host in small letters, the scheme's default port

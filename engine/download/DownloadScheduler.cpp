@@ -316,11 +316,3 @@ void TDownloadScheduler::TimerLoop()
             workReady_.notify_all();
     }
 }
-
-std::string ServerKeyOf(const std::string& url)
-{
-    TUrlParts parts;
-    if (!ReadUrlParts(url, parts))
-        return url;
-    return parts.scheme + "://" + parts.host + ":" + parts.port;
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/download/ServerGate.h"
+#include "platform/UrlParts.h"
 
 #include <condition_variable>
 #include <chrono>
@@ -130,7 +131,3 @@ private:
     std::vector<std::thread> workers_;
     std::thread timer_;
 };
-
-// The gate key of an address: lower-case scheme, host and port ("http://a:80"); the address
-// itself when libcurl cannot read it.
-std::string ServerKeyOf(const std::string& url);

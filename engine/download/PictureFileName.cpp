@@ -24,57 +24,21 @@ bool HasPictureText(const std::string& name)
     });
 }
 
-bool IsControlByte(char c)
-{
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-}
-
 bool IsContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Strict UTF-8: shortest forms, no surrogates, nothing above U+10FFFF; C1 controls
-// (U+0080 to U+009F) count as bad too, as a terminal would obey them.
+// Strict UTF-8 without C1 controls (U+0080 to U+009F), as a terminal would obey them.
 bool IsCleanUtf8(const std::string& text)
 {
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        uint32_t code = lead;
-        if (lead < 0x80)
-            extra = 0;
-        else if (lead >= 0xC2 && lead <= 0xDF)
-            extra = 1, code = lead & 0x1F;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            extra = 2, code = lead & 0x0F;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            extra = 3, code = lead & 0x07;
-        else
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8CharLength(text, at);
+        const bool c1 = length == 2 && static_cast<unsigned char>(text[at]) == 0xC2
+                        && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+        if (length == 0 || c1)
             return false;
-        if (i + static_cast<size_t>(extra) >= text.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            if (!IsContinuationByte(text[i + k]))
-                return false;
-            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        }
-        static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kLeast[extra] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF ||
-            (code >= 0x80 && code <= 0x9F))
-            return false;
-        i += static_cast<size_t>(extra) + 1;
+        at += length;
     }
     return true;
 }
@@ -133,17 +97,7 @@ std::string PictureFileName(const std::string& address, const TStampSource& stam
 
 std::string DecodedUtf8Name(const std::string& name)
 {
-    std::string decoded;
-    for (size_t i = 0; i < name.size(); ++i) {
-        const int high = i + 2 < name.size() ? HexValue(name[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(name[i + 2]) : -1;
-        if (name[i] == '%' && low >= 0) {
-            decoded += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            decoded += name[i];
-        }
-    }
+    const std::string decoded = PercentDecoded(name);
     return IsCleanUtf8(decoded) ? decoded : name;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/page/PictureAddressShape.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 
@@ -16,22 +17,7 @@ bool IsNameByte(char c)
 
 bool IsHttpOrProtocolRelative(std::string_view value)
 {
-    return StartsWithIgnoringAsciiCase(value, "http://")
-           || StartsWithIgnoringAsciiCase(value, "https://") || value.substr(0, 2) == "//";
-}
-
-void AppendUtf8(std::string& text, unsigned code)
-{
-    if (code < 0x80) {
-        text += static_cast<char>(code);
-    } else if (code < 0x800) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += static_cast<char>(0xE0 | (code >> 12));
-        text += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    return HasWebScheme(value) || value.substr(0, 2) == "//";
 }
 
 // Reads the JSON string that opens at `at`; returns the position after its closing quote.

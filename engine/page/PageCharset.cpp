@@ -11,11 +11,6 @@ namespace {
 // A page names its charset in its head; a page without a head names it this early or never.
 constexpr size_t kHeadScanBytes = 64 * 1024;
 
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool IsLabelByte(char c)
 {
     return IsAsciiLower(c) || IsAsciiDigit(c) || c == '-' || c == '_' ||

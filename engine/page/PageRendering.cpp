@@ -1,7 +1,7 @@
 #include "engine/page/PageRendering.h"
 
 #include "engine/page/RenderedPage.h"
-#include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& pageUrl,
                                        std::string& page, std::string* renderedUrl)
@@ -23,8 +23,7 @@ std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& 
         *renderedUrl = rendered.PageUrl;
     std::vector<std::string> pictures;
     for (std::string& address : rendered.Pictures) {
-        const std::string lower = LowerAscii(address.substr(0, 8));
-        if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0)
+        if (HasWebScheme(address))
             pictures.push_back(std::move(address));
     }
     return pictures;

@@ -1,5 +1,7 @@
 #include "engine/page/RenderedPage.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -19,11 +21,6 @@ bool TakeLine(const std::string& text, size_t& at, std::string& line)
     line = text.substr(at, end - at);
     at = end + 1;
     return true;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string RunningProgramFolder()

@@ -233,12 +233,6 @@ std::string ClosingLine(const TRunResult& result)
     return line;
 }
 
-bool IsPageAddress(const std::string& address)
-{
-    const std::string folded = LowerAscii(address);
-    return !IsBlank(address) && (Contains(folded, "http://") || Contains(folded, "https://"));
-}
-
 std::shared_ptr<TCollectionRun> StartCollectionRun(TEngine& engine, TRunRequest request)
 {
     auto run = std::make_shared<TCollectionRun>(engine, std::move(request));

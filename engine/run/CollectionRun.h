@@ -134,8 +134,5 @@ private:
 // The text that closes every run's log, the same in the window and on the command line.
 std::string ClosingLine(const TRunResult& result);
 
-// True for an address the start checks accept: it names http:// or https://, in any case.
-bool IsPageAddress(const std::string& address);
-
 // Starts the reader task of a new run. Throws std::system_error when it cannot start.
 std::shared_ptr<TCollectionRun> StartCollectionRun(TEngine& engine, TRunRequest request);

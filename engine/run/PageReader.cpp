@@ -11,13 +11,14 @@
 #include "engine/page/ResolveUrl.h"
 #include "engine/RequestHeaders.h"
 #include "engine/page/TextScan.h"
-#include "engine/RequestHeaders.h"
+#include "engine/run/StartAddress.h"
 #include "platform/AsciiText.h"
 #include "platform/ChildProcess.h"
 #include "platform/ExceptionText.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
 #include "platform/TemporaryFolder.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,12 +30,6 @@ namespace {
 // A data: address may hold a whole picture: the log shows its start.
 constexpr size_t kShownAddressBytes = 80;
 
-bool IsHttpAddress(const std::string& address)
-{
-    return StartsWithIgnoringAsciiCase(address, "http://") ||
-           StartsWithIgnoringAsciiCase(address, "https://");
-}
-
 std::string Shortened(const std::string& address)
 {
     return address.size() <= kShownAddressBytes ? address
@@ -42,11 +37,6 @@ std::string Shortened(const std::string& address)
 }
 
 }  // namespace
-
-bool IsItemPageAddress(const std::string& url, const TSettings& settings)
-{
-    return Contains(url, settings.ItemHost) || Contains(url, settings.MallHost);
-}
 
 TPageReader::TPageReader(std::shared_ptr<TCollectionRun> run)
     : TThread(run->Engine().Ui, run->Engine().Network.Threads), run_(std::move(run)),
@@ -207,7 +197,7 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     // No control byte of a page's address may reach a log line or a list entry.
     const std::string address = CleanedAddress(rawAddress);
     // A blank one is started still: its task fails it as having no address.
-    if (!IsBlank(address) && !IsHttpAddress(address)) {
+    if (!IsBlank(address) && !HasWebScheme(address)) {
         if (notHttp_.insert(address).second)
             Log(Shortened(address) + " 不是 http 或 https 图片地址，跳过");
         return TPictureStart::Skipped;

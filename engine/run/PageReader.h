@@ -10,10 +10,6 @@
 
 class THttpClient;
 
-// True when the address names an item page of the marketplace or its mall (a search with
-// regard to case for either host anywhere in it).
-bool IsItemPageAddress(const std::string& url, const TSettings& settings);
-
 // The reader task of one collection run: fetches the page, runs the collector that fits
 // the address, and marks the run's reading finished. What escapes a collector is logged
 // with its reason and leaves the page not read.
@@ -25,8 +21,6 @@ public:
     void SetUrl(const std::string& url);
     // Stores the folder with a trailing "/" and makes it (and its parents) when missing.
     void SetSaveDir(const std::string& dir);
-
-    const std::string& GetSaveDir() const { return saveDir_; }
 
 protected:
     void Execute() override;

@@ -14,6 +14,7 @@
 #include "app/UrlLabel.h"
 #include "WindowTestKit.h"
 #include "engine/page/TextScan.h"
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "app/MainWindow.h"
 
@@ -409,6 +410,8 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         {"   ", temp, kBadAddress, QMessageBox::NoIcon},
         {"127.0.0.1/page.html", temp, kBadAddress, QMessageBox::NoIcon},
         {"ftp://127.0.0.1/page.html", temp, kBadAddress, QMessageBox::NoIcon},
+        // An address of another scheme is refused whatever its query names.
+        {"ftp://127.0.0.1/?u=" + page, temp, kBadAddress, QMessageBox::NoIcon},
         {page, TempPath("file.txt/sub"), QStringLiteral("创建保存目录失败,请检查。"),
          QMessageBox::NoIcon},
         {page, "", "Unable to create directory.", QMessageBox::Critical},
@@ -640,9 +643,11 @@ TEST_F(MainWindowTest, LeavingTheAddressStampsTheDefaultFolderOnce)
     };
     const TCase cases[] = {
         {maker_.Origin() + "/", true},
-        {"http://" + FastTestSettings().MallHost + "/item.htm?id=1", true},
+        {"http://" + FastTestSettings().MallHost + "/item.htm?id=1", false},
         {"http://" + FastTestSettings().ItemHost + "/item.htm?id=1", false},
-        {"http://example.test/?from=" + FastTestSettings().ItemHost, false},
+        {"HTTPS://" + UpperAscii(FastTestSettings().ItemHost) + "/item.htm?id=1", false},
+        {"http://example.test/?from=" + FastTestSettings().ItemHost, true},
+        {"http://127.0.0.1/" + FastTestSettings().ItemHost + "/item.htm", true},
     };
     const QRegularExpression stampedFolder(
         "^" + QRegularExpression::escape(DefaultFolder()) + "(\\d{14})$");

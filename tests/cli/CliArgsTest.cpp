@@ -229,6 +229,8 @@ TEST(CliInput, AcceptsHttpAndHttpsInAnyCase)
          "https://detail.tmall.com/item.htm?id=42", ""},
         {"words only 「x」", "", "only http:// and https:// addresses"},
         {"http:/a/p.html", "", "only http:// and https:// addresses"},
+        {"ftp://a/?u=http://b", "", "only http:// and https:// addresses"},
+        {"http://a:port/p.html", "", "only http:// and https:// addresses"},
     };
     for (const TCase& c : cases) {
         const TCheckedUrl checked = CheckUrl(c.text);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kItemTarget = "/item.htm?id=7&from=item.taobao.com";
+const char* const kItemTarget = "/item.htm?id=7";
 // Stands for the server's origin in a case's markup; "{//}" for it without its scheme.
 const std::string kOrigin = "{O}";
 const std::string kSchemeless = "{//}";
@@ -40,7 +40,7 @@ public:
     }
     ~TFaultSite() { Release(); }
 
-    std::string Url() const { return server_.Url(kItemTarget); }
+    std::string Url() const { return "http://" + std::string(kItemHost) + kItemTarget; }
     std::string Origin() const { return server_.Origin(); }
     int Requests() const { return static_cast<int>(server_.Requests().size()); }
     void Release()
@@ -80,6 +80,7 @@ private:
     std::atomic<bool> releasedOnce_{false};
     std::shared_future<void> release_;
     TTestHttpServer server_;
+    TItemHostAt itemHost_{server_.Port()};
 };
 
 std::string Thumbnail(const std::string& source)
@@ -102,7 +103,9 @@ const std::vector<TFaultCase>& FaultCases()
         {"relative thumbnails, and a base for them",
          Thumbnail("/t/a_40x40.jpg") + Thumbnail("b_40x40.jpg") + "<base href=\"/sub/\">",
          "<img src=\"/d/1.jpg\">",
-         {"{O}/t/a_310x310.jpg --> 7_1.jpg 下载中...", "{O}/sub/b_310x310.jpg --> 7_2.jpg 下载中..."},
+         // Resolved against the item page's own address.
+         {"http://item.taobao.com/t/a_310x310.jpg --> 7_1.jpg 下载中...",
+          "http://item.taobao.com/sub/b_310x310.jpg --> 7_2.jpg 下载中..."},
          "已保存 3 张图片，失败 0 张",
          0},
         {"protocol-relative thumbnails", Thumbnail("{//}/t/c_40x40.jpg"),

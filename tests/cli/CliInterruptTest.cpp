@@ -1,5 +1,6 @@
 // Ctrl-C and SIGTERM during a run of the built imgarner-cli.
 #include "CliProcess.h"
+#include "PartFiles.h"
 #include "platform/FileSystem.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -33,7 +34,7 @@ public:
     }
     ~THeldItemSite() { Release(); }
 
-    std::string Url() const { return server_.Url("/item.htm?id=7&from=item.taobao.com"); }
+    std::string Url() const { return "http://" + std::string(kItemHost) + "/item.htm?id=7"; }
     const TTestHttpServer& Server() const { return server_; }
     // Waits until both thumbnails have been asked for: their tasks are under way.
     void WaitForThumbnails() { thumbnailsAsked_.get_future().wait(); }
@@ -47,7 +48,7 @@ private:
     TScriptedResponse Answer(const TRecordedRequest& request)
     {
         const std::string origin = server_.Origin();
-        if (request.target == "/item.htm?id=7&from=item.taobao.com")
+        if (request.target == "/item.htm?id=7")
             return TScriptedResponse::Ok(
                 "<input type=\"hidden\" name=\"item_id\" value=\"7\" />\n"
                 "<div class=\"tb-pic tb-s40\"><img src=\"" + origin + "/t/a_40x40.jpg\"></div>\n"
@@ -70,6 +71,7 @@ private:
     std::atomic<int> thumbnails_{0};
     std::promise<void> thumbnailsAsked_;
     TTestHttpServer server_;
+    TItemHostAt itemHost_{server_.Port()};
 };
 
 // The signal comes while the description is read and the main pictures are saved: the read

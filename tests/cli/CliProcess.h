@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HttpTestEnvironment.h"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -53,3 +55,18 @@ std::string CliPath();
 // The texts of the log lines in out, each without its "hh:mm:ss  " time; a line without
 // the time comes back whole behind "(no time) ".
 std::vector<std::string> LogTexts(const std::string& out);
+
+// The marketplace's item host, which command lines started meanwhile reach at a test server
+// on this machine's port: an item page is known by its own host.
+constexpr const char* kItemHost = "item.taobao.com";
+class TItemHostAt {
+public:
+    explicit TItemHostAt(int port)
+        : env_("IMGARNER_TEST_CONNECT_TO",
+               std::string(kItemHost) + ":80:127.0.0.1:" + std::to_string(port))
+    {
+    }
+
+private:
+    TScopedEnv env_;
+};

@@ -50,7 +50,10 @@ TEST(CliRun, ShowsProgressOnlyWhenAskedTo)
         TNetwork network;
         TCliRun run(FastTestSettings(), network, out, err, showProgress);
 
-        EXPECT_EQ(run.Run(server.Url("/page.html"), temp.Path()), kExitAllSaved);
+        TCliJob job;
+        job.Urls = {server.Url("/page.html")};
+        job.Folder = temp.Path();
+        EXPECT_EQ(run.Run(job), kExitAllSaved);
 
         const std::string closing = "已保存 2 张图片，失败 0 张\n";
         if (showProgress) {

@@ -340,7 +340,7 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
     // server runs, and the child process in between is no ordering a race detector sees.
     TTestHttpServer server([](const TRecordedRequest& request) {
         const std::string origin = "http://" + request.Header("Host");
-        if (request.target == "/item.htm?id=1&from=item.taobao.com")
+        if (request.target == "/item.htm?id=1")
             return TScriptedResponse::Ok(ItemPage(origin));
         if (request.target == "/desc.js")
             return TScriptedResponse::Ok(ItemDescription(origin));
@@ -348,12 +348,12 @@ TEST(ImgarnerCliItem, CollectsAnItemPageIntoItsTwoFolders)
             return TScriptedResponse::Ok(Picture(request.target), "image/jpeg");
         return TScriptedResponse::NotFound();
     });
-    const std::string origin = server.Origin();
+    // The item page and its pictures all at the item host.
+    const TItemHostAt itemHost(server.Port());
+    const std::string origin = "http://" + std::string(kItemHost);
     TTempFolder temp;
 
-    const TCliResult result =
-        RunCli({origin + "/item.htm?id=1&from=item.taobao.com", temp / "out"},
-               temp.Path());
+    const TCliResult result = RunCli({origin + "/item.htm?id=1", temp / "out"}, temp.Path());
 
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "已保存 4 张图片，失败 0 张\n");

@@ -57,6 +57,9 @@ TEST(AsciiText, CharacterClassesMatchTheCLocaleOnEveryByte)
         EXPECT_EQ(IsAsciiLetter(c), std::isalpha(value) != 0) << value;
         EXPECT_EQ(IsAsciiAlphanumeric(c), std::isalnum(value) != 0) << value;
         EXPECT_EQ(IsAsciiWhitespace(c), cSpace) << value;
+        EXPECT_EQ(IsControlByte(c), std::iscntrl(value) != 0) << value;
+        const int hex = std::isxdigit(value) ? std::stoi(std::string(1, c), nullptr, 16) : -1;
+        EXPECT_EQ(HexDigitValue(c), hex) << value;
         EXPECT_EQ(std::string_view(kAsciiWhitespace).find(c) != std::string_view::npos, cSpace)
             << value;
     }
@@ -73,4 +76,61 @@ TEST(AsciiText, CaselessComparisonsFoldAsciiLettersOnly)
     EXPECT_EQ(FindIgnoringAsciiCase("a URL(x) url(", "url("), 2u);
     EXPECT_EQ(FindIgnoringAsciiCase("a URL(x) url(", "url(", 3), 9u);
     EXPECT_EQ(FindIgnoringAsciiCase("ur", "url("), std::string_view::npos);
+}
+
+TEST(AsciiText, StartsWithKeepsLetterCase)
+{
+    EXPECT_TRUE(StartsWith("page http://a", "page "));
+    EXPECT_TRUE(StartsWith("x", ""));
+    EXPECT_FALSE(StartsWith("Page ", "page "));
+    EXPECT_FALSE(StartsWith("pa", "page"));
+}
+
+// Only the shortest form of a character up to U+10FFFF, never a surrogate, is one.
+TEST(AsciiText, Utf8CharactersAreStrict)
+{
+    const std::pair<std::string, size_t> cases[] = {
+        {"a", 1},
+        {"\xC3\xA9", 2},
+        {"\xE4\xB8\xAD", 3},
+        {"\xF0\x9F\x98\x80", 4},
+        {"\xF4\x8F\xBF\xBF", 4},
+        {"\xC0\xAF", 0},          // overlong "/"
+        {"\xE0\x80\xAF", 0},      // overlong "/"
+        {"\xED\xA0\x80", 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+        {"\xE4\xB8", 0},          // cut short
+        {"\x80", 0},
+        {"\xFF", 0},
+    };
+    for (const auto& [text, length] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Utf8CharLength(text, 0), length);
+        EXPECT_EQ(IsValidUtf8(text), length == text.size());
+    }
+    EXPECT_TRUE(IsValidUtf8(""));
+    EXPECT_FALSE(IsValidUtf8("ok\xE4\xB8"));
+}
+
+TEST(AsciiText, AppendUtf8WritesWhatUtf8CharLengthReads)
+{
+    for (const uint32_t code : {0x41u, 0xE9u, 0x7FFu, 0x800u, 0x4E2Du, 0xFFFDu, 0x10000u,
+                                0x1F600u, 0x10FFFFu}) {
+        SCOPED_TRACE(code);
+        std::string text;
+        AppendUtf8(text, code);
+        EXPECT_EQ(Utf8CharLength(text, 0), text.size());
+        EXPECT_EQ(text.size(), code < 0x80 ? 1u : code < 0x800 ? 2u : code < 0x10000 ? 3u : 4u);
+    }
+}
+
+TEST(AsciiText, PercentDecodingTakesOnlyWholeEscapes)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a%20b", "a b"},          {"%E4%B8%AD", "\xE4\xB8\xAD"}, {"%2f%2F", "//"},
+        {"100%", "100%"},          {"%4", "%4"},                  {"%zz%41", "%zzA"},
+        {"%%41", "%A"},            {"%00", std::string(1, '\0')}, {"", ""},
+    };
+    for (const auto& [text, decoded] : cases)
+        EXPECT_EQ(PercentDecoded(text), decoded) << text;
 }

@@ -1,4 +1,5 @@
 #include "TempFolder.h"
+#include "PartFiles.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -77,48 +78,6 @@ TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
     EXPECT_EQ(ReadBytes(folder_ / "file.txt"), "x");
     EXPECT_FALSE(fs::exists(folder_ / "zz"));
     EXPECT_FALSE(fs::exists(folder_ / "bare"));
-}
-
-TEST_F(FileSystemTest, WriteExclusiveFileCreatesOrReplacesWholeFiles)
-{
-    WriteBytes(folder_ / "old.jpg", std::string(5000, 'o'));
-    fs::create_directory(folder_ / "folder");
-    struct TCase {
-        std::string path;
-        std::string data;
-        TWriteResult result;
-    };
-    const TCase cases[] = {
-        {folder_ / "new.jpg", std::string("GIF89a\0\xff", 8), TWriteResult::Written},
-        {folder_ / "old.jpg", "short", TWriteResult::Written},
-        {folder_ / "empty.gif", "", TWriteResult::Written},
-        {folder_ / "missing/p.jpg", "x", TWriteResult::OpenFailed},
-        {folder_ / "folder", "x", TWriteResult::OpenFailed},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.path);
-        EXPECT_EQ(WriteExclusiveFile(c.path, c.data), c.result);
-        if (c.result == TWriteResult::Written) {
-            EXPECT_EQ(ReadBytes(c.path), c.data);
-        }
-    }
-    EXPECT_FALSE(fs::exists(folder_ / "missing"));
-}
-
-TEST_F(FileSystemTest, WriteExclusiveFileLeavesAFileHeldByAnotherWriterAlone)
-{
-    const std::string path = folder_ / "held.jpg";
-    WriteBytes(path, "the holder's picture");
-    const int holder = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
-
-    EXPECT_EQ(WriteExclusiveFile(path, "intruder"), TWriteResult::OpenFailed);
-    EXPECT_EQ(ReadBytes(path), "the holder's picture");
-
-    close(holder);
-    EXPECT_EQ(WriteExclusiveFile(path, "next"), TWriteResult::Written);
-    EXPECT_EQ(ReadBytes(path), "next");
 }
 
 TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenClaimed)

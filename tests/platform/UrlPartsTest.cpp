@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 TEST(UrlParts, ReadsSchemeHostPortAndQueryAsLibcurlDoes)
 {
@@ -71,4 +72,71 @@ TEST(UrlParts, NormalFormFoldsOnlyWhatNamesNoDifference)
     };
     for (const auto& c : cases)
         EXPECT_EQ(NormalizedUrl(c.url), c.normal) << c.url;
+}
+
+// Addresses of one server share one gate, whatever their spelling.
+TEST(UrlParts, OneServerKeyForEverySpellingOfOneServer)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://a.example/x.jpg", "http://a.example:80"},
+        {"HTTP://A.EXAMPLE:80/y.jpg?z=1", "http://a.example:80"},
+        {"http://user@a.example/x", "http://a.example:80"},
+        {"https://a.example/x", "https://a.example:443"},
+        {"https://a.example:8443", "https://a.example:8443"},
+        {"http://[::1]:9000/p", "http://[::1]:9000"},
+        {"http://a.example#x/y:81", "http://a.example:80"},
+        {"not an address", "not an address"},
+    };
+    for (const auto& [url, key] : cases)
+        EXPECT_EQ(ServerKeyOf(url), key) << url;
+}
+
+// Only the parsed host counts, so a host named in the path or query is not the address's.
+TEST(UrlParts, HostIsTheParsedOneWhateverItsLetterCase)
+{
+    const struct {
+        std::string url;
+        bool item;
+    } cases[] = {
+        {"https://item.taobao.com/item.htm?id=1", true},
+        {"https://ITEM.TAOBAO.COM/item.htm?id=1", true},
+        {"http://Item.Taobao.Com:8080/item.htm", true},
+        {"http://127.0.0.1/item.taobao.com/item.htm", false},
+        {"http://127.0.0.1/item.htm?from=item.taobao.com", false},
+        {"http://item.taobao.com.example/item.htm", false},
+        {"http://user@item.taobao.com/item.htm", true},
+        {"item.taobao.com/item.htm", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(HasHost(c.url, "item.taobao.com"), c.item);
+    }
+    EXPECT_FALSE(HasHost("http://a.example/", ""));
+}
+
+TEST(UrlParts, WebAddressesAreHttpAndHttpsOnly)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"http://a.example/", true},     {"HTTPS://A.example", true},
+        {"ftp://a/?u=http://b", false},  {"data:image/png;base64,AAAA", false},
+        {"javascript:alert(1)", false},  {"//a.example/x.jpg", false},
+        {"/x.jpg", false},               {"http://", false},
+        {"", false},
+    };
+    for (const auto& [url, web] : cases)
+        EXPECT_EQ(IsWebAddress(url), web) << url;
+}
+
+TEST(UrlParts, SchemeMarkFindsOnlyALeadingScheme)
+{
+    const std::pair<std::string, size_t> cases[] = {
+        {"http://a/", 4},           {"HTTPS://A", 5},       {"ftp://a/?u=http://b", 3},
+        {"svn+ssh://h/r", 7},       {"see http://a/", std::string::npos},
+        {"1http://a", std::string::npos}, {"://a", std::string::npos},
+        {"http:/a", std::string::npos},   {"a:b://c", std::string::npos},
+        {"", std::string::npos},
+    };
+    for (const auto& [text, mark] : cases)
+        EXPECT_EQ(SchemeMark(text), mark) << text;
 }

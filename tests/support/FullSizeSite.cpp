@@ -44,30 +44,6 @@ std::string AsHttp(std::string text)
     return text;
 }
 
-int HexValue(char c)
-{
-    if (IsAsciiDigit(c))
-        return c - '0';
-    const char lower = LowerAscii(c);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
-std::string Decoded(const std::string& text)
-{
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
-        if (text[i] == '%' && low >= 0) {
-            decoded += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 }  // namespace
 
 std::string SizedPicture(const std::string& address, int width, int height)
@@ -126,7 +102,7 @@ TScriptedResponse TFullSizeSite::Answer(const TRecordedRequest& request)
     std::string host = request.Header("Host");
     host = host.substr(0, host.find(':'));
     const size_t query = request.target.find('?');
-    const std::string key = host + Decoded(request.target.substr(0, query)) +
+    const std::string key = host + PercentDecoded(request.target.substr(0, query)) +
                             (query == std::string::npos ? "" : request.target.substr(query));
     std::lock_guard<std::mutex> lock(mutex_);
     asked_.push_back(key);

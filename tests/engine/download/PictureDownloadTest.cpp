@@ -1,4 +1,5 @@
 #include "engine/download/PictureDownload.h"
+#include "PartFiles.h"
 
 #include "platform/FileSystem.h"
 #include "Gzip.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <mutex>
@@ -256,8 +258,9 @@ bool DownloadBeyondFileSizeLimit()
     const std::string big = kBody + std::string(10000, 'b');
     TTempFolder folder;
     const std::string probe = folder / "probe";
-    if (WriteExclusiveFile(probe, big) != TWriteResult::WriteFailed ||
-        ReadBytes(probe).size() != 4096)
+    // Where the limit holds, a write past it stops at it.
+    std::ofstream(probe, std::ios::binary).write(big.data(), static_cast<long>(big.size()));
+    if (ReadBytes(probe).size() != 4096)
         return false;
     std::remove(probe.c_str());
     TTestHttpServer server(std::map<std::string, TScriptedResponse>{

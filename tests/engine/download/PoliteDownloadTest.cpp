@@ -1,4 +1,5 @@
 #include "engine/download/PictureDownload.h"
+#include "PartFiles.h"
 
 #include "platform/FileSystem.h"
 #include "HttpTestEnvironment.h"

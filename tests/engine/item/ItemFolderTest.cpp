@@ -91,7 +91,7 @@ TEST(ItemFolderTest, LaterPageFormsWriteNothingOutsideTheSaveFolder)
 {
     TItemSite site;
     // A number that is no number, a title and pictures that name places outside.
-    site.Serve(ItemTarget() + "&id=../../up",
+    site.Serve(ItemTarget() + "?id=../../up",
                "<meta charset=\"gbk\"><input type=\"hidden\" name=\"item_id\" value=\"../../x\" />"
                "<input type=\"hidden\" name=\"title\" value=\"../../../t\">"
                "<ul id=\"J_UlThumb\"><li><img data-src=\"//{H}/../../m.jpg_50x50.jpg\"></li></ul>"
@@ -99,7 +99,7 @@ TEST(ItemFolderTest, LaterPageFormsWriteNothingOutsideTheSaveFolder)
     site.Serve("/m.jpg", PictureBytes("main"));
     site.Serve("/..%2F..%2Fd.jpg", PictureBytes("desc"));
     TItemRun run;
-    run.Run(site.Url(ItemTarget() + "&id=../../up"));
+    run.Run(site.ItemUrl() + "?id=../../up");
 
     const std::string name = ".._.._x";
     EXPECT_EQ(ReadBytes(run.Save() + "Item_" + name + "_宝贝主图/" + name + "_1.jpg"),

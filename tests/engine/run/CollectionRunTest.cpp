@@ -1,4 +1,5 @@
 #include "TestRun.h"
+#include "engine/run/StartAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -132,9 +133,10 @@ TEST(CollectionRun, StartChecksTakeHttpAndHttpsInAnyCase)
         {"http://a.example/", true},   {"https://a.example/", true}, {"HTTPS://A.example", true},
         {"Http://a.example", true},    {"  http://x", true},         {"ftp://a.example/", false},
         {"a.example/page.html", false}, {"", false},                 {" \t", false},
+        {"ftp://a/?u=http://b", false}, {"see http://b/ here", true},
     };
     for (const auto& [address, accepted] : cases)
-        EXPECT_EQ(IsPageAddress(address), accepted) << address;
+        EXPECT_EQ(CheckUrl(address).Error.empty(), accepted) << address;
 }
 
 }  // namespace

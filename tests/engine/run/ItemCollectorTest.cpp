@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ std::string IdLine(const std::string& id, const std::string& title)
     return "宝贝ID:" + id + ", 宝贝名称:" + title;
 }
 
-TEST(ItemPageTest, AddressWithItemHostInQueryReadsTheItemPage)
+TEST(ItemPageTest, AddressAtTheItemHostReadsTheItemPage)
 {
     TItemSite site;
     site.Serve(ItemTarget(), HiddenId("42") + HiddenTitle("Kettle"));
@@ -40,6 +41,24 @@ TEST(ItemPageTest, AddressWithItemHostInQueryReadsTheItemPage)
     EXPECT_EQ(ReadBytes(list), "");
     EXPECT_FALSE(IsFolder(run.Save() + "Item_42_描述图片"));
     EXPECT_EQ(run.PicTotal(), 0);
+}
+
+// The item host named in another host's path or query makes no item page.
+TEST(ItemPageTest, ItemHostNamedElsewhereInTheAddressReadsAnOrdinaryPage)
+{
+    const std::string item = FastTestSettings().ItemHost;
+    for (const std::string& target : {"/" + item + "/item.htm", "/item.htm?from=" + item}) {
+        SCOPED_TRACE(target);
+        TItemSite site;
+        site.Serve(target, HiddenId("42") + HiddenTitle("Kettle"));
+        TItemRun run;
+        run.Run(site.Url(target));
+
+        const TLines lines = run.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), IdLine("42", "Kettle")), 0);
+        EXPECT_FALSE(IsFolder(run.Save() + "Item_42_宝贝主图"));
+    }
 }
 
 TEST(ItemPageTest, TitleAndNumberComeFromTheirMarkers)

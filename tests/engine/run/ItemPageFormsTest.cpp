@@ -62,7 +62,7 @@ TEST(ItemPageFormsTest, SavedMallPageGivesItsNumberTitleThumbnailsAndDescription
     for (const std::string& target : kMallDescPictures)
         site.Serve(target, PictureBytes("desc " + target));
     TItemRun run(MallSettings(site));
-    run.Run(site.Url(kMallTarget));
+    run.Run(TItemSite::AtOwnHost(kMallTarget));
 
     const std::string id = "36976652258";
     const std::string mainFolder = run.Save() + "Item_" + id + "_宝贝主图/";
@@ -113,7 +113,7 @@ TEST(ItemPageFormsTest, SavedMallPageNamesItsItemWhereverTheNumberAndTitleStand)
         TItemSite site;
         site.Serve(c.target, PointedAtTestServer(page));
         TItemRun run(MallSettings(site));
-        run.Run(site.Url(c.target));
+        run.Run(TItemSite::AtOwnHost(c.target));
         ASSERT_GE(run.Lines().size(), 3u);
         EXPECT_EQ(run.Lines()[2], IdLine("36976652258", kMallTitle));
         EXPECT_TRUE(IsFile(run.Save() + "Item_36976652258_宝贝主图/mainpiclist.txt"));
@@ -159,7 +159,7 @@ TEST(ItemPageFormsTest, LaterMarketplacePageGivesEveryNewForm)
             for (const std::string& picture : *pictures)
                 site.Serve(kPictures + picture, PictureBytes(picture));
         TItemRun run;
-        run.Run(site.Url(kLaterTarget));
+        run.Run(TItemSite::AtOwnHost(kLaterTarget));
 
         const std::string mainFolder = run.Save() + "Item_" + id + "_宝贝主图/";
         const std::string descFolder = run.Save() + "Item_" + id + "_描述图片/";

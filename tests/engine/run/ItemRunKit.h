@@ -59,10 +59,10 @@ inline std::string FixtureBytes(const std::string& name)
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The item page's request target; the marketplace host stands in its query only.
+// The item page's request target; TItemSite serves it at the marketplace's own host.
 inline std::string ItemTarget()
 {
-    return "/item.htm?from=" + FastTestSettings().ItemHost;
+    return "/item.htm";
 }
 
 // A test server whose pages are given once it knows its own origin; "{O}" in a page
@@ -88,27 +88,37 @@ public:
     }
 
     std::string Origin() const { return server_.Origin(); }
+    // "/host/rest" at host itself, "http://host/rest": every host leads here, and what it
+    // is asked for is served as "/host/rest" when the bare target has no page.
+    static std::string AtOwnHost(const std::string& target) { return "http:/" + target; }
     std::string Url(const std::string& target) const { return server_.Url(target); }
-    std::string ItemUrl() const { return server_.Url(ItemTarget()); }
-    // Request targets in the order they arrived.
+    // Every host leads to this server, so the item host's own address reaches it.
+    std::string ItemUrl() const { return "http://" + FastTestSettings().ItemHost + ItemTarget(); }
+    // Request targets in the order they arrived, a host's own as "/host/rest" where that
+    // is what answered.
     std::vector<std::string> Targets() const
     {
-        std::vector<std::string> targets;
-        for (const TRecordedRequest& request : server_.Requests())
-            targets.push_back(request.target);
-        return targets;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return targets_;
     }
 
 private:
     TScriptedResponse Respond(const TRecordedRequest& request)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = routes_.find(request.target);
+        auto found = routes_.find(request.target);
+        const std::string host = request.Header("Host");
+        const std::string atHost = "/" + host.substr(0, host.find(':')) + request.target;
+        if (found == routes_.end())
+            found = routes_.find(atHost);
+        targets_.push_back(found != routes_.end() && found->first == atHost ? atHost
+                                                                             : request.target);
         return found == routes_.end() ? TScriptedResponse::NotFound() : found->second;
     }
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::map<std::string, TScriptedResponse> routes_;
+    std::vector<std::string> targets_;
     TTestHttpServer server_;
     TScopedConnectOverrides onlyHere_;
 };

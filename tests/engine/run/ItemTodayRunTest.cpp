@@ -19,7 +19,7 @@ const std::string kModel = "item-today/static/img.alicdn.com";
 
 std::string TodayTarget()
 {
-    return "/item.htm?id=" + kId + "&from=" + FastTestSettings().ItemHost;
+    return "/item.htm?id=" + kId;
 }
 
 bool HasLine(const TLines& lines, const std::string& line)
@@ -59,7 +59,7 @@ TEST(ItemTodayRunTest, RenderedPageGoesIntoTheItemsFoldersAsOriginals)
         site.Serve(target, TScriptedResponse::Ok(ReadBytes(path), "image/jpeg"));
     }
     TItemRun run;
-    run.Run(site.Url(TodayTarget()));
+    run.Run(TItemSite::AtOwnHost("/" + FastTestSettings().ItemHost + TodayTarget()));
 
     const TLines lines = run.Lines();
     EXPECT_TRUE(HasLine(lines, "宝贝ID:" + kId + ", 宝贝名称:云南普洱茶熟茶饼357g七子饼勐海古树茶叶礼盒装"));
@@ -115,7 +115,7 @@ TEST(ItemTodayRunTest, LoginPageIsNoItemAndTheRunIsNotRead)
         site.Serve(TodayTarget(), c.item);
         site.Serve(loginTarget, login);
         TItemRun run;
-        run.Run(site.Url(TodayTarget()));
+        run.Run(TItemSite::AtOwnHost("/" + FastTestSettings().ItemHost + TodayTarget()));
 
         EXPECT_EQ(run.Lines(), (TLines{"正在读取链接...", "需要登录淘宝后才能读取此宝贝页面"}));
         EXPECT_FALSE(run.Engine().Window().lastResult.PageRead);
@@ -134,7 +134,7 @@ TEST(ItemTodayRunTest, PageOfNoKnownFormIsCollectedAsAnyPage)
     const std::string png("\x89PNG\r\n\x1A\n b", 10);
     site.Serve("/p/b.png", TScriptedResponse::Ok(png, "image/png"));
     TItemRun run;
-    run.Run(site.Url(TodayTarget()));
+    run.Run(TItemSite::AtOwnHost("/" + FastTestSettings().ItemHost + TodayTarget()));
 
     const TLines lines = run.Lines();
     ASSERT_GE(lines.size(), 3u);

@@ -1,0 +1,213 @@
+#include "platform/HttpClient.h"
+
+#include "platform/AsciiText.h"
+#include "platform/HttpFailure.h"
+#include "platform/HttpHop.h"
+#include "platform/RequestTarget.h"
+#include "platform/RetryAfter.h"
+#include "platform/TransferLoop.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <string_view>
+
+namespace {
+
+// The request an address names; an address that names none says so as a bad address.
+TRequestTarget RequestTargetOf(const std::string& url)
+{
+    try {
+        return TRequestTarget::FromUrl(url);
+    } catch (const EHttpError& error) {
+        throw EHttpError(error.what(), THttpErrorKind::BadAddress);
+    }
+}
+
+bool IsFollowedRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether one of lines has the header name of line (the text before its ':').
+bool NamesSameHeader(const std::vector<std::string>& lines, const std::string& line)
+{
+    const size_t nameEnd = line.find(':');
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& other) {
+        return other.size() > nameEnd && other[nameEnd] == ':'
+               && StartsWithIgnoringAsciiCase(other, std::string_view(line).substr(0, nameEnd));
+    });
+}
+
+bool HasEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Through a plain HTTP proxy the request line must carry the whole address, which libcurl
+// writes only when it builds the target itself.
+bool HttpProxyConfigured()
+{
+    return HasEnv("http_proxy") || HasEnv("all_proxy") || HasEnv("ALL_PROXY");
+}
+
+// What is left of the whole GET's time for one hop, 0 for no cap; throws when nothing is.
+long RemainingMs(bool hasDeadline, TTransferClock::time_point deadline, int64_t capMs)
+{
+    if (!hasDeadline)
+        return 0;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TTransferClock::now());
+    if (left.count() <= 0)
+        throw EHttpError(TookLongerThan(capMs) + ".", THttpErrorKind::TransferTimeout);
+    return static_cast<long>(left.count());
+}
+
+// The request headers of a hop: the user's own stand in place of the program's of the
+// same name.
+curl_slist* HeaderLines(const THttpRequestHeaders& own, const std::vector<std::string>& extra)
+{
+    curl_slist* headers = nullptr;
+    const std::string accept = "Accept: " + own.accept;
+    if (!own.accept.empty() && !NamesSameHeader(extra, accept))
+        headers = curl_slist_append(headers, accept.c_str());
+    const std::string referer = "Referer: " + own.referer;
+    if (!own.referer.empty() && !NamesSameHeader(extra, referer))
+        headers = curl_slist_append(headers, referer.c_str());
+    for (const std::string& line : extra)
+        headers = curl_slist_append(headers, line.c_str());
+    return headers;
+}
+
+}  // namespace
+
+void THttpClient::Begin(const std::string& url, TBodySink sink, int64_t maxBytes,
+                        std::string* heldBody, TDone done)
+{
+    effectiveUrl_ = url;
+    sink_ = std::move(sink);
+    done_ = std::move(done);
+    // An address no request can be made of ends the GET as any failure does, through done.
+    try {
+        const TRequestTarget request = RequestTargetOf(url);
+        hop_ = std::make_unique<THop>();
+        THop& hop = *hop_;
+        // The cookie store matches cookie paths against the address's path, so it gets the
+        // real one; the request line still carries the target byte for byte.
+        hop.url = request.origin + request.target.substr(1);
+        if (request.scheme != "http" || !HttpProxyConfigured())
+            hop.target = request.target;
+        hop.hasDeadline = limits_.transferTimeoutMs > 0;
+        hop.deadline =
+            TTransferClock::now() + std::chrono::milliseconds(limits_.transferTimeoutMs);
+        hop.maxBytes = maxBytes;
+        hop.heldBody = heldBody;
+        StartHop();
+    } catch (...) {
+        hop_.reset();
+        TDone finished = std::move(done_);
+        finished(std::current_exception());
+    }
+}
+
+// Sets the handle up for the hop's request and hands it to the loop; throws when the
+// GET's time is up.
+void THttpClient::StartHop()
+{
+    THop& hop = *hop_;
+    const long remainingMs =
+        RemainingMs(hop.hasDeadline, hop.deadline, limits_.transferTimeoutMs);
+    hop.transfer = TTransfer();
+    TTransfer& transfer = hop.transfer;
+    transfer.curl = curl_;
+    transfer.sink = &sink_;
+    transfer.reserveIn = hop.heldBody;
+    transfer.maxBytes = hop.maxBytes;
+    transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs_);
+    transfer.stop = stop_;
+    curl_slist_free_all(hop.headers);
+    hop.headers = HeaderLines(headers_, extraHeaders_);
+    hop.errorText[0] = 0;
+
+    CURL* c = curl_;
+    // A redirect may lead to another server, farther away: only the first hop's connect
+    // is held to the caller's time.
+    const bool heldConnect = hop.redirects == 0 && limits_.connectTimeoutMs > 0;
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     heldConnect ? limits_.connectTimeoutMs : static_cast<long>(readTimeoutMs_));
+    curl_easy_setopt(c, CURLOPT_URL, hop.url.c_str());
+    curl_easy_setopt(c, CURLOPT_REQUEST_TARGET, hop.target.empty() ? nullptr : hop.target.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, hop.headers);
+    curl_easy_setopt(c, CURLOPT_USERAGENT,
+                     headers_.userAgent.empty() ? nullptr : headers_.userAgent.c_str());
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remainingMs);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
+    PointCallbacksAt(c, transfer);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, hop.errorText);
+    // An https request waits for a connection that may carry it beside others (HTTP/2)
+    // rather than opening its own while that one is still being set up.
+    const bool https = StartsWithIgnoringAsciiCase(hop.url, "https://");
+    curl_easy_setopt(c, CURLOPT_PIPEWAIT, https ? 1L : 0L);
+    loop_.Start(c, hop.url, [this](CURLcode result) { EndHop(result); });
+}
+
+// On the loop's thread: the next hop, or the GET's end.
+void THttpClient::EndHop(int curlResult)
+{
+    const auto result = static_cast<CURLcode>(curlResult);
+    std::exception_ptr failure;
+    try {
+        curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
+        NoteResponse(hop_->transfer.contentType, hop_->transfer.contentLength);
+        const THop& hop = *hop_;
+        ThrowTransferFailure(result, hop.transfer, hop.errorText,
+                             hop.hasDeadline && TTransferClock::now() >= hop.deadline,
+                             limits_.transferTimeoutMs);
+        if (FollowAnswer()) {
+            StartHop();
+            return;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    hop_.reset();
+    TDone done = std::move(done_);
+    sink_ = nullptr;
+    // Handed over, not shared: the failure may be read on the receiver's thread at once.
+    done(std::move(failure));
+}
+
+bool THttpClient::FollowAnswer()
+{
+    THop& hop = *hop_;
+    if (hop.redirects > 0) {
+        char* effective = nullptr;
+        if (curl_easy_getinfo(curl_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK
+            && effective)
+            effectiveUrl_ = effective;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status <= 299)
+        return false;
+    char* location = nullptr;
+    curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
+    const int retryAfter = ParseRetryAfter(hop.transfer.retryAfter, std::time(nullptr));
+    if (!IsFollowedRedirect(status) || !location || !*location)
+        throw EHttpError(hop.transfer.statusLine, THttpErrorKind::Status,
+                         static_cast<int>(status), retryAfter);
+    if (hop.redirects == kMaxRedirects)
+        throw EHttpError("Too many redirects: more than " + std::to_string(kMaxRedirects)
+                             + ", the last to " + location,
+                         THttpErrorKind::TooManyRedirects, static_cast<int>(status),
+                         retryAfter);
+    ++hop.redirects;
+    hop.url = location;
+    hop.target.clear();
+    effectiveUrl_ = hop.url;
+    return true;
+}
+
