@@ -169,7 +169,7 @@ TEST(ItemTodayRunTest, TitleFallsBackToTheDocumentsTitle)
     page = Replaced(page, "<h1 class=\"mainTitle--", "<div class=\"heading--");
     site.Serve(TodayTarget(), Replaced(page, "\"//img.alicdn.com/", "\"{O}/img.alicdn.com/"));
     TItemRun run;
-    run.Run(site.Url(TodayTarget()));
+    run.Run(TItemSite::AtOwnHost("/" + FastTestSettings().ItemHost + TodayTarget()));
 
     const TLines lines = run.Lines();
     EXPECT_TRUE(HasLine(lines, "宝贝ID:" + kId + ", 宝贝名称:云南普洱茶熟茶饼357g七子饼勐海古树茶叶礼盒装"));
