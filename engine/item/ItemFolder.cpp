@@ -1,15 +1,14 @@
 #include "engine/item/ItemFolder.h"
 
+#include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 
 std::string SafeItemName(const std::string& itemId, size_t maxBytes)
 {
     std::string name = itemId.substr(0, maxBytes);
-    for (char& c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F)
+    for (char& c : name)
+        if (c == '/' || c == '\\' || IsControlByte(c))
             c = '_';
-    }
     return name;
 }
 

@@ -68,30 +68,6 @@ std::string NumberIn(const std::string& url)
     return digits ? value : std::string();
 }
 
-int HexValue(char c)
-{
-    if (IsAsciiDigit(c))
-        return c - '0';
-    const char lower = LowerAscii(c);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
-std::string PercentDecoded(const std::string& text)
-{
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 2 < text.size() && text[i] == '%' ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
-        if (low >= 0) {
-            decoded += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 }  // namespace
 
 std::string FirstWebAddress(const std::string& text)

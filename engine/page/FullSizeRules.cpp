@@ -29,30 +29,6 @@ struct TRuleRow {
     const char* Becomes;
 };
 
-int HexValue(char c)
-{
-    if (IsAsciiDigit(c))
-        return c - '0';
-    const char lower = LowerAscii(c);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
-std::string PercentDecoded(const std::string& text)
-{
-    std::string decoded;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int high = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexValue(text[i + 2]) : -1;
-        if (text[i] == '%' && low >= 0) {
-            decoded += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 // Optimisers name their source in the query, encoded, relative to the site or absolute.
 std::vector<std::string> OptimiserSource(const std::vector<std::string>& groups)
 {
