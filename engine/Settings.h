@@ -49,6 +49,8 @@ struct TSettings {
     int MaxStyleSheets = 64;
     // Pages behind a page's thumbnails read for their full-size pictures (0: none).
     int MaxThumbnailPages = 50;
+    // A link to a picture that answers with a page is read this far for the page's picture.
+    int64_t MaxLinkPageBytes = int64_t(2) << 20;
     int64_t MaxRunBytes = int64_t(20) << 30;  // a run writes no more; it then ends (0: no cap)
     // Where every HTTP client connects for a name instead of where the name leads
     // (CURLOPT_CONNECT_TO entries); none in the build.

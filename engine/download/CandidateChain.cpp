@@ -58,10 +58,9 @@ void TCandidateChain::TakeNamedSizes()
     }
     if (!added)
         return;
-    // The page's own sizes not asked yet, the largest first; the rules' candidates before them.
-    const auto first =
-        std::find_if(candidates_.begin() + static_cast<long>(at_) + 1, candidates_.end(),
-                     [](const TFullSizeCandidate& c) { return c.Rule.empty(); });
+    // The page's own sizes not asked yet, the largest first; the rules' and the links'
+    // candidates before them.
+    const auto first = candidates_.begin() + static_cast<long>(std::max(at_ + 1, ownAt_));
     std::stable_sort(first, candidates_.end(),
                      [](const TFullSizeCandidate& a, const TFullSizeCandidate& b) {
                          return ShownSizeOf(b.Url).Smaller(ShownSizeOf(a.Url));
@@ -82,8 +81,21 @@ void TCandidateChain::Reset(const std::string& shown, std::vector<TFullSizeCandi
     if (candidates_.empty())
         candidates_.push_back({shown, ""});
     at_ = 0;
+    ownAt_ = candidates_.size() - 1;
     tally_ = tally;
     shownSize_ = candidates_.size() > 1 ? ShownSizeOf(shown) : TShownSize{};
+}
+
+void TCandidateChain::InsertNext(const std::string& url)
+{
+    const bool known = std::any_of(candidates_.begin(), candidates_.end(),
+                                   [&](const TFullSizeCandidate& c) { return c.Url == url; });
+    if (known)
+        return;
+    candidates_.insert(candidates_.begin() + static_cast<long>(at_) + 1, {url, ""});
+    // In place of a link that was the page's own address, its page's picture is.
+    if (ownAt_ >= at_)
+        ++ownAt_;
 }
 
 bool TCandidateChain::SkipDropped()

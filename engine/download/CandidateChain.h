@@ -63,8 +63,13 @@ public:
     bool SkipDropped();
     // The same, only as far as the candidates on server go: for a task already let in there.
     bool SkipDroppedOn(const std::string& server);
-    // The next candidate is one of the sizes the page names, not a rule's.
-    bool PageSizeNext() const { return !OnLast() && candidates_[at_ + 1].Rule.empty(); }
+    // The next candidate is one of the sizes the page names, not a rule's or a link's.
+    bool PageSizeNext() const { return !OnLast() && at_ + 1 >= ownAt_; }
+    // The current candidate is the page's link to the picture.
+    bool OnLink() const { return candidates_[at_].Link; }
+    // Asks url next (the picture of the page a link answered with), unless it is a candidate
+    // already.
+    void InsertNext(const std::string& url);
     // The current candidate failed: on to the next one the tally allows; false at the end.
     bool Next();
     // The current candidate gave the picture.
@@ -79,6 +84,7 @@ private:
     std::string server_;  // of the page's own address: where the tally counts
     std::vector<TFullSizeCandidate> candidates_{TFullSizeCandidate{}};
     size_t at_ = 0;
+    size_t ownAt_ = 0;  // the page's own address: the sizes it names come from here on
     TShownSize shownSize_;
     TFullSizeTally* tally_ = nullptr;
     std::shared_ptr<TNamedSizes> namedSizes_;

@@ -4,6 +4,7 @@
 #include "engine/download/PictureFileName.h"
 #include "engine/download/PictureFormat.h"
 #include "engine/RequestHeaders.h"
+#include "engine/page/PageBehindThumbnail.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
@@ -21,6 +22,7 @@ namespace {
 const char* const kInterrupted = "已中断";
 const char* const kRunCapReached = "已达到本次运行的写入上限";
 const char* const kNameWasTaken = " 原名已被占用，改存此名";
+const char* const kWebPage = "是网页，不是图片";
 
 std::string SystemReason(const char* prefix)
 {
@@ -33,7 +35,10 @@ std::string SystemReason(const char* prefix)
 // the picture's facts, when wanted, are taken from the bytes on their way to the file.
 class TPictureBody {
 public:
-    TPictureBody(std::string folder, bool wantFacts) : folder_(std::move(folder))
+    // pageBytes: a body that is no picture is kept this far, for a page to be read from it.
+    TPictureBody(std::string folder, bool wantFacts, int64_t pageBytes = 0)
+        : folder_(std::move(folder)),
+          pageBytes_(static_cast<size_t>(std::max<int64_t>(0, pageBytes)))
     {
         if (wantFacts)
             facts_.emplace();
@@ -45,11 +50,13 @@ public:
         bytes_ += static_cast<int64_t>(size);
         if (!format_.empty())
             return Write(data, size);
+        if (notPicture_)
+            return KeepPage(data, size);
         head_.append(data, size);
         format_ = PictureFormatOf(head_);
         if (format_.empty()) {
             notPicture_ = head_.size() >= kPictureHeadBytes;
-            return !notPicture_;
+            return !notPicture_ || head_.size() < pageBytes_;
         }
         return WriteHead();
     }
@@ -75,10 +82,18 @@ public:
     }
 
     bool NotPicture() const { return notPicture_; }
+    // The bytes of a body that is no picture, as far as they were kept.
+    const std::string& Kept() const { return head_; }
     const std::string& WriteFailure() const { return writeFailure_; }
     int64_t Bytes() const { return bytes_; }
 
 private:
+    bool KeepPage(const char* data, size_t size)
+    {
+        head_.append(data, std::min(size, pageBytes_ - std::min(pageBytes_, head_.size())));
+        return head_.size() < pageBytes_;
+    }
+
     bool Open()
     {
         if (!part_.IsOpen() && !part_.Create(folder_))
@@ -108,6 +123,7 @@ private:
     }
 
     const std::string folder_;
+    const size_t pageBytes_;
     TPartFile part_;
     std::string head_;
     std::string format_;
@@ -135,6 +151,16 @@ std::string NotPictureReason(const std::string& type, int64_t announced,
     const int64_t bytes = announced >= 0 ? announced : body.Bytes();
     return "not a picture (" + (type.empty() ? std::string("no type") : type) + ", " +
            Grouped(bytes) + (bytes == 1 ? " byte)" : " bytes)");
+}
+
+// An answer in HTML, by its type or, where a server names none or a wrong one, its markup.
+bool IsPageAnswer(const std::string& type, const std::string& bytes)
+{
+    if (FindIgnoringAsciiCase(type, "html") != std::string::npos)
+        return true;
+    const std::string_view head = std::string_view(bytes).substr(0, 1024);
+    return FindIgnoringAsciiCase(head, "<html") != std::string::npos
+           || FindIgnoringAsciiCase(head, "<!doctype html") != std::string::npos;
 }
 
 // Spreads the returns of tasks turned away together.
@@ -407,7 +433,9 @@ TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
     // A larger candidate is measured against the page's own picture, whose size may be
     // learnt while this one is under way.
     const bool wantFacts = run_->Settings().Keep.Active() || !chain_.OnLast();
-    body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath), wantFacts);
+    // A link may answer with a page about the picture, which names the picture in turn.
+    const int64_t pageBytes = chain_.OnLink() ? run_->Settings().MaxLinkPageBytes : 0;
+    body_ = std::make_unique<TPictureBody>(FolderOfPath(SavePath), wantFacts, pageBytes);
     phase_ = TPhase::Answered;
     // The end may come before this returns, on another thread: nothing of the task is
     // touched here after the start.
@@ -470,11 +498,37 @@ std::optional<TPictureDownload::TAttemptResult> TPictureDownload::RefuseBody(
     failure_ = body.WriteFailure().empty()
                    ? NotPictureReason(Http->ContentType(), Http->ContentLength(), body)
                    : body.WriteFailure();
-    Http.reset();
     report.signal = TServerSignal::Good;
     const bool notPicture = body.WriteFailure().empty();
+    const bool page =
+        notPicture && chain_.OnLink() && IsPageAnswer(Http->ContentType(), body.Kept());
+    const std::string pageUrl = Http->EffectiveUrl().empty() ? Url : Http->EffectiveUrl();
+    Http.reset();
+    if (page && !TakePageOfLink(body.Kept(), pageUrl)) {
+        body_.reset();
+        return TAttemptResult::Skipped;
+    }
     body_.reset();
     return notPicture ? TAttemptResult::Final : TAttemptResult::Failed;
+}
+
+bool TPictureDownload::TakePageOfLink(const std::string& page, const std::string& pageUrl)
+{
+    const TPagePicture picture = FullSizePictureOfPage(page, pageUrl);
+    const bool http = StartsWithIgnoringAsciiCase(picture.address, "http:")
+                      || StartsWithIgnoringAsciiCase(picture.address, "https:");
+    if (http) {
+        chain_.InsertNext(picture.address);
+        return true;
+    }
+    // Not a failed picture: the link leads to a page, and nothing else stands behind it.
+    chain_.TakeNamedSizes();
+    if (!chain_.OnLast())
+        return true;
+    facts_ = TPictureFacts{};
+    verdict_ = TPictureVerdict{};
+    verdict_.Reason = kWebPage;
+    return false;
 }
 
 TPictureDownload::TAttemptResult TPictureDownload::Judge(const TFetchOutcome& outcome,

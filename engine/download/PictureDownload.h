@@ -84,6 +84,9 @@ private:
     TTaskStep AfterAttempt(TAttemptResult result);
     // A body that is no picture, or could not be written; nothing when neither.
     std::optional<TAttemptResult> RefuseBody(bool whole, TGateReport& report);
+    // A link answered with page: its picture is asked next; false when the picture is
+    // skipped, as the link names no picture and nothing else is left to ask.
+    bool TakePageOfLink(const std::string& page, const std::string& pageUrl);
     // The whole body is in part: kept and put in place, or turned away by the rules.
     TAttemptResult KeepOrSkip(TPictureBody& body);
     TAttemptResult Judge(const TFetchOutcome& outcome, const TGatePlace& place,

@@ -20,6 +20,8 @@ struct TShownSize {
 struct TFullSizeCandidate {
     std::string Url;
     std::string Rule;
+    // The page's link to the picture: its answer may be a page about the picture instead.
+    bool Link = false;
 };
 
 // One family of the table, as the README shows it.

@@ -12,13 +12,14 @@
 #include "platform/UrlParts.h"
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <string_view>
 
 std::set<std::string> TGenericCollector::StartBehindThumbnails(
-    TThumbnailPages& pages, const TOnPictureAddress& startPicture)
+    TThumbnailPages& pages, const TOnLinkedPicture& startPicture)
 {
     std::set<std::string> replaced;
     if (pages.Empty())
@@ -32,7 +33,7 @@ std::set<std::string> TGenericCollector::StartBehindThumbnails(
     for (const TThumbnailPicture& picture : read.pictures) {
         if (!picture.fullSize.empty())
             replaced.insert(picture.thumbnail);
-        startPicture(picture.fullSize.empty() ? picture.thumbnail : picture.fullSize);
+        startPicture(picture.fullSize, picture.thumbnail);
     }
     host_.Log("缩略图链接的页面：读取 " + std::to_string(read.pagesRead) + " 个，其中 "
               + std::to_string(read.replaced) + " 个给出大图");
@@ -89,13 +90,17 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
     const bool fullSize = host_.FullSizeWanted() && !settings.FullSize.KeepThumbnails;
     // The sizes each started picture's task may still fall back on.
     std::map<std::string, std::shared_ptr<TNamedSizes>> pictureSizes;
-    const TOnPictureAddress startPicture = [&](const std::string& address) {
+    // The addresses asked for the picture at address: its larger versions, then itself.
+    const auto candidatesOf = [&](const std::string& address) {
+        return fullSize ? FullSizeCandidates(address)
+                        : std::vector<TFullSizeCandidate>{{address, ""}};
+    };
+    // address is the one the page shows; candidates, never empty, are asked in turn.
+    const auto startCandidates = [&](const std::string& address,
+                                     std::vector<TFullSizeCandidate> candidates) {
         if (host_.Cancelled() || pictures.HasAddress(address))
             return;
-        std::vector<TFullSizeCandidate> candidates;
-        if (fullSize)
-            candidates = FullSizeCandidates(address);
-        const std::string largest = candidates.empty() ? address : candidates.front().Url;
+        const std::string largest = candidates.front().Url;
         const std::string key = NormalizedUrl(largest);
         const auto known = pictureSizes.find(key);
         if (known != pictureSizes.end()) {
@@ -112,6 +117,34 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
                                std::move(candidates), sizes) == TPictureStart::Started)
             ++count;
     };
+    const TOnPictureAddress startPicture = [&](const std::string& address) {
+        startCandidates(address, candidatesOf(address));
+    };
+    // A larger version first, then the thumbnail the page shows, as one picture.
+    const auto startWithFallBack = [&](const std::string& larger, const std::string& thumbnail,
+                                       bool link) {
+        std::vector<TFullSizeCandidate> candidates = candidatesOf(larger);
+        candidates.back().Link = link;
+        for (TFullSizeCandidate& candidate : candidatesOf(thumbnail)) {
+            const auto same = [&](const TFullSizeCandidate& c) { return c.Url == candidate.Url; };
+            if (std::none_of(candidates.begin(), candidates.end(), same))
+                candidates.push_back(std::move(candidate));
+        }
+        startCandidates(thumbnail, std::move(candidates));
+    };
+    // With one file a picture, a thumbnail and the picture its link leads to are one.
+    const TOnLinkedPicture startLinked = [&](const std::string& link,
+                                             const std::string& thumbnail) {
+        if (thumbnail.empty()) {
+            std::vector<TFullSizeCandidate> candidates = candidatesOf(link);
+            candidates.back().Link = true;
+            startCandidates(link, std::move(candidates));
+        } else if (fullSize) {
+            startWithFallBack(link, thumbnail, true);
+        } else {
+            startPicture(thumbnail);
+        }
+    };
     // The scan reads bytes as they are; a rendered DOM's byte order mark is no text of it.
     if (markup.substr(0, 3) == "\xEF\xBB\xBF")
         markup.remove_prefix(3);
@@ -124,9 +157,16 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
         return thumbnailPages.HoldBack(address, behind);
     };
     TScanSkipped skipped = ScanPagePictures(markup, pageUrl, fetchSheet, startPicture, bounds,
-                                            holdBack, otherScheme);
+                                            holdBack, otherScheme, startLinked);
     // A thumbnail its page's full-size picture replaced is not saved beside it.
-    const std::set<std::string> replaced = StartBehindThumbnails(thumbnailPages, startPicture);
+    const TOnLinkedPicture startBehind = [&](const std::string& fullSizePicture,
+                                             const std::string& thumbnail) {
+        if (fullSizePicture.empty())
+            startPicture(thumbnail);
+        else
+            startWithFallBack(fullSizePicture, thumbnail, false);
+    };
+    const std::set<std::string> replaced = StartBehindThumbnails(thumbnailPages, startBehind);
     int handed = 0;
     for (const std::string& address : rendered) {
         if (handed++ >= bounds.MaxPictures)

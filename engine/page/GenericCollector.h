@@ -23,9 +23,10 @@ public:
 
 private:
     // Reads the pages behind the held-back thumbnails and starts each page's full-size
-    // picture, or its thumbnails; gives the thumbnails that were replaced.
+    // picture with its thumbnail to fall back on, or the thumbnail alone (the picture "");
+    // gives the thumbnails that were replaced.
     std::set<std::string> StartBehindThumbnails(TThumbnailPages& pages,
-                                                const TOnPictureAddress& startPicture);
+                                                const TOnLinkedPicture& startPicture);
 
     ICollectorHost& host_;
 };

@@ -35,23 +35,29 @@ std::string PageBaseOf(std::string_view page, const std::string& pageUrl)
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
                               const TScanBounds& bounds, const TOnThumbnail& onThumbnail,
-                              const TOnPictureAddress& onOtherScheme)
+                              const TOnPictureAddress& onOtherScheme,
+                              const TOnLinkedPicture& onLinked)
 {
     TScanSkipped skipped;
     int pictures = 0;
-    const auto handOn = [&](const std::string& picture) {
+    const auto counted = [&] {
         if (pictures >= bounds.MaxPictures) {
             ++skipped.Pictures;
-            return;
+            return false;
         }
         ++pictures;
-        onAddress(picture);
+        return true;
+    };
+    const auto handOn = [&](const std::string& picture) {
+        if (counted())
+            onAddress(picture);
     };
     const TPageReferences found = FindPageReferences(page);
     const TUrlResolver resolver(BaseOf(found, pageUrl));
     std::set<std::string> fetchedSheets;
     std::string address;
     std::string pageBehind;
+    std::string linked;
     for (const TPageReference& reference : found.references) {
         if (reference.kind == TReferenceKind::Linked && !bounds.Linked)
             continue;
@@ -65,6 +71,17 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
             && pictures < bounds.MaxPictures && resolver.Resolve(reference.pageBehind, pageBehind)
             && onThumbnail(address, pageBehind)) {
             ++pictures;
+            continue;
+        }
+        if (onLinked && bounds.Linked && reference.link) {
+            if (counted())
+                onLinked(address, std::string());
+            continue;
+        }
+        if (onLinked && bounds.Linked && !reference.linkedPicture.empty()
+            && resolver.Resolve(reference.linkedPicture, linked)) {
+            if (counted())
+                onLinked(linked, address);
             continue;
         }
         if (reference.kind != TReferenceKind::Stylesheet) {

@@ -17,6 +17,11 @@ using TOnPictureAddress = std::function<void(const std::string& address)>;
 using TOnThumbnail =
     std::function<bool(const std::string& address, const std::string& pageBehind)>;
 
+// A picture behind an <a href> (link), with the thumbnail the link wraps ("" when it wraps
+// none); the thumbnail's other sizes come with the same link.
+using TOnLinkedPicture =
+    std::function<void(const std::string& link, const std::string& thumbnail)>;
+
 // How much of a page a scan takes, and what it left.
 struct TScanBounds {
     int MaxPictures = std::numeric_limits<int>::max();  // addresses handed on, repeats too
@@ -39,11 +44,14 @@ struct TScanSkipped {
 // bounds, addresses and sheets are skipped and counted. A thumbnail wrapped in a link to a
 // page goes to onThumbnail first, when given. onOtherScheme, when given, hears of each
 // picture the page itself names by an address of another scheme, as the page writes it.
+// onLinked, when given, takes in place of onAddress each link to a picture and each
+// thumbnail wrapped in one.
 TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
                               const TFetchText& fetch, const TOnPictureAddress& onAddress,
                               const TScanBounds& bounds = {},
                               const TOnThumbnail& onThumbnail = {},
-                              const TOnPictureAddress& onOtherScheme = {});
+                              const TOnPictureAddress& onOtherScheme = {},
+                              const TOnLinkedPicture& onLinked = {});
 
 // The address a page's references resolve against, as a browser takes it: the first
 // <base href> resolved against pageUrl where it is an http or https address, else pageUrl.

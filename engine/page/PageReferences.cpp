@@ -113,6 +113,8 @@ private:
     bool linkMoved_ = false;  // some link's pictures left their place empty
     // The page the link open now leads to, until its first thumbnail takes it.
     std::string linkPage_;
+    // The picture the link open now leads to, until its first thumbnail takes it.
+    std::string linkPicture_;
 };
 
 const std::string* ValueOf(const std::vector<TAttribute>& attributes, std::string_view name)
@@ -140,7 +142,7 @@ void TReferenceFinder::Add(const std::string& value, TReferenceKind kind)
 {
     const std::string trimmed = Trimmed(value);
     if (!trimmed.empty())
-        found.references.push_back({trimmed, kind, std::string()});
+        found.references.push_back({trimmed, kind, std::string(), std::string(), false});
 }
 
 void TReferenceFinder::AddStyle(const std::string& css)
@@ -168,11 +170,14 @@ void TReferenceFinder::StartElement(const std::string& name,
             FlushPicture();
         Image(attributes);
         OtherAttributes(name, attributes);
-        if (!linkPage_.empty())
-            for (size_t i = thumbnailAt; i < found.references.size(); ++i)
-                if (found.references[i].kind == TReferenceKind::Picture)
-                    found.references[i].pageBehind = linkPage_;
+        for (size_t i = thumbnailAt; i < found.references.size(); ++i) {
+            if (found.references[i].kind != TReferenceKind::Picture)
+                continue;
+            found.references[i].pageBehind = linkPage_;
+            found.references[i].linkedPicture = linkPicture_;
+        }
         linkPage_.clear();
+        linkPicture_.clear();
         LinkAfterThumbnail();
         return;
     } else if (name == "a"sv) {
@@ -227,6 +232,7 @@ void TReferenceFinder::EndElement(const std::string& name)
     } else if (name == "a"sv) {
         link_.clear();
         linkPage_.clear();
+        linkPicture_.clear();
     }
 }
 
@@ -349,13 +355,18 @@ void TReferenceFinder::Link(const std::vector<TAttribute>& attributes)
 {
     link_.clear();
     linkPage_.clear();
+    linkPicture_.clear();
     const size_t before = found.references.size();
     const std::string* href = ValueOf(attributes, "href");
     bool toPicture = false;
     if (href && HasPictureExtension(TrimmedView(*href)) && !IsDataAddress(*href)
         && !IsDescriptionPageLink(*href, ValueOf(attributes, "class"))) {
         Add(*href, TReferenceKind::Linked);
-        toPicture = true;
+        toPicture = found.references.size() > before;
+        if (toPicture) {
+            found.references.back().link = true;
+            linkPicture_ = found.references.back().value;
+        }
     }
     std::vector<TAttribute> own;
     for (const TAttribute& attribute : attributes) {

@@ -14,10 +14,16 @@ struct TPageReference {
     TReferenceKind kind = TReferenceKind::Picture;
     // The page a thumbnail's link leads to, where its full-size picture may be; "" for none.
     std::string pageBehind;
+    // The picture a thumbnail's link leads to (its href), the thumbnail's larger version;
+    // "" for none.
+    std::string linkedPicture;
+    // A Linked reference that is an <a href>, which may answer with a page about the picture.
+    bool link = false;
 
     bool operator==(const TPageReference& other) const
     {
-        return value == other.value && kind == other.kind && pageBehind == other.pageBehind;
+        return value == other.value && kind == other.kind && pageBehind == other.pageBehind
+               && linkedPicture == other.linkedPicture && link == other.link;
     }
 };
 
@@ -41,7 +47,8 @@ struct TPageReferences {
 // href and its data- pictures come right after the first <img> the link wraps, else where
 // the link opens. A link that holds no picture of its own and leads elsewhere than a
 // fragment (a page, a wiki's file description page) gives the pictures of the first <img> it
-// wraps (its <picture>'s sources too) its href as their pageBehind.
+// wraps (its <picture>'s sources too) its href as their pageBehind; a link to a picture
+// gives them its href as their linkedPicture, and its href is a Linked reference marked link.
 // Values keep the page's bytes; nothing is resolved, filtered by scheme or fetched.
 // Reads WithoutInertMarkup(page), which gives the same references as the page itself.
 TPageReferences FindPageReferences(std::string_view page);

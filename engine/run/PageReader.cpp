@@ -220,7 +220,8 @@ TPictureStart TPageReader::StartPicture(const std::string& rawAddress, const std
     task->SetSavePath(path);
     task->SetExistingPath(chosen.existingPath);
     task->SetUrl(address);
-    if (candidates.size() > 1)
+    // A lone link is a candidate too: it may answer with a page about the picture.
+    if (candidates.size() > 1 || (!candidates.empty() && candidates.front().Link))
         task->SetCandidates(std::move(candidates), std::move(sizes));
     // Listed before it starts, so that the task can name the file it finally takes.
     task->SetListEntry(pictures.AddPicture(address, path));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,6 +108,61 @@ TEST_F(CliFullSizeTest, FullSizeOffTakesThePagesOwnAndOtherValuesAreRefused)
     const TCliResult bad = Run({"--full-size=yes", "-o", temp_ / "out"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("--full-size"), std::string::npos) << bad.err;
+}
+
+// A lightbox gallery: every picture saved once, as the full-size picture its thumbnail links
+// to, under that picture's name; the report names the thumbnail and the saved address.
+TEST(CliFullSizeLightbox, EveryPictureSavedOnceAsItsLargestVersion)
+{
+    TFullSizeSite site("09-lightbox2-gallery");
+    TTempFolder temp;
+    const TScopedEnv connect("IMGARNER_TEST_CONNECT_TO", site.ConnectTo());
+    const TCliResult result =
+        RunCli({site.PageUrl(), "--report=-", "-o", temp / "out"}, temp.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::map<std::string, int> filesOf;  // by the address the bytes came from
+    for (const auto& entry : std::filesystem::directory_iterator(temp / "out"))
+        ++filesOf[AddressInPicture(ReadBytes(entry.path().string()))];
+    filesOf.erase("");
+    for (const auto& [address, files] : filesOf)
+        EXPECT_EQ(files, 1) << address;
+    std::vector<nlohmann::json> pictures;
+    for (const std::string& line : Lines(result.out)) {
+        const nlohmann::json object = nlohmann::json::parse(line);
+        if (object["type"] == "picture")
+            pictures.push_back(object);
+    }
+    for (const TFullSizeTruth& truth : site.Truth()) {
+        SCOPED_TRACE(truth.Shown);
+        const std::string largest = RouteKeyOf(truth.Largest);
+        const std::string name = largest.substr(largest.rfind('/') + 1);
+        EXPECT_EQ(AddressInPicture(ReadBytes(temp / ("out/" + name))), largest);
+        if (truth.Shown != truth.Largest) {
+            EXPECT_EQ(filesOf.count(RouteKeyOf(truth.Shown)), 0u);
+            EXPECT_EQ(site.RequestsFor(RouteKeyOf(truth.Shown)), 0);
+        }
+        const auto found = std::find_if(pictures.begin(), pictures.end(), [&](const auto& p) {
+            return p["address"] == truth.Shown;
+        });
+        ASSERT_NE(found, pictures.end());
+        EXPECT_EQ((*found)["status"], "saved");
+        EXPECT_EQ((*found)["width"], truth.Width);
+        if (truth.Shown != truth.Largest) {
+            EXPECT_EQ((*found)["saved_address"], truth.Largest);
+        }
+    }
+    EXPECT_EQ(Lines(ReadBytes(temp / "out/piclist.txt")).size(), pictures.size());
+
+    // The list mode names the same full-size pictures, no thumbnail.
+    const TCliResult listed = RunCli({"-g", site.PageUrl()}, temp.Path());
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    const std::vector<std::string> urls = Lines(listed.out);
+    for (const TFullSizeTruth& truth : site.Truth()) {
+        EXPECT_EQ(std::count(urls.begin(), urls.end(), truth.Largest), 1) << truth.Largest;
+        if (truth.Shown != truth.Largest) {
+            EXPECT_EQ(std::count(urls.begin(), urls.end(), truth.Shown), 0) << truth.Shown;
+        }
+    }
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST_F(ImgarnerCli, NoClobberFetchesNoPictureThatIsThere)
 
 TEST_F(ImgarnerCli, NoLinkedLeavesOutWhatThePageOnlyLinksTo)
 {
-    const TCliResult linked = Run({"{origin}/gallery.html", "out"});
+    const TCliResult linked = Run({"--keep-thumbnails", "{origin}/gallery.html", "out"});
     EXPECT_EQ(linked.status, 0) << linked.err;
     EXPECT_EQ(linked.err, "已保存 3 张图片，失败 0 张\n");
     EXPECT_EQ(ReadBytes(Out("b.png")), kPng);
@@ -228,12 +228,25 @@ TEST_F(ImgarnerCli, NoLinkedLeavesOutWhatThePageOnlyLinksTo)
               origin + "/b.png=" + Out("b.png") + "\r\n" + origin + "/pics/a.jpg=" + Out("a.jpg")
                   + "\r\n" + origin + "/pics/c.gif=" + Out("c.gif") + "\r\n");
 
+    // One picture a thumbnail: the one its link leads to, listed under the thumbnail.
+    const int thumbnailAsked = server.CountRequests("/pics/a.jpg");
+    const TCliResult one = Run({"{origin}/gallery.html", "one"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.err, "已保存 2 张图片，失败 0 张\n");
+    EXPECT_EQ(ReadBytes(temp / "one/c.gif"), Picture("c"));
+    EXPECT_EQ(ReadBytes(temp / "one/piclist.txt"),
+              origin + "/b.png=" + (temp / "one/b.png") + "\r\n" + origin
+                  + "/pics/a.jpg=" + (temp / "one/c.gif") + "\r\n");
+    EXPECT_EQ(server.CountRequests("/pics/a.jpg"), thumbnailAsked);
+    const int shareAsked = server.CountRequests("/b.png");
+    const int linkAsked = server.CountRequests("/pics/c.gif");
+
     const TCliResult plain = Run({"--no-linked", "{origin}/gallery.html", "plain"});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "已保存 1 张图片，失败 0 张\n");
     EXPECT_EQ(ReadBytes(temp / "plain/a.jpg"), Picture("a"));
-    EXPECT_EQ(server.CountRequests("/b.png"), 1);
-    EXPECT_EQ(server.CountRequests("/pics/c.gif"), 1);
+    EXPECT_EQ(server.CountRequests("/b.png"), shareAsked);
+    EXPECT_EQ(server.CountRequests("/pics/c.gif"), linkAsked);
     EXPECT_EQ(server.CountRequests("/film.mp4"), 0);
 }
 

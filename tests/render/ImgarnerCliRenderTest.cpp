@@ -1,5 +1,7 @@
 // The built imgarner-cli with --render: real pages whose pictures only their script shows,
 // served from tests/fixtures/pages-script by a local server, and pages that misbehave.
+#include "engine/page/PageReferences.h"
+#include "engine/page/ResolveUrl.h"
 #include "tests/cli/CliProcess.h"
 #include "TempFolder.h"
 #include "TestHttpServer.h"
@@ -159,6 +161,18 @@ TEST_P(ImgarnerCliRenderPages, SavesWhatTheBrowserShows)
     const std::vector<std::string> expected =
         Lines(ReadBytes(folder + "/expected-pictures.txt"));
     ASSERT_FALSE(expected.empty());
+    // A thumbnail wrapped in a link to a picture is saved as that picture.
+    std::map<std::string, std::string> linkedOf;
+    const std::string pageUrl = server.Url("/" + fixture.page);
+    for (const TPageReference& reference :
+         FindPageReferences(ReadBytes(folder + "/" + fixture.page)).references) {
+        std::string thumbnail;
+        std::string linked;
+        if (!reference.linkedPicture.empty()
+            && ResolveHttpUrl(pageUrl, reference.value, thumbnail)
+            && ResolveHttpUrl(pageUrl, reference.linkedPicture, linked))
+            linkedOf.emplace(thumbnail, linked);
+    }
     int found = 0;
     for (const std::string& recorded : expected) {
         const std::string address = server.Local(recorded);
@@ -167,7 +181,9 @@ TEST_P(ImgarnerCliRenderPages, SavesWhatTheBrowserShows)
             ADD_FAILURE() << "not collected: " << address;
             continue;
         }
-        EXPECT_EQ(ReadBytes(entry->second), ReadBytes(server.FileOf(address))) << address;
+        const auto linked = linkedOf.find(address);
+        const std::string largest = linked == linkedOf.end() ? address : linked->second;
+        EXPECT_EQ(ReadBytes(entry->second), ReadBytes(server.FileOf(largest))) << address;
         ++found;
     }
     std::cout << fixture.folder << ": " << found << " of " << expected.size()

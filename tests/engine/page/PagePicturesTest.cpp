@@ -103,6 +103,35 @@ TEST(PagePictures, BaseHrefAgainstThePageAddress)
 
 }  // namespace
 
+// With onLinked, a link to a picture and the thumbnail it wraps come as a pair, resolved,
+// and a link that wraps none alone; without linked pictures, only the thumbnails come.
+TEST(PagePictures, ThumbnailsComeWithThePictureTheirLinkLeadsTo)
+{
+    const std::string page = "<a href=big/1.jpg><img src=t/1.jpg srcset=\"t/1-2x.jpg 2x\"></a>"
+                             "<a href=/photo.png>photo</a><img src=/plain.gif>";
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked" : "no linked pictures");
+        std::vector<std::string> seen;
+        const TScanBounds bounds{1000, 10, linked};
+        const TFetchText none = [](const std::string&, std::string&, std::string&) {
+            return false;
+        };
+        ScanPagePictures(
+            page, "http://h/g/index.html", none,
+            [&](const std::string& address) { seen.push_back(address); }, bounds, {}, {},
+            [&](const std::string& link, const std::string& thumbnail) {
+                seen.push_back(thumbnail + " -> " + link);
+            });
+        const std::vector<std::string> withLinks = {
+            "http://h/g/t/1.jpg -> http://h/g/big/1.jpg",
+            "http://h/g/t/1-2x.jpg -> http://h/g/big/1.jpg",
+            " -> http://h/g/big/1.jpg", " -> http://h/photo.png", "http://h/plain.gif"};
+        const std::vector<std::string> without = {"http://h/g/t/1.jpg", "http://h/g/t/1-2x.jpg",
+                                                  "http://h/plain.gif"};
+        EXPECT_EQ(seen, linked ? withLinks : without);
+    }
+}
+
 // A hostile page may name a million pictures and endless sheets: the scan hands on its
 // bounds' worth and counts the rest.
 TEST(PagePictures, BoundsOnWhatAPageMayBring)

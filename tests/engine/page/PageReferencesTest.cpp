@@ -303,6 +303,47 @@ TEST(PageReferences, ThumbnailsCarryThePageBehindThem)
     }
 }
 
+// A thumbnail wrapped in a link to a picture carries that picture, its larger version; the
+// link's own reference is marked as a link, og:image is not.
+TEST(PageReferences, ThumbnailsCarryThePictureTheirLinkLeadsTo)
+{
+    const auto linked = [](const std::string& page) {
+        std::vector<std::string> values;
+        for (const TPageReference& reference : FindPageReferences(page).references) {
+            std::string value = reference.link ? "link:" + reference.value : reference.value;
+            if (!reference.linkedPicture.empty())
+                value += " -> " + reference.linkedPicture;
+            values.push_back(value);
+        }
+        return values;
+    };
+    const struct {
+        const char* what;
+        std::string page;
+        std::vector<std::string> references;
+    } cases[] = {
+        {"a lightbox gallery",
+         "<a href=\"images/image-1.jpg\" data-lightbox=\"set\"><img src=\"images/thumb-1.jpg\">"
+         "</a><a href=images/image-2.jpg><img class=x src=images/thumb-2.jpg></a>",
+         {"images/thumb-1.jpg -> images/image-1.jpg", "link:images/image-1.jpg",
+          "images/thumb-2.jpg -> images/image-2.jpg", "link:images/image-2.jpg"}},
+        {"the thumbnail's srcset sizes and its picture's sources too, only the first thumbnail",
+         "<a href=/big/3.jpg><picture><source srcset=\"/s/3.webp 600w\"><img src=/t/3.jpg "
+         "srcset=\"/t/3-2x.jpg 2x\"></picture><img src=/t/3b.jpg></a>",
+         {"/s/3.webp -> /big/3.jpg", "/t/3.jpg -> /big/3.jpg", "/t/3-2x.jpg -> /big/3.jpg",
+          "link:/big/3.jpg", "/t/3b.jpg"}},
+        {"a link that wraps none, a page link, og:image",
+         "<meta property=og:image content=/og.jpg><a href=/photo.jpg>photo</a>"
+         "<a href=/photos/7><img src=/t/7.jpg></a><img src=/after.jpg>",
+         {"/og.jpg", "link:/photo.jpg", "/t/7.jpg", "/after.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(linked(c.page), c.references);
+        EXPECT_EQ(FindPageReferences(c.page).references, FindMarkupReferences(c.page).references);
+    }
+}
+
 // Dropping inert text and tags before the parse changes nothing the parser finds.
 TEST(PageReferences, InertMarkupHoldsNoReference)
 {

@@ -112,7 +112,8 @@ TEST(FullSizeRun, OffSavesTheSizesThePageNames)
             << truth.Shown;
 }
 
-// Where no rule knows the address forms, the rules cost no request at all.
+// Where no rule knows the address forms, the rules cost no request at all (the thumbnails
+// their links replace cost one fewer each).
 TEST(FullSizeRun, ASiteNoRuleKnowsCostsNothingMore)
 {
     std::vector<int> requests;
@@ -124,7 +125,7 @@ TEST(FullSizeRun, ASiteNoRuleKnowsCostsNothingMore)
         requests.push_back(site.PictureRequests());
         EXPECT_EQ(saved.FilesOf(RouteKeyOf(site.Truth()[1].Largest)), 1);
     }
-    EXPECT_EQ(requests[0], requests[1]);
+    EXPECT_LE(requests[0], requests[1]);
 }
 
 // A site whose server names its sizes like WordPress but keeps no originals: the rule is
@@ -197,6 +198,94 @@ TEST(FullSizeRun, AnOriginalThatFailsGivesWayToThePagesOwn)
         EXPECT_EQ(saved.FilesOf(
                       "static.seattletimes.com/wp-content/uploads/2019/04/120028-1560x979.jpg"),
                   1);
+    }
+}
+
+// A gallery's thumbnails wrapped in links to their full-size pictures: each picture one file,
+// the linked one, under its name; no thumbnail is asked for.
+TEST(FullSizeRun, LightboxThumbnailsAreSavedAsThePicturesTheyLinkTo)
+{
+    TFullSizeSite site("09-lightbox2-gallery");
+    TTempFolder folder;
+    const TSaved saved = RunSite(site, folder);
+    ExpectLargestOnly(site, saved);
+    EXPECT_EQ(saved.result.Pictures.Failed, 0);
+    EXPECT_EQ(saved.result.Pictures.Skipped, 0);
+    for (const TFullSizeTruth& truth : site.Truth())
+        EXPECT_EQ(site.RequestsFor(RouteKeyOf(truth.Largest)), 1) << truth.Largest;
+    for (const auto& [address, names] : saved.namesByAddress)
+        EXPECT_EQ(names.size(), 1u) << address;
+    // One entry a picture, under the address the page shows.
+    const std::string list = ReadBytes(folder / "piclist.txt");
+    EXPECT_NE(list.find("/images/demopage/thumb-1.jpg=" + (folder / "image-1.jpg")),
+              std::string::npos)
+        << list;
+    EXPECT_EQ(list.find("/images/demopage/image-1.jpg="), std::string::npos) << list;
+}
+
+// The linked picture answers badly: what it gives way to, and the picture is no failure.
+TEST(FullSizeRun, ALinkedPictureThatFailsGivesWayToItsPageOrTheThumbnail)
+{
+    const std::string linked = "lokeshdhakar.com/projects/lightbox2/images/demopage/image-1.jpg";
+    const std::string thumbnail =
+        "lokeshdhakar.com/projects/lightbox2/images/demopage/thumb-1.jpg";
+    const std::string big = "lokeshdhakar.com/photos/big-1.jpg";
+    const std::string pageWithPicture =
+        "<html><head><meta property=\"og:image\" content=\"/photos/big-1.jpg\"></head>"
+        "<body><img src=\"/logo.png\"></body></html>";
+    const struct {
+        const char* what;
+        TScriptedResponse answer;
+        std::string savedFrom;  // the address the file image-1.jpg holds
+    } cases[] = {
+        {"missing", TScriptedResponse::NotFound(), thumbnail},
+        {"forbidden", TScriptedResponse::Status(403, "Forbidden"), thumbnail},
+        {"a page naming its picture", TScriptedResponse::Ok(pageWithPicture), big},
+        {"a page naming it, without a type",
+         TScriptedResponse::Ok("<!DOCTYPE html>" + pageWithPicture, ""), big},
+        {"a page naming none", TScriptedResponse::Ok("<html><body>Sign in</body></html>"),
+         thumbnail},
+        {"a page naming a picture that is not there",
+         TScriptedResponse::Ok("<html><head><meta property=\"og:image\" "
+                               "content=\"/photos/gone.jpg\"></head></html>"),
+         thumbnail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullSizeSite site("09-lightbox2-gallery",
+                           [&](const std::string& address, TScriptedResponse& answer) {
+                               if (address == big)
+                                   answer = TScriptedResponse::Ok(SizedPicture(big, 2500, 1568),
+                                                                  "image/jpeg");
+                               else if (address == linked)
+                                   answer = c.answer;
+                               else
+                                   return false;
+                               return true;
+                           });
+        TTempFolder folder;
+        const TSaved saved = RunSite(site, folder);
+        EXPECT_EQ(saved.result.Pictures.Failed, 0);
+        EXPECT_EQ(saved.result.Pictures.Skipped, 0);
+        EXPECT_EQ(site.RequestsFor(linked), 1);
+        EXPECT_EQ(saved.NamesOf(c.savedFrom), std::vector<std::string>{"image-1.jpg"});
+        EXPECT_EQ(saved.FilesOf(c.savedFrom == thumbnail ? linked : thumbnail), 0);
+        // The page a link answered with is read from that answer, not asked for again.
+        EXPECT_EQ(site.RequestsFor(big), c.savedFrom == big ? 1 : 0);
+        EXPECT_EQ(site.RequestsFor("lokeshdhakar.com/logo.png"), 0);
+    }
+}
+
+TEST(FullSizeRun, KeepThumbnailsSavesTheThumbnailBesideItsLinkedPicture)
+{
+    TFullSizeSite site("09-lightbox2-gallery");
+    TTempFolder folder;
+    const TSaved saved =
+        RunSite(site, folder, [](TSettings& s) { s.FullSize.KeepThumbnails = true; });
+    for (const TFullSizeTruth& truth : site.Truth()) {
+        SCOPED_TRACE(truth.Shown);
+        EXPECT_EQ(saved.FilesOf(RouteKeyOf(truth.Largest)), 1);
+        EXPECT_EQ(saved.FilesOf(RouteKeyOf(truth.Shown)), 1);
     }
 }
 

@@ -237,6 +237,8 @@ TEST(GenericPage, PicturesBehindLinks)
         TTempFolder folder;
         TSettings settings = FastTestSettings();
         settings.LinkedPictures = linked;
+        // Every address a picture of its own, as a thumbnail and its link are with it.
+        settings.FullSize.KeepThumbnails = true;
         TTestEngine run(settings);
 
         ASSERT_TRUE(run.RunToEnd(server.Url(kPageTarget), folder.Path()));

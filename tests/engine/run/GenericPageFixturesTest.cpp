@@ -151,6 +151,24 @@ TEST(GenericPageFixtures, RealPagesGiveTheirPictures)
             listed[entry.substr(0, split)] = entry.substr(split + 1);
         }
 
+        // A thumbnail wrapped in a link to a picture is saved as that picture, listed under
+        // the thumbnail's address.
+        const std::string pageFile = c.page == std::string("/") ? "/index.html" : c.page;
+        const std::vector<TPageReference> references =
+            FindPageReferences(KeptInside(ReadBytes(folder + pageFile), origin)).references;
+        std::map<std::string, std::string> linkedOf;  // thumbnail -> the picture it links to
+        std::map<std::string, std::string> thumbnailOf;
+        for (const TPageReference& reference : references) {
+            std::string thumbnail;
+            std::string linked;
+            if (!reference.linkedPicture.empty()
+                && ResolveHttpUrl(server.Url(c.page), reference.value, thumbnail)
+                && ResolveHttpUrl(server.Url(c.page), reference.linkedPicture, linked)) {
+                linkedOf.emplace(thumbnail, linked);
+                thumbnailOf.emplace(linked, thumbnail);
+            }
+        }
+
         int wanted = 0;
         int found = 0;
         for (const std::string& line : Lines(ReadBytes(folder + "/expected-pictures.txt"))) {
@@ -164,7 +182,10 @@ TEST(GenericPageFixtures, RealPagesGiveTheirPictures)
         if (std::filesystem::is_regular_file(linkedFile))
             for (const std::string& line : Lines(ReadBytes(linkedFile))) {
                 ++wanted;
-                const auto entry = listed.find(Here(line, origin));
+                auto entry = listed.find(Here(line, origin));
+                const auto thumbnail = thumbnailOf.find(Here(line, origin));
+                if (entry == listed.end() && thumbnail != thumbnailOf.end())
+                    entry = listed.find(thumbnail->second);
                 found += entry != listed.end();
                 ASSERT_NE(entry, listed.end()) << "linked, not started: " << line;
                 EXPECT_EQ(ReadBytes(entry->second), ReadBytes(folder + PathOf(line))) << line;
@@ -181,18 +202,21 @@ TEST(GenericPageFixtures, RealPagesGiveTheirPictures)
             const auto entry = listed.find(here);
             ASSERT_NE(entry, listed.end()) << "not listed: " << address;
             ASSERT_TRUE(PathExists(entry->second)) << "not saved: " << address;
-            EXPECT_EQ(ReadBytes(entry->second), ReadBytes(folder + PathOf(address))) << address;
-            saved += ReadBytes(entry->second) == ReadBytes(folder + PathOf(address));
+            const auto linked = linkedOf.find(here);
+            const std::string largest =
+                linked == linkedOf.end() ? address : Here(linked->second, origin);
+            EXPECT_EQ(ReadBytes(entry->second), ReadBytes(folder + PathOf(largest))) << address;
+            saved += ReadBytes(entry->second) == ReadBytes(folder + PathOf(largest));
         }
 
         std::set<std::string> named = {c.page};
         for (const auto& [address, path] : listed)
             named.insert(PathOf(address));
+        for (const auto& [thumbnail, linked] : linkedOf)
+            named.insert(PathOf(linked));
         // The pages a thumbnail links to are read for its full-size picture.
-        const std::string pageFile = c.page == std::string("/") ? "/index.html" : c.page;
         std::string behind;
-        for (const TPageReference& reference :
-             FindPageReferences(KeptInside(ReadBytes(folder + pageFile), origin)).references)
+        for (const TPageReference& reference : references)
             if (!reference.pageBehind.empty()
                 && ResolveHttpUrl(server.Url(c.page), reference.pageBehind, behind))
                 named.insert(PathOf(behind));
