@@ -6,10 +6,14 @@
 namespace {
 
 constexpr size_t kBlockBytes = 2 * 1024 * 1024;
-// Pictures start on these steps of the block, each of which opens as a JPEG file does: the
-// tools, imgarner included, save only bodies that look like pictures.
+// Pictures start on these steps of the block, each of which opens as a JPEG file does, its
+// frame's size (640x480) after the JFIF segment: the tools, imgarner included, save only
+// bodies that look like pictures, and a real picture tells its size in its first bytes.
 constexpr size_t kPictureStep = 4096;
-constexpr char kJpegStart[] = "\xFF\xD8\xFF\xE0";
+constexpr char kJpegStart[] =
+    "\xFF\xD8"
+    "\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
+    "\xFF\xC0\x00\x11\x08\x01\xE0\x02\x80\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01";
 
 uint64_t SplitMix(uint64_t x)
 {
@@ -30,7 +34,7 @@ TPictureSet::TPictureSet() : block_(kBlockBytes, '\0')
             block_[i + b] = static_cast<char>(word >> (8 * b));
     }
     for (size_t i = 0; i + sizeof kJpegStart <= block_.size(); i += kPictureStep)
-        block_.replace(i, sizeof kJpegStart - 1, kJpegStart);
+        block_.replace(i, sizeof kJpegStart - 1, kJpegStart, sizeof kJpegStart - 1);
 }
 
 size_t TPictureSet::SizeOf(int index)

@@ -2,8 +2,9 @@
 # The render helper on the script-built pages of the tests: seconds per page, the peak memory
 # of its process tree (the proportional set size of every engine process it starts, summed,
 # sampled every 50 ms), and the pictures
-# it reported against the page's truth; with Debian's chromium installed, chromium's own
-# headless load of the same page (loaded, not scrolled: the command line cannot scroll).
+# it reported against the page's truth; with Debian's chromium and node installed, chromium's
+# own headless load and scroll of the same page, driven over the DevTools protocol with the
+# helper's steps (bench/chromium-scroll.js; npm's ws is put in bench/.node the first time).
 #   bench/render.sh [BUILD_DIR]     (default: build; needs imgarner-render built there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,7 +41,38 @@ measure() {
   echo "$(echo "$end - $start" | bc) $peak"
 }
 
-printf '%-28s %8s %10s %9s %12s\n' page seconds peak_MiB found chromium_s
+# Chromium from its start to its last scroll step, as the helper is timed from its start to
+# its exit: prints "seconds screens pictures", or nothing when it cannot run.
+chromium_scroll() {
+  local url=$1 profile start port chromium end answer sandbox=
+  profile=$(mktemp -d -p "$work")
+  [ "$(id -u)" -eq 0 ] && sandbox=--no-sandbox
+  start=$(date +%s.%N)
+  chromium --headless --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$profile" --remote-debugging-port=0 --window-size=1280,900 \
+    --host-resolver-rules="$rules" $sandbox about:blank >/dev/null 2>&1 &
+  chromium=$!
+  for _ in $(seq 100); do [ -s "$profile/DevToolsActivePort" ] && break; sleep 0.05; done
+  port=$(head -1 "$profile/DevToolsActivePort" 2>/dev/null || true)
+  if [ -n "$port" ] && answer=$(NODE_PATH=bench/.node/node_modules \
+       node bench/chromium-scroll.js "$port" "$url"); then
+    end=$(date +%s.%N)
+    read -r _ screens pictures <<<"$answer"
+    echo "$(echo "$end - $start" | bc) $screens $pictures"
+  fi
+  kill "$chromium" 2>/dev/null || true
+  wait "$chromium" 2>/dev/null || true
+}
+scroll=
+if command -v chromium >/dev/null && command -v node >/dev/null; then
+  [ -d bench/.node/node_modules/ws ] ||
+    npm install --silent --no-audit --no-fund --prefix bench/.node ws >/dev/null 2>&1 || true
+  [ -d bench/.node/node_modules/ws ] && scroll=yes
+fi
+
+printf '%-28s %8s %10s %9s %7s %12s %6s %7s\n' page seconds peak_MiB found screens \
+  chromium_s ratio c_screens
 while read -r folder page port; do
   [ -n "$folder" ] || continue
   (cd "$pages/$folder" && exec python3 -m http.server "$port" --bind 127.0.0.1 \
@@ -55,14 +87,14 @@ while read -r folder page port; do
   grep '^picture ' "$work/out" | cut -d' ' -f2- | sort -u >"$work/seen"
   sort -u "$pages/$folder/expected-pictures.txt" >"$work/expected"
   found=$(comm -12 "$work/seen" "$work/expected" | wc -l)
-  chromium_s=-
-  if command -v chromium >/dev/null; then
-    read -r chromium_s _ < <(measure chromium --headless --no-sandbox --disable-gpu \
-      --window-size=1280,900 --host-resolver-rules="$rules" --dump-dom "$url" 2>/dev/null)
+  screens=$(grep -m1 '^screens ' "$work/out" | cut -d' ' -f2 || true)
+  chromium_s=- ratio=- c_screens=-
+  if [ -n "$scroll" ] && read -r chromium_s c_screens _ < <(chromium_scroll "$url"); then
+    ratio=$(printf '%.2f' "$(echo "$seconds / $chromium_s" | bc -l)")
     chromium_s=$(printf '%.2f' "$chromium_s")
   fi
-  printf '%-28s %8.2f %10d %9s %12s\n' "$folder" "$seconds" $((peak / 1024)) \
-    "$found/$(wc -l <"$work/expected")" "$chromium_s"
+  printf '%-28s %8.2f %10d %9s %7s %12s %6s %7s\n' "$folder" "$seconds" $((peak / 1024)) \
+    "$found/$(wc -l <"$work/expected")" "${screens:--}" "$chromium_s" "$ratio" "$c_screens"
   kill "$server" 2>/dev/null || true
   wait "$server" 2>/dev/null || true
   server=
@@ -90,8 +122,9 @@ grep '^picture ' "$work/out" | cut -d' ' -f2- | sort -u >"$work/seen"
 awk -F'\t' '$1 == "756390128844" && $3 != "other" { print "https:" $5 }' "$model/truth.tsv" |
   sort -u >"$work/expected"
 found=$(comm -12 "$work/seen" "$work/expected" | wc -l)
-printf '%-28s %8.2f %10d %9s %12s\n' "item-today (logged in)" "$seconds" $((peak / 1024)) \
-  "$found/$(wc -l <"$work/expected")" -
+screens=$(grep -m1 '^screens ' "$work/out" | cut -d' ' -f2 || true)
+printf '%-28s %8.2f %10d %9s %7s %12s %6s %7s\n' "item-today (logged in)" "$seconds" \
+  $((peak / 1024)) "$found/$(wc -l <"$work/expected")" "${screens:--}" - - -
 exec 3>&-
 wait "$server" 2>/dev/null || true
 server=

@@ -9,8 +9,11 @@ constexpr std::chrono::milliseconds kServePoll(10);
 void TQueueHandover::Post(std::function<void()> operation)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The server waits only on an empty queue: a post behind others wakes no one.
+    const bool wasEmpty = queue_.empty();
     queue_.push_back(std::move(operation));
-    queued_.notify_one();
+    if (wasEmpty)
+        queued_.notify_one();
 }
 
 bool TQueueHandover::Idle() const

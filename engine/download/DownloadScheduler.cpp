@@ -218,13 +218,13 @@ void TDownloadScheduler::RunJob(TJob job)
         --inFlight_;
     }
     if (step.kind == TTaskStep::TKind::End) {
-        Admit();
+        Admit(1);
         lock.unlock();
         delete job.task;
         return;
     }
     Enqueue(job.task, step);
-    Admit();
+    Admit(1);
 }
 
 void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
@@ -256,7 +256,7 @@ void TDownloadScheduler::Enqueue(TScheduledTask* task, TTaskStep step)
     queue->waiting.push_back(task);
 }
 
-void TDownloadScheduler::Admit()
+void TDownloadScheduler::Admit(int selfTaken)
 {
     const auto now = TClock::now();
     int admitted = 0;
@@ -279,8 +279,9 @@ void TDownloadScheduler::Admit()
                 timerChanged_.notify_one();
         }
     }
-    // A thread for each step let in, not the whole pool for every answer.
-    for (int woken = 0; woken < std::min(admitted, kWorkers); ++woken)
+    // A thread for each step let in, not the whole pool for every answer; a worker that
+    // admits goes on to the first of them itself.
+    for (int woken = selfTaken; woken < std::min(admitted, kWorkers); ++woken)
         workReady_.notify_one();
 }
 
@@ -309,7 +310,7 @@ void TDownloadScheduler::TimerLoop()
             timers_.erase(timers_.begin());
         }
         if (admit)
-            Admit();
+            Admit(0);
         if (woken == 1)
             workReady_.notify_one();
         else

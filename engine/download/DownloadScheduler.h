@@ -116,7 +116,8 @@ private:
     void RunJob(TJob job);
     void HandBack(TJob job);
     void Enqueue(TScheduledTask* task, TTaskStep step);  // with mutex_ held
-    void Admit();                                        // with mutex_ held
+    // With mutex_ held; selfTaken: steps the calling worker runs itself, unwoken.
+    void Admit(int selfTaken);
     void StartThreads();                                 // with mutex_ held
 
     const int maxInFlight_;

@@ -27,8 +27,10 @@ long RateLimitedPieceBytes(int64_t bytesPerSecond)
 {
     constexpr int64_t kLeastPiece = 1024;   // libcurl's smallest receive buffer
     constexpr int64_t kMostPiece = 16384;   // its usual one
+    // Unpaced, a larger piece cuts the reads and the loop's wake-ups for a body.
+    constexpr long kUnpacedPiece = 65536;
     if (bytesPerSecond <= 0)
-        return 0;
+        return kUnpacedPiece;
     return static_cast<long>(std::clamp(bytesPerSecond / 10, kLeastPiece, kMostPiece));
 }
 

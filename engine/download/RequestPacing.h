@@ -33,7 +33,8 @@ private:
 // Holds the bodies of all pictures together to a rate: a piece waits until the bytes
 // before it have had their time.
 // The piece of a body a rate-limited transfer takes at once: a tenth of a second's worth,
-// so a stop or another transfer never waits long behind one piece; 0 without a rate.
+// so a stop or another transfer never waits long behind one piece; without a rate, a piece
+// four times libcurl's usual, for fewer reads and wake-ups a body.
 long RateLimitedPieceBytes(int64_t bytesPerSecond);
 
 class TByteRate {
