@@ -399,7 +399,8 @@ std::unique_ptr<THttpClient> TPictureDownload::NewClient(long connectTimeoutMs) 
     caps.transferTimeoutMs = settings.Download.AttemptTimeLimitMs;
     caps.maxStreamedBytes = settings.MaxPictureBytes;
     caps.connectTo = settings.ConnectTo;
-    caps.receiveBufferBytes = RateLimitedPieceBytes(settings.Requests.BytesPerSecond);
+    caps.receiveBufferBytes =
+        RateLimitedPieceBytes(settings.Requests.BytesPerSecond, ServerMultiplexes());
     caps.connectTimeoutMs = connectTimeoutMs;
     auto http = std::make_unique<THttpClient>(run_->Engine().Network.Loop,
                                               settings.Timings.PictureReadTimeoutMs, caps);

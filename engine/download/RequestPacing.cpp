@@ -23,14 +23,15 @@ int TRequestPacing::ReserveMs(const std::string& serverKey, int waitMs)
         std::chrono::ceil<std::chrono::milliseconds>(slot - now).count());
 }
 
-long RateLimitedPieceBytes(int64_t bytesPerSecond)
+long RateLimitedPieceBytes(int64_t bytesPerSecond, bool multiplexed)
 {
     constexpr int64_t kLeastPiece = 1024;   // libcurl's smallest receive buffer
     constexpr int64_t kMostPiece = 16384;   // its usual one
-    // Unpaced, a larger piece cuts the reads and the loop's wake-ups for a body.
+    // Unpaced, a larger piece cuts the reads and the loop's wake-ups for a body; HTTP/2's
+    // frames carry 16 KiB at most, so there it would only hold memory.
     constexpr long kUnpacedPiece = 65536;
     if (bytesPerSecond <= 0)
-        return kUnpacedPiece;
+        return multiplexed ? 0 : kUnpacedPiece;
     return static_cast<long>(std::clamp(bytesPerSecond / 10, kLeastPiece, kMostPiece));
 }
 

@@ -34,8 +34,9 @@ private:
 // before it have had their time.
 // The piece of a body a rate-limited transfer takes at once: a tenth of a second's worth,
 // so a stop or another transfer never waits long behind one piece; without a rate, a piece
-// four times libcurl's usual, for fewer reads and wake-ups a body.
-long RateLimitedPieceBytes(int64_t bytesPerSecond);
+// four times libcurl's usual, for fewer reads and wake-ups a body (0, libcurl's own, where
+// the server is known to multiplex).
+long RateLimitedPieceBytes(int64_t bytesPerSecond, bool multiplexed);
 
 class TByteRate {
 public:
