@@ -144,11 +144,15 @@ TEST(CliInterrupt, EndsADrippingPictureAtOnceAndLeavesNoPartOfIt)
     });
     TTempFolder temp;
     TCliChild child({server.Url("/page.html"), "out"}, temp.Path());
+    // The fast picture in place first: its own part file is gone then, so a part file seen
+    // after it is the slow picture's.
     const auto partAndFast = [&] {
+        if (!std::filesystem::exists(temp / "out/fast.jpg"))
+            return false;
         bool part = false;
         for (const auto& entry : std::filesystem::directory_iterator(temp / "out"))
             part = part || IsPartFileName(entry.path().filename().string());
-        return part && std::filesystem::exists(temp / "out/fast.jpg");
+        return part;
     };
     ASSERT_TRUE(child.ReadOutUntil("下载中...\n"));
     for (int waited = 0; waited < 10000 && !partAndFast(); waited += 10)
