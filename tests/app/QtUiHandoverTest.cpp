@@ -1,4 +1,5 @@
 #include "app/QtUiHandover.h"
+#include "TestHttpServer.h"
 #include "TestRun.h"
 #include "WindowTestKit.h"
 #include "app/MainWindow.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,8 +28,12 @@ constexpr std::chrono::seconds kPatience(60);
 TEST(QtUiHandoverTest, WorkerSendsThousandsOfLinesPastABlockedWindowAndAllArriveInOrder)
 {
     constexpr int kLines = 5000;
+    // The maker's site here, so that the notice and the banner stay on this machine.
+    const TTestHttpServer maker(std::map<std::string, TScriptedResponse>{});
+    TSettings settings = FastTestSettings();
+    settings.MakerSite = maker.Origin();
     TNetwork network;
-    TMainWindow window(FastTestSettings(), network);
+    TMainWindow window(settings, network);
     TEngine& engine = window.Engine();
     std::promise<void> allSent;
     std::future<void> sent = allSent.get_future();
