@@ -157,3 +157,19 @@ bool HasHost(const std::string& url, std::string_view host)
     TUrlParts parts;
     return !host.empty() && ReadUrlParts(url, parts) && EqualIgnoringAsciiCase(parts.host, host);
 }
+
+std::string QueryParameter(const std::string& url, const std::string& name)
+{
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts))
+        return std::string();
+    const std::string& query = parts.query;
+    for (size_t at = 0; at <= query.size();) {
+        const size_t end = std::min(query.find('&', at), query.size());
+        const std::string pair = query.substr(at, end - at);
+        if (pair.compare(0, name.size() + 1, name + "=") == 0)
+            return pair.substr(name.size() + 1);
+        at = end + 1;
+    }
+    return std::string();
+}

@@ -26,6 +26,10 @@ bool HasWebScheme(std::string_view url);
 // An http or https address libcurl reads: the only kind a run requests.
 bool IsWebAddress(const std::string& url);
 
+// The value of the query's first "name=" pair as written (escapes kept); empty when the
+// address has none or libcurl refuses it.
+std::string QueryParameter(const std::string& url, const std::string& name);
+
 // "scheme://host:port", one key for every spelling of one server; the address itself when
 // libcurl refuses it.
 std::string ServerKeyOf(const std::string& url);

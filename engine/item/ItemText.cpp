@@ -79,22 +79,6 @@ std::string DocumentTitle(const std::string& page, const std::string& charset)
     return title;
 }
 
-std::string QueryParameter(const std::string& url, const std::string& name)
-{
-    TUrlParts parts;
-    if (!ReadUrlParts(url, parts))
-        return std::string();
-    const std::string& query = parts.query;
-    for (size_t at = 0; at <= query.size();) {
-        const size_t end = std::min(query.find('&', at), query.size());
-        const std::string pair = query.substr(at, end - at);
-        if (pair.compare(0, name.size() + 1, name + "=") == 0)
-            return pair.substr(name.size() + 1);
-        at = end + 1;
-    }
-    return std::string();
-}
-
 std::string SpecifiedDescAddress(const std::string& page, const std::string& prefix,
                                  const std::string& shortPrefix)
 {

@@ -56,14 +56,7 @@ std::string PathOf(const std::string& url)
 
 std::string NumberIn(const std::string& url)
 {
-    TUrlParts parts;
-    if (!ReadUrlParts(url, parts))
-        return {};
-    const std::string query = "&" + parts.query;
-    const size_t at = query.find("&id=");
-    if (at == std::string::npos)
-        return {};
-    const std::string value = query.substr(at + 4, query.find('&', at + 4) - at - 4);
+    const std::string value = QueryParameter(url, "id");
     const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit);
     return digits ? value : std::string();
 }
@@ -154,15 +147,7 @@ std::string ItemAddressInShortLinkPage(const std::string& page)
 
 std::string ItemAfterLogin(const std::string& loginUrl)
 {
-    TUrlParts parts;
-    if (!ReadUrlParts(loginUrl, parts))
-        return {};
-    const std::string query = "&" + parts.query;
-    const size_t at = query.find("&redirectURL=");
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + 13;
-    const std::string back = PercentDecoded(query.substr(start, query.find('&', start) - start));
+    const std::string back = PercentDecoded(QueryParameter(loginUrl, "redirectURL"));
     return IsKnownItemAddress(back) ? PcItemAddress(back) : std::string();
 }
 

@@ -43,6 +43,20 @@ bool IsInertElement(std::string_view name)
     return std::find(candidates.begin(), candidates.end(), folded) != candidates.end();
 }
 
+// After an attribute's name: moves past the blanks, the "=" and the blanks after it; false
+// (past the blanks only) when no "=" follows.
+bool PassEquals(std::string_view page, size_t& at)
+{
+    while (at < page.size() && IsAsciiWhitespace(page[at]))
+        ++at;
+    if (at >= page.size() || page[at] != '=')
+        return false;
+    ++at;
+    while (at < page.size() && IsAsciiWhitespace(page[at]))
+        ++at;
+    return true;
+}
+
 // An attribute that may name a picture on any element.
 bool IsPictureAttribute(std::string_view name)
 {
@@ -86,13 +100,8 @@ size_t InertTagEnd(std::string_view page, size_t open)
         const std::string_view attribute = page.substr(attributeStart, at - attributeStart);
         if (attribute.empty() || IsPictureAttribute(attribute))
             return std::string_view::npos;
-        while (at < page.size() && IsAsciiWhitespace(page[at]))
-            ++at;
-        if (at >= page.size() || page[at] != '=')
+        if (!PassEquals(page, at))
             continue;
-        ++at;
-        while (at < page.size() && IsAsciiWhitespace(page[at]))
-            ++at;
         if (at < page.size() && (page[at] == '"' || page[at] == '\'')) {
             const size_t close = page.find(page[at], at + 1);
             if (close == std::string_view::npos)
@@ -195,13 +204,8 @@ bool IsPictureLink(std::string_view page, size_t open, TLinkLookahead& lookahead
         while (at < page.size() && !IsAsciiWhitespace(page[at])
                && std::string_view("=>/").find(page[at]) == std::string_view::npos)
             ++at;
-        while (at < page.size() && IsAsciiWhitespace(page[at]))
-            ++at;
-        if (at >= page.size() || page[at] != '=')
+        if (!PassEquals(page, at))
             continue;
-        ++at;
-        while (at < page.size() && IsAsciiWhitespace(page[at]))
-            ++at;
         size_t valueStart = at;
         size_t valueEnd = at;
         if (at < page.size() && (page[at] == '"' || page[at] == '\'')) {
