@@ -28,3 +28,10 @@ THttpRequestHeaders PictureRequestHeaders(const TSettings& settings, const std::
     headers.referer = settings.Referer == TSettings::kRefererPage ? pageUrl : settings.Referer;
     return headers;
 }
+
+THttpRequestHeaders NoticeRequestHeaders(const TSettings& settings)
+{
+    THttpRequestHeaders headers;
+    headers.userAgent = settings.UserAgent;
+    return headers;
+}

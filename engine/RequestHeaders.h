@@ -12,3 +12,6 @@ THttpRequestHeaders PageRequestHeaders(const TSettings& settings);
 // pictures for browsers sends the file the address names; pageUrl is the Referer when the
 // settings ask for the page's own address.
 THttpRequestHeaders PictureRequestHeaders(const TSettings& settings, const std::string& pageUrl);
+
+// What the start-up notice's request says: the user agent alone, as a plain check.
+THttpRequestHeaders NoticeRequestHeaders(const TSettings& settings);

@@ -1,5 +1,6 @@
 #include "engine/notice/UpdateNotice.h"
 
+#include "engine/RequestHeaders.h"
 #include "engine/download/Network.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
@@ -13,7 +14,7 @@ TUpdateNotice::TUpdateNotice(IUiHandover& ui, TNetwork& network, const TSettings
       noticeUrl_(settings.MakerSite + kNoticePath),
       timings_(settings.Timings),
       connectTo_(settings.ConnectTo),
-      userAgent_(settings.UserAgent),
+      headers_(NoticeRequestHeaders(settings)),
       addLog_(std::move(addLog))
 {
 }
@@ -26,9 +27,7 @@ void TUpdateNotice::Execute()
     THttpLimits options;
     options.connectTo = connectTo_;
     Http = std::make_unique<THttpClient>(network_.Loop, timings_.UpdateReadTimeoutMs, options);
-    THttpRequestHeaders headers;
-    headers.userAgent = userAgent_;
-    Http->SetRequestHeaders(headers);
+    Http->SetRequestHeaders(headers_);
     // The check ends when the network goes, as the process's end once ended it.
     Http->SetStopFlag(&network_.Stopping);
     std::string reply;

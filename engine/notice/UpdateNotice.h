@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Settings.h"
+#include "platform/HttpClient.h"
 #include "platform/Thread.h"
 
 #include <functional>
@@ -8,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class THttpClient;
 class TNetwork;
 
 // Asks the maker's server once for a notice text and hands a reply that is not blank to
@@ -36,6 +36,6 @@ private:
     const std::string noticeUrl_;
     const TTimings timings_;
     const std::vector<std::string> connectTo_;
-    const std::string userAgent_;
+    const THttpRequestHeaders headers_;
     const TAddLog addLog_;
 };
