@@ -391,7 +391,7 @@ TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
     const TPictureRules& rules = run_->Settings().Keep;
     if (facts && rules.Active()) {
         verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, name_.Chosen(),
-                                existingPath_);
+                                name_.Existing());
         if (!verdict_.Keep) {
             part.Discard();
             return TAttemptResult::Skipped;

@@ -36,7 +36,7 @@ public:
     // another writer's and stays: the picture then takes the next free name.
     void SetSavePath(const std::string& path) { name_.Choose(path); }
     // The file under the picture's own name when SavePath had to take another one.
-    void SetExistingPath(const std::string& path) { existingPath_ = path; }
+    void SetExistingPath(const std::string& path) { name_.SetExisting(path); }
     void SetUrl(const std::string& url);
     // Larger versions to ask first, ending with the address SetUrl gave; each that fails
     // (an answer that asking again would not change, no picture, fewer pixels than the
@@ -110,7 +110,6 @@ private:
     TRetryState retry_;
     long quickConnectMs_ = 0;  // of the attempt under way; 0: the usual time-out
     std::string failure_;
-    std::string existingPath_;
     bool paced_ = false;  // this attempt has had its turn after the user's wait
     TPictureFacts facts_;
     TPictureVerdict verdict_;

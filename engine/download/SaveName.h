@@ -13,10 +13,13 @@ public:
     // The file that stands at path now may be replaced; any other file later put there is
     // another writer's and stays.
     void Choose(const std::string& path);
+    // The file under the picture's own name when the chosen one had to be another.
+    void SetExisting(const std::string& path) { existing_ = path; }
     // The list entry that names the picture's file.
     void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
 
     const std::string& Chosen() const { return chosen_; }
+    const std::string& Existing() const { return existing_; }
     // Gives the part file its name; false when it cannot, errno telling why.
     bool Claim(TPartFile& part);
     // Where the picture was saved: the chosen name, or the free name it took beside it.
@@ -29,6 +32,7 @@ public:
 private:
     std::string chosen_;
     std::optional<TFileId> replaceable_;
+    std::string existing_;
     TListedPicture listEntry_;
     std::string taken_;
     std::string listError_;
