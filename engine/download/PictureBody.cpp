@@ -27,8 +27,7 @@ std::string Grouped(int64_t number)
 }  // namespace
 
 TPictureBody::TPictureBody(std::string folder, bool wantFacts, int64_t pageBytes)
-    : folder_(std::move(folder)),
-      pageBytes_(static_cast<size_t>(std::max<int64_t>(0, pageBytes)))
+    : folder_(std::move(folder)), pageBytes_(static_cast<size_t>(std::max<int64_t>(0, pageBytes)))
 {
     if (wantFacts)
         facts_.emplace();
@@ -105,8 +104,7 @@ std::string WriteFailureReason()
     return SystemReason("写入文件失败：");
 }
 
-std::string NotPictureReason(const std::string& type, int64_t announced,
-                             const TPictureBody& body)
+std::string NotPictureReason(const std::string& type, int64_t announced, const TPictureBody& body)
 {
     const int64_t bytes = announced >= 0 ? announced : body.Bytes();
     return "not a picture (" + (type.empty() ? std::string("no type") : type) + ", " +
@@ -118,6 +116,6 @@ bool IsPageAnswer(const std::string& type, const std::string& bytes)
     if (FindIgnoringAsciiCase(type, "html") != std::string::npos)
         return true;
     const std::string_view head = std::string_view(bytes).substr(0, 1024);
-    return FindIgnoringAsciiCase(head, "<html") != std::string::npos
-           || FindIgnoringAsciiCase(head, "<!doctype html") != std::string::npos;
+    return FindIgnoringAsciiCase(head, "<html") != std::string::npos ||
+           FindIgnoringAsciiCase(head, "<!doctype html") != std::string::npos;
 }

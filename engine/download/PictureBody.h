@@ -52,8 +52,7 @@ private:
 std::string WriteFailureReason();
 
 // "not a picture (text/html, 1,234 bytes)": the announced length, or what came.
-std::string NotPictureReason(const std::string& type, int64_t announced,
-                             const TPictureBody& body);
+std::string NotPictureReason(const std::string& type, int64_t announced, const TPictureBody& body);
 
 // An answer in HTML, by its type or, where a server names none or a wrong one, its markup.
 bool IsPageAnswer(const std::string& type, const std::string& bytes);

@@ -23,10 +23,9 @@ void PostPictureSaved(const std::shared_ptr<TCollectionRun>& run, TSavedPicture 
 void PostPictureSkipped(const std::shared_ptr<TCollectionRun>& run, std::string shown,
                         std::string file, std::string reason, TPictureFacts facts)
 {
-    run->Engine().Ui.Post([run, shown = std::move(shown), file = std::move(file),
-                           reason = std::move(reason), facts = std::move(facts)] {
-        run->PictureSkipped(shown, file, reason, facts);
-    });
+    run->Engine().Ui.Post(
+        [run, shown = std::move(shown), file = std::move(file), reason = std::move(reason),
+         facts = std::move(facts)] { run->PictureSkipped(shown, file, reason, facts); });
 }
 
 void PostPictureFailed(const std::shared_ptr<TCollectionRun>& run, std::string shown,

@@ -43,8 +43,8 @@ TNextTry AfterBusy(int retryAfterMs, TRetryState state, const TRetryMoment& mome
     // Doubles with this picture's own busy answers: one crowded moment of the server
     // turns many pictures away once each, and none of them should wait long for it.
     const int doublings = std::min(state.busyAnswers - 1, 16);
-    const int64_t backOff = std::min<int64_t>(int64_t(limits.BackOffFirstMs) << doublings,
-                                              limits.BackOffMaxMs);
+    const int64_t backOff =
+        std::min<int64_t>(int64_t(limits.BackOffFirstMs) << doublings, limits.BackOffMaxMs);
     return Wait(Jittered(static_cast<int>(backOff), 0.5, moment.jitter), state);
 }
 
@@ -64,9 +64,8 @@ TFetchJudgement JudgeFetch(const TFetchOutcome& outcome, const TAttemptContext& 
         judged.result = TAttemptResult::Busy;
         judged.signal = outcome.status == 503 ? TServerSignal::Full : TServerSignal::Busy;
         if (outcome.retryAfterSeconds >= 0)
-            judged.retryAfterMs =
-                static_cast<int>(std::min<int64_t>(int64_t(outcome.retryAfterSeconds) * 1000,
-                                                   settings.Download.RetryAfterCapMs));
+            judged.retryAfterMs = static_cast<int>(std::min<int64_t>(
+                int64_t(outcome.retryAfterSeconds) * 1000, settings.Download.RetryAfterCapMs));
         return judged;
     case TKind::ConnectFailure:
         // A connection far slower than this server's usual: its SYN was dropped by a full
@@ -121,8 +120,8 @@ TNextTry NextTry(const TFetchJudgement& judged, const TRetryState& state,
     case TAttemptResult::Failed:
         break;
     }
-    if (++next.state.failedAttempts >= std::max(1, settings.Requests.Attempts)
-        || moment.writeCapReached)
+    if (++next.state.failedAttempts >= std::max(1, settings.Requests.Attempts) ||
+        moment.writeCapReached)
         return GiveUp(TGiveUpReason::Failure, next.state);
     return Wait(settings.Timings.RetryPauseMs, next.state);
 }

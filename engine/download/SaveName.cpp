@@ -41,8 +41,8 @@ bool TSaveName::Claim(TPartFile& part)
         failed = true;
         return false;
     };
-    const std::string name = FreeFileName(chosen_.substr(folder.size()),
-                                          MaxFileNameBytes(folder), taken, TimeStamp);
+    const std::string name =
+        FreeFileName(chosen_.substr(folder.size()), MaxFileNameBytes(folder), taken, TimeStamp);
     if (failed)
         return false;
     taken_ = name;

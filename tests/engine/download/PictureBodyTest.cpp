@@ -1,8 +1,8 @@
 // A body as it comes in pieces: told a picture by its first bytes, written to a part file,
 // or kept as the page a link answered with.
 #include "engine/download/PictureBody.h"
-#include "engine/download/PictureFormat.h"
 #include "TempFolder.h"
+#include "engine/download/PictureFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,8 @@ TEST(PictureBody, FirstBytesDecideWhatIsWrittenAndWhatIsKept)
         {"a picture in pieces across its head", png, 4095, 0, false, 0, true, 0},
         {"a short answer told at its end", "Not found", 4, 0, false, 0, false, 9},
         {"text opening with BM", bmText, 100, 0, false, 0, false, bmText.size()},
-        {"a login page, stopped at the head bytes", longPage, 1000, 0, true, 5000, false,
-         5000},
-        {"a link's page, kept as far as allowed", longPage, 1000, 6500, true, 7000, false,
-         6500},
+        {"a login page, stopped at the head bytes", longPage, 1000, 0, true, 5000, false, 5000},
+        {"a link's page, kept as far as allowed", longPage, 1000, 6500, true, 7000, false, 6500},
         {"a link's page shorter than allowed", shortPage, 1000, 6500, false, 0, false,
          shortPage.size()},
     };

@@ -27,9 +27,9 @@ TEST(PictureEnd, EachEndReachesTheRunWithItsLinesInOrder)
     facts.Bytes = 1234;
     facts.Format = "png";
     PostPictureSaved(run, {own, own, folder / "own.png", "", "", facts});
-    PostPictureSaved(run, {renamed, larger, folder / "20260101120000_renamed.png",
-                           "20260101120000_renamed.png", "list.txt: No space left on device",
-                           facts});
+    PostPictureSaved(run,
+                     {renamed, larger, folder / "20260101120000_renamed.png",
+                      "20260101120000_renamed.png", "list.txt: No space left on device", facts});
     PostPictureSkipped(run, skipped, folder / "tiny.png", "太小", facts);
     PostPictureFailed(run, failed, folder / "gone.png", "HTTP 404");
     // No reader: the run's page counts as not read, and its closing line says so.

@@ -86,7 +86,7 @@ TEST(RetryPolicy, OneAttemptsOutcomeDecidesTheNextTry)
         bool writeCapReached;
         TServerSignal signal;
         TAction action;
-        int waitMs;  // of a wait
+        int waitMs;            // of a wait
         TGiveUpReason reason;  // of a give-up
     };
     TAttemptContext plain;
@@ -119,14 +119,14 @@ TEST(RetryPolicy, OneAttemptsOutcomeDecidesTheNextTry)
     const TCase cases[] = {
         {"a whole answer", Outcome(TKind::Whole, 200), plain, fresh, false, false,
          TServerSignal::Good, TAction::Report, 0, failure},
-        {"404 is the same when asked again", Outcome(TKind::Permanent, 404), plain, fresh,
-         false, false, TServerSignal::Neutral, TAction::GiveUp, 0, failure},
-        {"429 without Retry-After: the first back-off", Outcome(TKind::BusyStatus, 429),
-         plain, fresh, false, false, TServerSignal::Busy, TAction::Wait, 187, failure},
-        {"503 with Retry-After: its wait", Outcome(TKind::BusyStatus, 503, 5), plain, fresh,
-         false, false, TServerSignal::Full, TAction::Wait, 5125, failure},
-        {"Retry-After of an hour: the cap", Outcome(TKind::BusyStatus, 429, 3600), plain,
-         fresh, false, false, TServerSignal::Busy, TAction::Wait, 60125, failure},
+        {"404 is the same when asked again", Outcome(TKind::Permanent, 404), plain, fresh, false,
+         false, TServerSignal::Neutral, TAction::GiveUp, 0, failure},
+        {"429 without Retry-After: the first back-off", Outcome(TKind::BusyStatus, 429), plain,
+         fresh, false, false, TServerSignal::Busy, TAction::Wait, 187, failure},
+        {"503 with Retry-After: its wait", Outcome(TKind::BusyStatus, 503, 5), plain, fresh, false,
+         false, TServerSignal::Full, TAction::Wait, 5125, failure},
+        {"Retry-After of an hour: the cap", Outcome(TKind::BusyStatus, 429, 3600), plain, fresh,
+         false, false, TServerSignal::Busy, TAction::Wait, 60125, failure},
         {"Retry-After of 0: at once, spread", Outcome(TKind::BusyStatus, 503, 0), plain, fresh,
          false, false, TServerSignal::Full, TAction::Wait, 125, failure},
         {"the fourth busy answer: doubled thrice", Outcome(TKind::BusyStatus, 429), plain,
@@ -135,16 +135,16 @@ TEST(RetryPolicy, OneAttemptsOutcomeDecidesTheNextTry)
          busyLong, false, false, TServerSignal::Busy, TAction::Wait, 6000, failure},
         {"the last busy answer waited through", Outcome(TKind::BusyStatus, 503, 1), plain,
          busyToTheEnd, false, false, TServerSignal::Full, TAction::GiveUp, 0, failure},
-        {"busy for ten minutes", Outcome(TKind::BusyStatus, 429), plain, busyTenMinutes,
-         false, false, TServerSignal::Busy, TAction::GiveUp, 0, failure},
-        {"refused by a server that never answered", Outcome(TKind::ConnectFailure), plain,
-         fresh, false, false, TServerSignal::Neutral, TAction::Wait, 3000, failure},
+        {"busy for ten minutes", Outcome(TKind::BusyStatus, 429), plain, busyTenMinutes, false,
+         false, TServerSignal::Busy, TAction::GiveUp, 0, failure},
+        {"refused by a server that never answered", Outcome(TKind::ConnectFailure), plain, fresh,
+         false, false, TServerSignal::Neutral, TAction::Wait, 3000, failure},
         {"refused by a server that answered", Outcome(TKind::ConnectFailure), answered, fresh,
          false, false, TServerSignal::Refused, TAction::Wait, 3000, failure},
-        {"refused by a server closing connections", Outcome(TKind::ConnectFailure), shedding,
-         fresh, false, false, TServerSignal::Refused, TAction::Wait, 187, failure},
-        {"a connect given up early", Outcome(TKind::ConnectFailure, 0, -1, true), quick,
-         fresh, false, false, TServerSignal::Refused, TAction::AskNow, 0, failure},
+        {"refused by a server closing of late", Outcome(TKind::ConnectFailure), shedding, fresh,
+         false, false, TServerSignal::Refused, TAction::Wait, 187, failure},
+        {"a connect given up early", Outcome(TKind::ConnectFailure, 0, -1, true), quick, fresh,
+         false, false, TServerSignal::Refused, TAction::AskNow, 0, failure},
         {"a connect time-out at the usual limit", Outcome(TKind::ConnectFailure, 0, -1, true),
          plain, fresh, false, false, TServerSignal::Neutral, TAction::Wait, 3000, failure},
         {"a read time-out", Outcome(TKind::Failed), plain, fresh, false, false,
@@ -153,14 +153,14 @@ TEST(RetryPolicy, OneAttemptsOutcomeDecidesTheNextTry)
          TServerSignal::Neutral, TAction::Wait, 3000, failure},
         {"the last attempt fails", Outcome(TKind::Failed), plain, lastAttempt, false, false,
          TServerSignal::Neutral, TAction::GiveUp, 0, failure},
-        {"a failure once the run's cap is reached", Outcome(TKind::Failed), plain, fresh,
-         false, true, TServerSignal::Neutral, TAction::GiveUp, 0, failure},
+        {"a failure once the run's cap is reached", Outcome(TKind::Failed), plain, fresh, false,
+         true, TServerSignal::Neutral, TAction::GiveUp, 0, failure},
         {"stopped by the user", Outcome(TKind::Stopped), stopped, fresh, true, false,
          TServerSignal::Neutral, TAction::GiveUp, 0, TGiveUpReason::Interrupted},
         {"stopped by the run's cap", Outcome(TKind::Stopped), stopped, fresh, true, true,
          TServerSignal::Neutral, TAction::GiveUp, 0, TGiveUpReason::RunCapReached},
-        {"a read failure of a stopped run", Outcome(TKind::Failed), stopped, fresh, true,
-         false, TServerSignal::Neutral, TAction::GiveUp, 0, TGiveUpReason::Interrupted},
+        {"a read failure of a stopped run", Outcome(TKind::Failed), stopped, fresh, true, false,
+         TServerSignal::Neutral, TAction::GiveUp, 0, TGiveUpReason::Interrupted},
         {"404 after the stop", Outcome(TKind::Permanent, 404), stopped, fresh, true, false,
          TServerSignal::Neutral, TAction::GiveUp, 0, TGiveUpReason::Interrupted},
     };
@@ -245,10 +245,12 @@ TEST(RetryPolicy, BusyAnswersBackOffDoublingTillPatienceRunsOut)
         double jitter;
         std::vector<int> waits;
     } cases[] = {
-        {"no jitter: half of each", 0.0,
+        {"no jitter: half of each",
+         0.0,
          {125, 250, 500, 1000, 2000, 4000, 4000, 4000, 4000, 4000, 4000, 4000, 4000, 4000, 4000,
           4000, 4000, 4000, 4000}},
-        {"three quarters of the jitter", 0.75,
+        {"three quarters of the jitter",
+         0.75,
          {218, 437, 875, 1750, 3500, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000,
           7000, 7000, 7000, 7000}},
     };
@@ -260,8 +262,8 @@ TEST(RetryPolicy, BusyAnswersBackOffDoublingTillPatienceRunsOut)
         moment.jitter = c.jitter;
         std::vector<int> waits;
         for (;;) {
-            const TFetchJudgement judged = JudgeFetch(Outcome(TKind::BusyStatus, 429),
-                                                      TAttemptContext{}, settings);
+            const TFetchJudgement judged =
+                JudgeFetch(Outcome(TKind::BusyStatus, 429), TAttemptContext{}, settings);
             const TNextTry next = NextTry(judged, state, moment, settings);
             state = next.state;
             if (next.action != TAction::Wait)
@@ -280,8 +282,8 @@ TEST(RetryPolicy, BusyAnswersBackOffDoublingTillPatienceRunsOut)
     moment.now = kNow;
     int answers = 0;
     for (;;) {
-        const TFetchJudgement judged = JudgeFetch(Outcome(TKind::BusyStatus, 503, 3600),
-                                                  TAttemptContext{}, settings);
+        const TFetchJudgement judged =
+            JudgeFetch(Outcome(TKind::BusyStatus, 503, 3600), TAttemptContext{}, settings);
         const TNextTry next = NextTry(judged, state, moment, settings);
         state = next.state;
         ++answers;

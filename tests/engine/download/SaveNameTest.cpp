@@ -61,8 +61,8 @@ TEST(SaveName, ThePictureTakesItsNameUnlessAnotherWriterHasTakenIt)
         EXPECT_EQ(taken.size(), std::string("20260101120000_a.png").size()) << taken;
         EXPECT_EQ(taken.substr(taken.size() - 6), "_a.png");
         EXPECT_EQ(name.SavedPath(), folder / taken);
-        EXPECT_EQ(contents, (std::map<std::string, std::string>{{"a.png", "theirs"},
-                                                                {taken, "picture"}}));
+        EXPECT_EQ(contents,
+                  (std::map<std::string, std::string>{{"a.png", "theirs"}, {taken, "picture"}}));
     }
 }
 
