@@ -10,7 +10,6 @@
 #include "platform/HttpClient.h"
 #include "platform/UrlParts.h"
 
-#include <algorithm>
 #include <mutex>
 #include <random>
 #include <set>
