@@ -42,36 +42,33 @@ TFetchOutcome Outcome(TKind kind, int status = 0, int retryAfterSeconds = -1,
     return outcome;
 }
 
+// A picture's tries so far at its address, its first busy answer that long ago.
+TRetryState Tried(int failedAttempts, int busyAnswers, milliseconds sinceFirstBusy)
+{
+    TRetryState state;
+    state.failedAttempts = failedAttempts;
+    state.busyAnswers = busyAnswers;
+    state.firstBusy = kNow - sinceFirstBusy;
+    return state;
+}
+
+// Names in the enums' order, so that a failure reads as words.
 std::string ActionName(TAction action)
 {
-    switch (action) {
-    case TAction::Report:
-        return "report";
-    case TAction::AskNow:
-        return "ask now";
-    case TAction::Wait:
-        return "wait";
-    case TAction::GiveUp:
-        return "give up";
-    }
-    return "?";
+    static const char* const names[] = {"report", "ask now", "wait", "give up"};
+    return names[static_cast<int>(action)];
 }
 
 std::string SignalName(TServerSignal signal)
 {
-    switch (signal) {
-    case TServerSignal::Good:
-        return "good";
-    case TServerSignal::Busy:
-        return "busy";
-    case TServerSignal::Full:
-        return "full";
-    case TServerSignal::Refused:
-        return "refused";
-    case TServerSignal::Neutral:
-        return "neutral";
-    }
-    return "?";
+    static const char* const names[] = {"good", "busy", "full", "refused", "neutral"};
+    return names[static_cast<int>(signal)];
+}
+
+std::string ReasonName(TGiveUpReason reason)
+{
+    static const char* const names[] = {"failure", "interrupted", "run cap reached"};
+    return names[static_cast<int>(reason)];
 }
 
 // One attempt's outcome read as the task reads it: judged, then the next try chosen.
@@ -98,21 +95,12 @@ TEST(RetryPolicy, OneAttemptsOutcomeDecidesTheNextTry)
     shedding.serverClosedRecently = true;
     TAttemptContext stopped;
     stopped.cancelled = true;
-    TRetryState fresh;
-    TRetryState lastAttempt;
-    lastAttempt.failedAttempts = 2;
-    TRetryState busyThrice;
-    busyThrice.busyAnswers = 3;
-    busyThrice.firstBusy = kNow - seconds(5);
-    TRetryState busyLong;
-    busyLong.busyAnswers = 10;
-    busyLong.firstBusy = kNow - seconds(60);
-    TRetryState busyToTheEnd;
-    busyToTheEnd.busyAnswers = 19;
-    busyToTheEnd.firstBusy = kNow - seconds(60);
-    TRetryState busyTenMinutes;
-    busyTenMinutes.busyAnswers = 1;
-    busyTenMinutes.firstBusy = kNow - milliseconds(600000);
+    const TRetryState fresh;
+    const TRetryState lastAttempt = Tried(2, 0, seconds(0));
+    const TRetryState busyThrice = Tried(0, 3, seconds(5));
+    const TRetryState busyLong = Tried(0, 10, seconds(60));
+    const TRetryState busyToTheEnd = Tried(0, 19, seconds(60));
+    const TRetryState busyTenMinutes = Tried(0, 1, milliseconds(600000));
     const auto failure = TGiveUpReason::Failure;
     // Every wait below is drawn with a jitter of 0.5: three quarters of a back-off, or the
     // server's Retry-After and half of the first back-off.
@@ -180,7 +168,7 @@ TEST(RetryPolicy, OneAttemptsOutcomeDecidesTheNextTry)
             EXPECT_EQ(next.waitMs, c.waitMs);
         }
         if (c.action == TAction::GiveUp) {
-            EXPECT_EQ(static_cast<int>(next.reason), static_cast<int>(c.reason));
+            EXPECT_EQ(ReasonName(next.reason), ReasonName(c.reason));
         }
     }
 }
@@ -209,6 +197,29 @@ TEST(RetryPolicy, WhatTheBodyDecidedEndsOrRetriesTheAddress)
     }
 }
 
+// The same answer again and again, each attempt after the wait the one before was given,
+// till the policy waits no more: the waits, and the try it ended with.
+struct TWalk {
+    std::vector<int> waits;
+    TNextTry last;
+};
+
+TWalk AskUntilDone(const TFetchOutcome& outcome, const TSettings& settings, double jitter = 0)
+{
+    TWalk walk;
+    TRetryMoment moment;
+    moment.now = kNow;
+    moment.jitter = jitter;
+    for (;;) {
+        const TFetchJudgement judged = JudgeFetch(outcome, TAttemptContext{}, settings);
+        walk.last = NextTry(judged, walk.last.state, moment, settings);
+        if (walk.last.action != TAction::Wait || walk.waits.size() >= 100)
+            return walk;
+        walk.waits.push_back(walk.last.waitMs);
+        moment.now += milliseconds(walk.last.waitMs);
+    }
+}
+
 // The state each answer hands on: a picture is asked Attempts times, never more, and a run
 // that allows none still asks once.
 TEST(RetryPolicy, FailuresOfTheMomentAreAskedAgainUpToTheAttempts)
@@ -217,21 +228,10 @@ TEST(RetryPolicy, FailuresOfTheMomentAreAskedAgainUpToTheAttempts)
         SCOPED_TRACE("attempts " + std::to_string(attempts));
         TSettings settings = Rules();
         settings.Requests.Attempts = attempts;
-        TRetryState state;
-        TRetryMoment moment;
-        moment.now = kNow;
-        int asked = 1;
-        for (;;) {
-            const TFetchJudgement judged =
-                JudgeFetch(Outcome(TKind::Failed), TAttemptContext{}, settings);
-            const TNextTry next = NextTry(judged, state, moment, settings);
-            state = next.state;
-            if (next.action != TAction::Wait)
-                break;
-            ++asked;
-            ASSERT_LT(asked, 100);
-        }
-        EXPECT_EQ(asked, std::max(1, attempts));
+        const TWalk walk = AskUntilDone(Outcome(TKind::Failed), settings);
+        EXPECT_EQ(walk.waits.size() + 1, static_cast<size_t>(std::max(1, attempts)));
+        EXPECT_EQ(ActionName(walk.last.action), "give up");
+        EXPECT_EQ(ReasonName(walk.last.reason), "failure");
     }
 }
 
@@ -256,46 +256,20 @@ TEST(RetryPolicy, BusyAnswersBackOffDoublingTillPatienceRunsOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TRetryState state;
-        TRetryMoment moment;
-        moment.now = kNow;
-        moment.jitter = c.jitter;
-        std::vector<int> waits;
-        for (;;) {
-            const TFetchJudgement judged =
-                JudgeFetch(Outcome(TKind::BusyStatus, 429), TAttemptContext{}, settings);
-            const TNextTry next = NextTry(judged, state, moment, settings);
-            state = next.state;
-            if (next.action != TAction::Wait)
-                break;
-            waits.push_back(next.waitMs);
-            moment.now += milliseconds(next.waitMs);
-            ASSERT_LT(waits.size(), 100u);
-        }
-        EXPECT_EQ(waits, c.waits);
-        EXPECT_EQ(state.busyAnswers, settings.Download.BusyPatienceAnswers);
+        const TWalk walk = AskUntilDone(Outcome(TKind::BusyStatus, 429), settings, c.jitter);
+        EXPECT_EQ(walk.waits, c.waits);
+        EXPECT_EQ(ActionName(walk.last.action), "give up");
+        EXPECT_EQ(walk.last.state.busyAnswers, settings.Download.BusyPatienceAnswers);
     }
 
     // Long Retry-After waits use up the time before the count: ten minutes from the first.
-    TRetryState state;
-    TRetryMoment moment;
-    moment.now = kNow;
-    int answers = 0;
-    for (;;) {
-        const TFetchJudgement judged =
-            JudgeFetch(Outcome(TKind::BusyStatus, 503, 3600), TAttemptContext{}, settings);
-        const TNextTry next = NextTry(judged, state, moment, settings);
-        state = next.state;
-        ++answers;
-        if (next.action != TAction::Wait)
-            break;
-        EXPECT_EQ(next.waitMs, settings.Download.RetryAfterCapMs);
-        moment.now += milliseconds(next.waitMs);
-    }
-    EXPECT_EQ(answers, 11);
+    const TWalk walk = AskUntilDone(Outcome(TKind::BusyStatus, 503, 3600), settings);
+    EXPECT_EQ(walk.waits, std::vector<int>(10, settings.Download.RetryAfterCapMs));
+    EXPECT_EQ(ActionName(walk.last.action), "give up");
 }
 
-// Early connect give-ups are few a picture, and a new address has them all again.
+// Early connect give-ups are few a picture; after them a connect time-out is a failure of
+// the moment, asked again after the pause.
 TEST(RetryPolicy, ConnectsGivenUpEarlyAreCountedDown)
 {
     const TSettings settings = Rules();
