@@ -32,6 +32,7 @@ struct TFetchJudgement {
     int retryAfterMs = -1;  // the server's own wait, capped; -1 when it named none
 };
 
+// A fetch's outcome read as what the attempt came to; nothing but its arguments is read.
 TFetchJudgement JudgeFetch(const TFetchOutcome& outcome, const TAttemptContext& context,
                            const TSettings& settings);
 
@@ -67,5 +68,7 @@ struct TNextTry {
     TRetryState state;  // the tries with this attempt's counted
 };
 
+// What follows an attempt, after state's tries at the address and at moment; nothing but
+// its arguments is read.
 TNextTry NextTry(const TFetchJudgement& judged, const TRetryState& state,
                  const TRetryMoment& moment, const TSettings& settings);
