@@ -138,6 +138,11 @@ bool HasWebScheme(std::string_view url)
            || StartsWithIgnoringAsciiCase(url, "https://");
 }
 
+bool HasPlainHttpScheme(std::string_view url)
+{
+    return StartsWithIgnoringAsciiCase(url, "http://");
+}
+
 bool IsWebAddress(const std::string& url)
 {
     TUrlParts parts;

@@ -22,6 +22,8 @@ size_t SchemeMark(std::string_view text);
 // Whether the text begins "http://" or "https://", letter case ignored: the scheme of an
 // address not yet parsed, whose faults its transfer reports.
 bool HasWebScheme(std::string_view url);
+// Whether the text begins "http://", letter case ignored: plain http, without TLS.
+bool HasPlainHttpScheme(std::string_view url);
 
 // An http or https address libcurl reads: the only kind a run requests.
 bool IsWebAddress(const std::string& url);

@@ -4,7 +4,8 @@
 #include "engine/run/CollectionRun.h"
 #include "engine/download/DownloadScheduler.h"
 #include "engine/download/PictureList.h"
-#include "platform/FileSystem.h"
+#include "engine/download/RetryPolicy.h"
+#include "engine/download/SaveName.h"
 #include "platform/Thread.h"
 
 #include <chrono>
@@ -14,9 +15,7 @@
 #include <vector>
 
 class THttpClient;
-class TPartFile;
 class TPictureBody;
-struct TFetchOutcome;
 
 // Part files a killed run left behind are removed the first time a run uses a folder
 // (written as it is given, with or without its trailing "/").
@@ -35,9 +34,9 @@ public:
 
     // The file that stands at path now may be replaced; any other file later put there is
     // another writer's and stays: the picture then takes the next free name.
-    void SetSavePath(const std::string& path);
+    void SetSavePath(const std::string& path) { name_.Choose(path); }
     // The file under the picture's own name when SavePath had to take another one.
-    void SetExistingPath(const std::string& path) { existingPath_ = path; }
+    void SetExistingPath(const std::string& path) { name_.SetExisting(path); }
     void SetUrl(const std::string& url);
     // Larger versions to ask first, ending with the address SetUrl gave; each that fails
     // (an answer that asking again would not change, no picture, fewer pixels than the
@@ -46,7 +45,7 @@ public:
     void SetCandidates(std::vector<TFullSizeCandidate> candidates,
                        std::shared_ptr<TNamedSizes> sizes = {});
     // The list entry that names the picture's file.
-    void SetListEntry(TListedPicture entry) { listEntry_ = std::move(entry); }
+    void SetListEntry(TListedPicture entry) { name_.SetListEntry(std::move(entry)); }
     // Tells the run of the picture and hands the task to the scheduler, which frees it when
     // it ends; a picture no thread can run fails with the reason.
     static void Start(std::unique_ptr<TPictureDownload> task);
@@ -70,8 +69,6 @@ private:
         ReportSkipped,
         PageSizes,  // a larger version failed; the page's read is waited for
     };
-    enum class TAttemptResult { Saved, Skipped, Busy, Failed, Final, Reconnect };
-
     TTaskStep Begin();
     TTaskStep AskForPlace();
     // Starts an attempt's request; its end hands the task back to the gate's place.
@@ -79,29 +76,25 @@ private:
     std::unique_ptr<THttpClient> NewClient(long connectTimeoutMs) const;
     // On the transfer loop's thread: a piece of the body.
     bool TakeBody(const char* data, size_t size);
-    TAttemptResult FinishAttempt(const TGatePlace& place, TGateReport& report);
+    TFetchJudgement FinishAttempt(const TGatePlace& place, TGateReport& report);
     // What follows an attempt: its report, a wait for the next one, or the picture's end.
-    TTaskStep AfterAttempt(TAttemptResult result);
+    TTaskStep AfterAttempt(const TFetchJudgement& judged);
     // A body that is no picture, or could not be written; nothing when neither.
-    std::optional<TAttemptResult> RefuseBody(bool whole, TGateReport& report);
+    std::optional<TAttemptResult> RefuseBody(bool whole);
     // A link answered with page: its picture is asked next; false when the picture is
     // skipped, as the link names no picture and nothing else is left to ask.
     bool TakePageOfLink(const std::string& page, const std::string& pageUrl);
     // The whole body is in part: kept and put in place, or turned away by the rules.
     TAttemptResult KeepOrSkip(TPictureBody& body);
-    TAttemptResult Judge(const TFetchOutcome& outcome, const TGatePlace& place,
-                         TGateReport& report);
-    TTaskStep WaitAfterBusy();
     TTaskStep FailPicture(const std::string& reason);
+    // Why a picture of a stopped run ends.
+    const char* StopReason() const;
     // Hands the picture's end to its run, on the front end's thread.
     TTaskStep Report();
     // The chain's current address becomes the one asked, with attempts afresh.
     void TakeCandidate();
     // A larger candidate smaller than the page's own picture is no larger version.
     bool SmallerThanShown(TPartFile& part);
-    // Where the picture was saved: SavePath, or the free name it took beside it.
-    std::string SavedPath() const;
-    bool ClaimName(TPartFile& part);
 
     // First member, so the task counts as running until the rest of it is gone.
     std::optional<TRunningMark> running_;
@@ -109,22 +102,14 @@ private:
     const TCollectionRun::TTaskMark ofRun_;
     std::unique_ptr<THttpClient> Http;
     std::string Url;
-    std::string SavePath;
     std::string serverKey_;
-    std::optional<TFileId> replaceable_;
-    TListedPicture listEntry_;
+    TSaveName name_;
     TCandidateChain chain_;
     int pageWaitedMs_ = 0;
-    std::string savedAs_;   // the name the picture took when not SavePath's
-    std::string listError_;
     TPhase phase_ = TPhase::Begin;
-    int failedAttempts_ = 0;
-    int busyAnswers_ = 0;
-    int quickConnectsLeft_ = 3;  // new connections given up early, for this picture
-    long quickConnectMs_ = 0;    // of the attempt under way; 0: the usual time-out
-    int retryAfterMs_ = -1;
+    TRetryState retry_;
+    long quickConnectMs_ = 0;  // of the attempt under way; 0: the usual time-out
     std::string failure_;
-    std::string existingPath_;
     bool paced_ = false;  // this attempt has had its turn after the user's wait
     TPictureFacts facts_;
     TPictureVerdict verdict_;
@@ -135,5 +120,4 @@ private:
     TClock::time_point attemptStart_{};
     std::optional<TClock::duration> firstByte_;
     std::string capFailure_;
-    TClock::time_point firstBusy_{};
 };
