@@ -248,11 +248,11 @@ void TMainWindow::StartRun()
         return;
     }
     const std::string folder = FolderBytes(folderBox_);
-    const std::string folderError = MakeFolders(folder);
+    const TResult<void> made = MakeFolders(folder);
     // Not caught here: the general error handler shows the platform's error.
-    if (folderError == kNoFolderAbove)
-        throw EFileError(folderError);
-    if (!folderError.empty()) {
+    if (!made && made.Error().reason == kNoFolderAbove)
+        throw EFileError(made.Error().reason);
+    if (!made) {
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }

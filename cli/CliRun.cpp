@@ -173,10 +173,10 @@ bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
 
 bool TCliRun::AcceptFolder(const std::string& folder, const std::string& absoluteFolder)
 {
-    const std::string error = IsBlank(folder) ? "no folder" : MakeFolders(absoluteFolder);
-    if (error.empty())
+    const TResult<void> made = IsBlank(folder) ? Failed("no folder") : MakeFolders(absoluteFolder);
+    if (made)
         return true;
-    err_ << kFolderFailed << " " << error << std::endl;
+    err_ << kFolderFailed << " " << made.Error().reason << std::endl;
     return false;
 }
 

@@ -29,7 +29,7 @@ std::string Reason(const std::string& path, int error)
 
 }  // namespace
 
-std::string MakeFolders(const std::string& folder)
+TResult<void> MakeFolders(const std::string& folder)
 {
     std::string path = folder;
     if (!path.empty() && path.back() == '/')
@@ -37,21 +37,21 @@ std::string MakeFolders(const std::string& folder)
     struct stat status {};
     const bool isFolder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
     if (folder.empty() || (path.find('/') == std::string::npos && path.size() >= 3 && !isFolder))
-        return kNoFolderAbove;
+        return Failed(kNoFolderAbove);
     if (path.size() < 3 || path.back() == '/' || isFolder)
         return {};
     // Each level in turn, so that the message names the one that failed.
     for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
         const std::string level = folder.substr(0, end);
         if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
-            return Reason(level, errno);
+            return Failed(Reason(level, errno));
         if (end == std::string::npos)
             break;
     }
     if (stat(folder.c_str(), &status) != 0)
-        return Reason(folder, errno);
+        return Failed(Reason(folder, errno));
     if (!S_ISDIR(status.st_mode))
-        return Reason(folder, ENOTDIR);
+        return Failed(Reason(folder, ENOTDIR));
     return {};
 }
 

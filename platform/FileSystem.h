@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -24,9 +26,8 @@ inline constexpr const char* kNoFolderAbove = "Unable to create directory";
 // Makes a folder present with every missing parent. One trailing "/" is dropped; a path
 // that is then shorter than three bytes or still ends in "/" counts as present. An empty
 // path, or a bare name that is no folder yet, gives kNoFolderAbove; a level that cannot be
-// made gives itself and the system's reason ("/a/b: Permission denied"); an empty text means
-// the folder is there.
-std::string MakeFolders(const std::string& folder);
+// made gives itself and the system's reason ("/a/b: Permission denied").
+TResult<void> MakeFolders(const std::string& folder);
 
 enum class TWriteResult { Written, OpenFailed, WriteFailed };
 

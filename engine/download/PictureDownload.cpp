@@ -692,6 +692,7 @@ bool TPictureDownload::ClaimName(TPartFile& part)
     if (failed)
         return false;
     savedAs_ = name;
-    listError_ = listEntry_.MovedTo(folder + name);
+    const TResult<void> listed = listEntry_.MovedTo(folder + name);
+    listError_ = listed ? std::string() : listed.Error().reason;
     return true;
 }

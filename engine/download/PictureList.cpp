@@ -29,7 +29,7 @@ TListedPicture::TListedPicture(std::shared_ptr<TListEntries> list, size_t index,
 {
 }
 
-std::string TListedPicture::MovedTo(const std::string& path) const
+TResult<void> TListedPicture::MovedTo(const std::string& path) const
 {
     if (!list_)
         return {};
@@ -41,7 +41,7 @@ std::string TListedPicture::MovedTo(const std::string& path) const
     try {
         WriteEntries(list_->entries, list_->savedTo);
     } catch (const EFileError& error) {
-        return error.what();
+        return Failed(error.what());
     }
     return {};
 }

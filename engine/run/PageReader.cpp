@@ -57,7 +57,7 @@ void TPageReader::SetSaveDir(const std::string& dir)
         saveDir_ += '/';
     // A folder that cannot be made fails the list file written in it, which says why.
     if (!Settings().ListOnly)
-        MakeFolders(saveDir_);
+        static_cast<void>(MakeFolders(saveDir_));
 }
 
 void TPageReader::Execute()
@@ -110,27 +110,26 @@ bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPr
                               std::string& body, std::string& finalUrl)
 {
     PaceRequest(url);
-    try {
-        body = http_->Get(url);
-        finalUrl = http_->EffectiveUrl();
-        return true;
-    } catch (const EHttpError& error) {
+    TResult<std::string, THttpError> got = http_->Get(url);
+    if (!got) {
         run_->PageNotRead();
-        Log(errorPrefix + error.what());
+        Log(errorPrefix + got.Error().message);
         return false;
     }
+    body = std::move(got).Value();
+    finalUrl = http_->EffectiveUrl();
+    return true;
 }
 
 bool TPageReader::FetchQuietly(const std::string& url, std::string& body, std::string& finalUrl)
 {
     PaceRequest(url);
-    try {
-        body = http_->Get(url);
-        finalUrl = http_->EffectiveUrl();
-        return true;
-    } catch (const EHttpError&) {
+    TResult<std::string, THttpError> got = http_->Get(url);
+    if (!got)
         return false;
-    }
+    body = std::move(got).Value();
+    finalUrl = http_->EffectiveUrl();
+    return true;
 }
 
 void TPageReader::PaceRequest(const std::string& url)

@@ -70,7 +70,8 @@ TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("\"" + c.path + "\"");
-        EXPECT_EQ(MakeFolders(c.path), c.error);
+        const TResult<void> made = MakeFolders(c.path);
+        EXPECT_EQ(made ? "" : made.Error().reason, c.error);
         if (!c.mustExist.empty()) {
             EXPECT_TRUE(fs::is_directory(folder_ / c.mustExist));
         }

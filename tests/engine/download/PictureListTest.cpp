@@ -108,7 +108,7 @@ TEST(PictureList, ListFilesNeverFollowALink)
                                                "\r\n");
             std::filesystem::remove(listFile);
             std::filesystem::create_symlink(target, listFile);
-            EXPECT_EQ(entry.MovedTo(folder / "b.jpg"), "");
+            EXPECT_TRUE(entry.MovedTo(folder / "b.jpg"));
             EXPECT_FALSE(std::filesystem::is_symlink(listFile));
             EXPECT_EQ(ReadBytes(listFile), "http://h/a.jpg=" + (folder / "b.jpg") +
                                                "\r\nhttp://h/c.jpg=" + (folder / "c.jpg") +
