@@ -158,15 +158,15 @@ bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
         return false;
     }
     for (const std::string& url : urls) {
-        const TCheckedUrl checked = CheckUrl(url);
-        if (!checked.Error.empty()) {
-            err_ << kBadAddress << ": " << checked.Error;
+        const TResult<std::string> checked = CheckUrl(url);
+        if (!checked) {
+            err_ << kBadAddress << ": " << checked.Error().reason;
             if (urls.size() > 1)
                 err_ << ": " << Visible(url);
             err_ << std::endl;
             return false;
         }
-        checkedUrls_.push_back({Trimmed(checked.Url), {}});
+        checkedUrls_.push_back({Trimmed(checked.Value()), {}});
     }
     return true;
 }
