@@ -29,13 +29,11 @@ inline constexpr const char* kNoFolderAbove = "Unable to create directory";
 // made gives itself and the system's reason ("/a/b: Permission denied").
 TResult<void> MakeFolders(const std::string& folder);
 
-enum class TWriteResult { Written, OpenFailed, WriteFailed };
-
 // Replaces the file at path by one holding data, written under a hidden name in the same
 // folder and renamed into place when whole: a reader sees the old file or the new one, a
 // symbolic link at path is replaced itself and never followed, and a failed write leaves
-// the old file as it was. A folder at path, or a missing folder, gives OpenFailed.
-TWriteResult ReplaceFileWhole(const std::string& path, std::string_view data);
+// the old file as it was. A failure gives the path and the system's reason.
+TResult<void> ReplaceFileWhole(const std::string& path, std::string_view data);
 
 // Which file a name led to at one moment, to tell it from a file put there later.
 struct TFileId {

@@ -40,9 +40,9 @@ public:
     // tells capitals apart, as image hosts' ids do.
     bool HasAddress(const std::string& address) const;
     TListedPicture AddPicture(const std::string& address, const std::string& path);
-    // Creates or replaces the file: every entry followed by CR LF, in one write.
-    // Throws EFileError when the file cannot be made or written whole.
-    void SaveList(const std::string& path) const;
+    // Creates or replaces the file: every entry followed by CR LF, in one write; or gives
+    // why the file cannot be made or written whole.
+    TResult<void> SaveList(const std::string& path) const;
 
     std::vector<std::string> Entries() const;
 

@@ -234,7 +234,7 @@ TEST_F(FileSystemTest, ReplaceFileWholeNeverFollowsALink)
             WriteBytes(path, std::string(500, 'E'));
         else
             fs::create_symlink(c.linkTarget, path);
-        EXPECT_EQ(ReplaceFileWhole(path, "a=b\r\n"), TWriteResult::Written);
+        EXPECT_TRUE(ReplaceFileWhole(path, "a=b\r\n"));
         EXPECT_FALSE(fs::is_symlink(path));
         EXPECT_EQ(ReadBytes(path), "a=b\r\n");
         EXPECT_EQ(folder.Tree(), std::vector<std::string>{"piclist.txt"});
