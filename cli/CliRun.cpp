@@ -184,11 +184,13 @@ bool TCliRun::OpenReport(const std::string& path, std::ostream* stream)
 {
     if (path.empty())
         return true;
-    report_ = std::make_unique<TCliReport>(path, stream ? *stream : out_);
-    if (report_->Error().empty())
-        return true;
-    err_ << "imgarner-cli: cannot write the report: " << report_->Error() << std::endl;
-    return false;
+    TResult<std::unique_ptr<TCliReport>> opened = TCliReport::Open(path, stream ? *stream : out_);
+    if (!opened) {
+        err_ << "imgarner-cli: cannot write the report: " << opened.Error().reason << std::endl;
+        return false;
+    }
+    report_ = std::move(opened).Value();
+    return true;
 }
 
 // Each page its own folder, named after it and made unique; item pages keep to the folder,

@@ -34,7 +34,9 @@ inline TUnexpected<TFailure> Failed(std::string reason)
 template <class T, class E = TFailure>
 class [[nodiscard]] TResult {
 public:
-    TResult(T value) : held_(std::in_place_index<0>, std::move(value)) {}
+    // Two forms, so that a returned local moves in rather than being copied.
+    TResult(const T& value) : held_(std::in_place_index<0>, value) {}
+    TResult(T&& value) : held_(std::in_place_index<0>, std::move(value)) {}
     template <class G>
     TResult(TUnexpected<G> failure) : held_(std::in_place_index<1>, std::move(failure.error))
     {}

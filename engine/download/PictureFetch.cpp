@@ -44,7 +44,7 @@ bool IsConnectFailure(const THttpError& error)
     }
 }
 
-// The outcome of a GET that ended as ended says; stopped when the sink said stop.
+// How a GET ended, in the download task's terms; stopped when the sink said stop.
 TFetchOutcome OutcomeOf(const THttpClient::TOutcome& ended, bool stopped)
 {
     TFetchOutcome outcome;

@@ -29,10 +29,22 @@ TEST(Result, KeepsAValueAndAnErrorOfOneTypeApart)
     EXPECT_EQ(failed.Error().reason, "no room");
 }
 
-// A value that can only move comes out of its result whole.
+namespace {
+
+// A local returned as a result moves in; were it copied, this would not build, and a page's
+// body would be copied whole.
+TResult<std::unique_ptr<int>> Made(int value)
+{
+    auto made = std::make_unique<int>(value);
+    return made;
+}
+
+}  // namespace
+
+// A value that can only move goes into its result and comes out of it whole.
 TEST(Result, HandsAMoveOnlyValueOut)
 {
-    TResult<std::unique_ptr<int>> held(std::make_unique<int>(7));
+    TResult<std::unique_ptr<int>> held = Made(7);
     const std::unique_ptr<int> taken = std::move(held).Value();
     ASSERT_TRUE(taken);
     EXPECT_EQ(*taken, 7);
