@@ -255,14 +255,20 @@ TEST(HttpClient, StalledReadFailsOnceTheReadTimeOutPasses)
 TEST(HttpClient, AddressesItCannotServeFailWithoutAnyConnection)
 {
     TRawPort listener(true);
-    for (const char* scheme : {"ftp", "FILE", "gopher"}) {
+    // A bad address is told from a failed request: asking it again would change nothing.
+    const std::string addresses[] = {listener.Url("ftp"), listener.Url("FILE"),
+                                     listener.Url("gopher"), "127.0.0.1/x.jpg", "http:///x.jpg"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        EXPECT_NE(FailureOf(client, listener.Url(scheme)), "(no failure)") << scheme;
+        const auto failure = FailureOf(client.Get(address));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, THttpErrorKind::BadAddress) << failure->message;
+        EXPECT_FALSE(failure->message.empty());
     }
-    THttpClient client(TestLoop(), kReadTimeoutMs);
-    EXPECT_NE(FailureOf(client, "127.0.0.1/x.jpg"), "(no failure)");
-    EXPECT_NE(FailureOf(client, "http:///x.jpg"), "(no failure)");
     EXPECT_FALSE(listener.AnyoneConnected());
+
+    THttpClient client(TestLoop(), kReadTimeoutMs);
 
     TRawPort closed(false);
     const std::string refused = FailureOf(client, closed.Url("http"));
