@@ -140,13 +140,11 @@ void TPageReader::PaceRequest(const std::string& url)
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 }
 
-bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::string& reason)
+TResult<TRenderedPage> TPageReader::RenderPage(const std::string& url)
 {
     const TRenderSettings& render = Settings().Render;
-    if (render.Helper.empty()) {
-        reason = "找不到 imgarner-render";
-        return false;
-    }
+    if (render.Helper.empty())
+        return Failed("找不到 imgarner-render");
     PaceRequest(url);
     TChildLimits limits;
     limits.TimeLimitMs = render.TimeLimitMs + render.GraceMs;
@@ -157,10 +155,11 @@ bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::s
     if (!home.Path().empty())
         args.insert(args.begin() + 1, "--home=" + home.Path());
     const TChildResult result = RunChild(args, limits);
+    TRenderedPage page;
     if (result.Succeeded() && ParseRenderOutput(result.Out, page))
-        return true;
-    reason = result.Succeeded() ? "imgarner-render gave no whole answer"
-                                : "imgarner-render " + ChildEndText(result);
+        return page;
+    std::string reason = result.Succeeded() ? "imgarner-render gave no whole answer"
+                                            : "imgarner-render " + ChildEndText(result);
     // The helper's own last word says what went wrong with the page.
     const size_t at = result.Err.rfind("imgarner-render: ");
     if (at != std::string::npos) {
@@ -170,7 +169,7 @@ bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::s
                         [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
         reason += ": " + said;
     }
-    return false;
+    return Failed(reason);
 }
 
 void TPageReader::PageNotRead(const std::string& reason)
