@@ -237,7 +237,7 @@ TResult<void> ReplaceFileWhole(const std::string& path, std::string_view data)
     }
     const bool written = WriteAll(fd, data.data(), data.size());
     const bool closed = close(fd) == 0;
-    int error = 0;
+    int error = 0;  // taken before the clean-up below, which may set errno anew
     // The rename puts the new file in place of whatever the name is, a link included.
     if (!written || !closed)
         error = errno;
