@@ -243,16 +243,16 @@ void TMainWindow::ShowRunProgress()
 void TMainWindow::StartRun()
 {
     const std::string address = AddressBytes(addressBox_);
-    if (!CheckUrl(address).Error.empty()) {
+    if (!CheckUrl(address)) {
         ShowPlainMessage(QString::fromUtf8(kBadAddress));
         return;
     }
     const std::string folder = FolderBytes(folderBox_);
-    const std::string folderError = MakeFolders(folder);
+    const TResult<void> made = MakeFolders(folder);
     // Not caught here: the general error handler shows the platform's error.
-    if (folderError == kNoFolderAbove)
-        throw EFileError(folderError);
-    if (!folderError.empty()) {
+    if (!made && made.Error().reason == kNoFolderAbove)
+        throw EFileError(made.Error().reason);
+    if (!made) {
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
     }
@@ -291,7 +291,8 @@ void TMainWindow::OpenLatestFolder()
 
 void TMainWindow::AddressLeft()
 {
-    if (IsItemPageAddress(CheckUrl(AddressBytes(addressBox_)).Url, engine_.Settings))
+    const std::string checked = CheckUrl(AddressBytes(addressBox_)).ValueOr(std::string());
+    if (IsItemPageAddress(checked, engine_.Settings))
         return;
     if (folderBox_->text() == baseFolder_)
         folderBox_->setText(baseFolder_ + QString::fromLatin1(TimeStamp()));

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
 // Moves a file to the desktop's trash, as the file manager does: the home trash below the
 // data folder of the desktop, or the trash at the top of the file's own disk. Never deletes.
-// Empty when moved; otherwise why not.
-QString MoveToTrash(const QString& path);
+// Success, or why the file could not be moved.
+TResult<void, QString> MoveToTrash(const QString& path);

@@ -26,7 +26,7 @@ void TPictureTrasher::Move(std::vector<std::pair<int, QString>> files)
     busy_ = true;
     // The pool waits for its task before the trasher goes, and what it posted goes with it.
     mover_.start([this, files = std::move(files)] {
-        std::vector<std::pair<int, QString>> results;
+        TResults results;
         for (size_t at = 0; at < files.size(); ++at) {
             results.emplace_back(files[at].first, MoveToTrash(files[at].second));
             const bool last = at + 1 == files.size();
@@ -40,10 +40,10 @@ void TPictureTrasher::Move(std::vector<std::pair<int, QString>> files)
     });
 }
 
-void TPictureTrasher::Moved(const std::vector<std::pair<int, QString>>& results, bool last)
+void TPictureTrasher::Moved(const TResults& results, bool last)
 {
-    for (const auto& [row, why] : results)
-        moved_(row, why);
+    for (const auto& [row, moved] : results)
+        moved_(row, moved);
     if (!last)
         return;
     busy_ = false;

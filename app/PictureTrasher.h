@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QtUiHandover.h"
+#include "platform/Result.h"
 
 #include <QString>
 #include <QThreadPool>
@@ -13,8 +14,8 @@
 // which the window's thread must not wait. Each result comes back on the window's thread.
 class TPictureTrasher {
 public:
-    // row: the picture's row as given; why: empty when its file was moved.
-    using TMoved = std::function<void(int row, const QString& why)>;
+    // row: the picture's row as given; moved: success, or why its file stayed.
+    using TMoved = std::function<void(int row, const TResult<void, QString>& moved)>;
 
     TPictureTrasher(QObject& context, TMoved moved, std::function<void()> finished);
     ~TPictureTrasher();
@@ -24,7 +25,8 @@ public:
     bool Busy() const { return busy_; }
 
 private:
-    void Moved(const std::vector<std::pair<int, QString>>& results, bool last);
+    using TResults = std::vector<std::pair<int, TResult<void, QString>>>;
+    void Moved(const TResults& results, bool last);
 
     TMoved moved_;
     std::function<void()> finished_;

@@ -78,7 +78,8 @@ TPictureView::TPictureView(QWidget* parent)
                        QStringLiteral("只保留所选，其余移到回收站"))),
       removeButton_(Name(new QPushButton(QStringLiteral("删除所选"), this), "deleteSelected",
                          QStringLiteral("删除所选，移到回收站"))),
-      trasher_(*this, [this](int row, const QString& why) { Trashed(row, why); },
+      trasher_(*this,
+               [this](int row, const TResult<void, QString>& moved) { Trashed(row, moved); },
                [this] { TrashingEnded(); })
 {
     BuildGrid();
@@ -323,16 +324,16 @@ void TPictureView::Trash(const std::vector<int>& rows)
     UpdateActions();
 }
 
-void TPictureView::Trashed(int row, const QString& why)
+void TPictureView::Trashed(int row, const TResult<void, QString>& moved)
 {
     if (trashedRun_ != model_->Generation())
         return;
-    if (why.isEmpty()) {
+    if (moved) {
         model_->MarkRemoved(row);
         return;
     }
     if (++trashFailed_ <= kFailuresNamed)
-        trashFailures_ << model_->Item(row).path + QStringLiteral("：") + why;
+        trashFailures_ << model_->Item(row).path + QStringLiteral("：") + moved.Error();
 }
 
 void TPictureView::TrashingEnded()

@@ -64,7 +64,7 @@ private:
     void OpenWithDesktop(const QModelIndex& shown);
     // Moves the files of these rows to the trash; the rows stay, marked as removed.
     void Trash(const std::vector<int>& rows);
-    void Trashed(int row, const QString& why);
+    void Trashed(int row, const TResult<void, QString>& moved);
     void TrashingEnded();
     void UpdateCount();
     void UpdateActions();

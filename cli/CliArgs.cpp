@@ -2,6 +2,7 @@
 
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
+#include "platform/Result.h"
 #include "platform/UrlParts.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ bool ReadSize(const std::string& text, TPictureRules& keep)
 }
 
 // "jpg,png,...": each a format the sniffer names; "jpeg" and "tiff" as their short names.
-std::string ReadFormats(const std::string& text, std::vector<std::string>& formats)
+TResult<void> ReadFormats(const std::string& text, std::vector<std::string>& formats)
 {
     const std::vector<std::string>& known = KnownPictureFormats();
     size_t at = 0;
@@ -146,7 +147,7 @@ std::string ReadFormats(const std::string& text, std::vector<std::string>& forma
         if (format == "tiff")
             format = "tif";
         if (std::find(known.begin(), known.end(), format) == known.end())
-            return "unknown type '" + format + "'";
+            return Failed("unknown type '" + format + "'");
         formats.push_back(format);
         if (comma == std::string::npos)
             return {};
@@ -188,72 +189,74 @@ std::string BadValue(const char* option, const std::string& value)
     return "bad value '" + value + "' for option '" + option + "'";
 }
 
-// Reads one option's value into parsed; returns why it is refused, or an empty text.
-std::string TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
+// Success when the value was taken, else why not.
+TResult<void> Accepted(bool taken, std::string why)
+{
+    if (taken)
+        return {};
+    return Failed(std::move(why));
+}
+
+// Reads one option's value into parsed, or gives why it is refused.
+TResult<void> TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
 {
     switch (seen) {
     case 'T':
-        return ReadSeconds(value, parsed.TimeoutMs) && parsed.TimeoutMs > 0
-                   ? ""
-                   : BadValue("--timeout", value);
+        return Accepted(ReadSeconds(value, parsed.TimeoutMs) && parsed.TimeoutMs > 0,
+                        BadValue("--timeout", value));
     case 't':
-        return ReadWhole(value, 1, kMaxTries, parsed.Requests.Attempts)
-                   ? ""
-                   : BadValue("--tries", value);
+        return Accepted(ReadWhole(value, 1, kMaxTries, parsed.Requests.Attempts),
+                        BadValue("--tries", value));
     case 'w':
-        return ReadSeconds(value, parsed.Requests.WaitMs) ? "" : BadValue("--wait", value);
+        return Accepted(ReadSeconds(value, parsed.Requests.WaitMs), BadValue("--wait", value));
     case kHeaderOption:
         if (!IsHeaderLine(value))
-            return BadValue("--header", value);
+            return Failed(BadValue("--header", value));
         parsed.Requests.Headers.push_back(value);
         return {};
     case kLoadCookiesOption:
         parsed.Requests.CookieFile = value;
-        return value.empty() ? BadValue("--load-cookies", value) : "";
+        return Accepted(!value.empty(), BadValue("--load-cookies", value));
     case kLimitRateOption:
-        return ReadBytes(value, parsed.Requests.BytesPerSecond)
-                   ? ""
-                   : BadValue("--limit-rate", value);
+        return Accepted(ReadBytes(value, parsed.Requests.BytesPerSecond),
+                        BadValue("--limit-rate", value));
     case kMinSizeOption:
-        return ReadSize(value, parsed.Keep) ? "" : BadValue("--min-size", value);
+        return Accepted(ReadSize(value, parsed.Keep), BadValue("--min-size", value));
     case kMinBytesOption:
-        return ReadBytes(value, parsed.Keep.MinBytes) ? "" : BadValue("--min-bytes", value);
+        return Accepted(ReadBytes(value, parsed.Keep.MinBytes), BadValue("--min-bytes", value));
     case kTypeOption:
         return ReadFormats(value, parsed.Keep.Formats);
     case kReportOption:
         parsed.ReportFile = value;
-        return value.empty() ? BadValue("--report", value) : "";
+        return Accepted(!value.empty(), BadValue("--report", value));
     case 'U':
         parsed.UserAgent = value;
-        return IsHeaderValue(value) && !value.empty() ? ""
-                                                      : "the user agent must be one line of text";
+        return Accepted(IsHeaderValue(value) && !value.empty(),
+                        "the user agent must be one line of text");
     case kRenderTimeOption:
-        return ReadSeconds(value, parsed.RenderTimeMs) && parsed.RenderTimeMs >= 1000
-                   ? ""
-                   : BadValue("--render-time", value);
+        return Accepted(ReadSeconds(value, parsed.RenderTimeMs) && parsed.RenderTimeMs >= 1000,
+                        BadValue("--render-time", value));
     case kRenderScreensOption:
-        return ReadWhole(value, 1, kMostRenderScreens, parsed.RenderScreens)
-                   ? ""
-                   : BadValue("--render-screens", value);
+        return Accepted(ReadWhole(value, 1, kMostRenderScreens, parsed.RenderScreens),
+                        BadValue("--render-screens", value));
     case kFullSizeOption:
         if (value != "on" && value != "off")
-            return BadValue("--full-size", value) + ": on or off";
+            return Failed(BadValue("--full-size", value) + ": on or off");
         parsed.FullSize = value == "on";
         return {};
     case kProfileOption:
         parsed.RenderProfile = value;
-        return value.empty() ? BadValue("--profile", value) : "";
+        return Accepted(!value.empty(), BadValue("--profile", value));
     case kRefererOption:
         parsed.Referer = value;
-        return IsHeaderValue(value) ? "" : "the referer must be one line of text";
+        return Accepted(IsHeaderValue(value), "the referer must be one line of text");
     case 'j':
         parsed.MaxConnectionsPerServer = ConnectionCount(value.c_str());
-        return parsed.MaxConnectionsPerServer != 0
-                   ? ""
-                   : "connections per server must be a number from 1 to "
-                         + std::to_string(kMostConnectionsPerServer);
+        return Accepted(parsed.MaxConnectionsPerServer != 0,
+                        "connections per server must be a number from 1 to " +
+                            std::to_string(kMostConnectionsPerServer));
     }
-    return "unknown option";
+    return Failed("unknown option");
 }
 
 // The message for what getopt_long could not read.
@@ -271,8 +274,8 @@ std::string OptionRefusal(int seen, char** argv)
     return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
 }
 
-// Reads one option into parsed; returns why it is refused, or an empty text.
-std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool& version)
+// Reads one option into parsed, or gives why it is refused.
+TResult<void> TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool& version)
 {
     switch (seen) {
     case 'h':
@@ -286,17 +289,17 @@ std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool
         return {};
     case 'o':
         if (parsed.HasFolder)
-            return "the folder is given twice";
+            return Failed("the folder is given twice");
         if (LooksLikeAddress(optarg))
-            return "'" + std::string(optarg) + "' is an address, not a folder";
+            return Failed("'" + std::string(optarg) + "' is an address, not a folder");
         parsed.Folder = optarg;
         parsed.HasFolder = true;
         return {};
     case 'i':
         if (!parsed.InputFile.empty())
-            return "the list of addresses is given twice";
+            return Failed("the list of addresses is given twice");
         parsed.InputFile = optarg;
-        return parsed.InputFile.empty() ? BadValue("--input-file", "") : "";
+        return Accepted(!parsed.InputFile.empty(), BadValue("--input-file", ""));
     case kNoClobberOption:
         parsed.NoClobber = true;
         return {};
@@ -317,7 +320,7 @@ std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool
         return {};
     case ':':
     case '?':
-        return OptionRefusal(seen, argv);
+        return Failed(OptionRefusal(seen, argv));
     default:
         return TakeSetting(seen, optarg, parsed);
     }
@@ -325,16 +328,16 @@ std::string TakeOption(int seen, char** argv, TCliArgs& parsed, bool& help, bool
 
 // URL... [FOLDER]: the first is always an address (unless a list gives the addresses); a
 // later one is the folder only when it is the last and does not look like an address.
-std::string TakePositionals(const std::vector<std::string>& positional, TCliArgs& parsed)
+TResult<void> TakePositionals(const std::vector<std::string>& positional, TCliArgs& parsed)
 {
     for (size_t i = 0; i < positional.size(); ++i) {
         const std::string& argument = positional[i];
         if ((i == 0 && parsed.InputFile.empty()) || LooksLikeAddress(argument)) {
             parsed.Urls.push_back(argument);
         } else if (i + 1 < positional.size()) {
-            return "too many arguments";
+            return Failed("too many arguments");
         } else if (parsed.HasFolder) {
-            return "the folder is given twice";
+            return Failed("the folder is given twice");
         } else {
             parsed.Folder = argument;
             parsed.HasFolder = true;
@@ -388,9 +391,9 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
     opterr = 0;
     for (int seen; (seen = getopt_long(argc, argv.data(), kShortOptions, kLongOptions,
                                        nullptr)) != -1;) {
-        const std::string error = TakeOption(seen, argv.data(), parsed, help, version);
-        if (!error.empty())
-            return Refused(error);
+        const TResult<void> taken = TakeOption(seen, argv.data(), parsed, help, version);
+        if (!taken)
+            return Refused(taken.Error().reason);
     }
     if (help || version) {
         parsed.Action = help ? TCliArgs::TAction::Help : TCliArgs::TAction::Version;
@@ -399,8 +402,8 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
     const std::vector<std::string> positional(argv.begin() + optind, argv.end() - 1);
     if (positional.empty() && parsed.InputFile.empty())
         return Refused("no address");
-    if (const std::string error = TakePositionals(positional, parsed); !error.empty())
-        return Refused(error);
+    if (const TResult<void> taken = TakePositionals(positional, parsed); !taken)
+        return Refused(taken.Error().reason);
     parsed.Action = TCliArgs::TAction::Collect;
     return parsed;
 }

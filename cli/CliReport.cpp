@@ -27,16 +27,19 @@ const char* StatusOf(const TPictureReport& report)
 
 }  // namespace
 
-TCliReport::TCliReport(const std::string& path, std::ostream& out)
+TResult<std::unique_ptr<TCliReport>> TCliReport::Open(const std::string& path,
+                                                      std::ostream& out)
 {
+    std::unique_ptr<TCliReport> report(new TCliReport());
     if (path == "-") {
-        stream_ = &out;
-        return;
+        report->stream_ = &out;
+        return report;
     }
-    file_.open(path, std::ios::binary | std::ios::trunc);
-    if (!file_)
-        error_ = path + ": " + std::strerror(errno);
-    stream_ = &file_;
+    report->file_.open(path, std::ios::binary | std::ios::trunc);
+    if (!report->file_)
+        return Failed(path + ": " + std::strerror(errno));
+    report->stream_ = &report->file_;
+    return report;
 }
 
 void TCliReport::Picture(const TPictureReport& report)
@@ -79,6 +82,5 @@ void TCliReport::Summary(const TRunResult& result, int pages, int pagesRead, int
 
 void TCliReport::Write(const std::string& line)
 {
-    if (stream_ && error_.empty())
-        *stream_ << line << '\n' << std::flush;
+    *stream_ << line << '\n' << std::flush;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/run/RunWindow.h"
+#include "platform/Result.h"
 
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -10,18 +12,16 @@
 // closing summary.
 class TCliReport {
 public:
-    // "-" writes to out; anything else is a file made or emptied now. Error() says why
-    // it cannot be written.
-    TCliReport(const std::string& path, std::ostream& out);
+    // "-" writes to out; anything else is a file made or emptied now, or why it cannot be.
+    static TResult<std::unique_ptr<TCliReport>> Open(const std::string& path, std::ostream& out);
 
-    const std::string& Error() const { return error_; }
     void Picture(const TPictureReport& report);
     void Summary(const TRunResult& result, int pages, int pagesRead, int exitStatus);
 
 private:
+    TCliReport() = default;
     void Write(const std::string& line);
 
     std::ofstream file_;
     std::ostream* stream_ = nullptr;
-    std::string error_;
 };

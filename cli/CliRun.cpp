@@ -158,25 +158,25 @@ bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
         return false;
     }
     for (const std::string& url : urls) {
-        const TCheckedUrl checked = CheckUrl(url);
-        if (!checked.Error.empty()) {
-            err_ << kBadAddress << ": " << checked.Error;
+        const TResult<std::string> checked = CheckUrl(url);
+        if (!checked) {
+            err_ << kBadAddress << ": " << checked.Error().reason;
             if (urls.size() > 1)
                 err_ << ": " << Visible(url);
             err_ << std::endl;
             return false;
         }
-        checkedUrls_.push_back({Trimmed(checked.Url), {}});
+        checkedUrls_.push_back({Trimmed(checked.Value()), {}});
     }
     return true;
 }
 
 bool TCliRun::AcceptFolder(const std::string& folder, const std::string& absoluteFolder)
 {
-    const std::string error = IsBlank(folder) ? "no folder" : MakeFolders(absoluteFolder);
-    if (error.empty())
+    const TResult<void> made = IsBlank(folder) ? Failed("no folder") : MakeFolders(absoluteFolder);
+    if (made)
         return true;
-    err_ << kFolderFailed << " " << error << std::endl;
+    err_ << kFolderFailed << " " << made.Error().reason << std::endl;
     return false;
 }
 
@@ -184,11 +184,13 @@ bool TCliRun::OpenReport(const std::string& path, std::ostream* stream)
 {
     if (path.empty())
         return true;
-    report_ = std::make_unique<TCliReport>(path, stream ? *stream : out_);
-    if (report_->Error().empty())
-        return true;
-    err_ << "imgarner-cli: cannot write the report: " << report_->Error() << std::endl;
-    return false;
+    TResult<std::unique_ptr<TCliReport>> opened = TCliReport::Open(path, stream ? *stream : out_);
+    if (!opened) {
+        err_ << "imgarner-cli: cannot write the report: " << opened.Error().reason << std::endl;
+        return false;
+    }
+    report_ = std::move(opened).Value();
+    return true;
 }
 
 // Each page its own folder, named after it and made unique; item pages keep to the folder,

@@ -29,7 +29,7 @@ std::string Reason(const std::string& path, int error)
 
 }  // namespace
 
-std::string MakeFolders(const std::string& folder)
+TResult<void> MakeFolders(const std::string& folder)
 {
     std::string path = folder;
     if (!path.empty() && path.back() == '/')
@@ -37,21 +37,21 @@ std::string MakeFolders(const std::string& folder)
     struct stat status {};
     const bool isFolder = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
     if (folder.empty() || (path.find('/') == std::string::npos && path.size() >= 3 && !isFolder))
-        return kNoFolderAbove;
+        return Failed(kNoFolderAbove);
     if (path.size() < 3 || path.back() == '/' || isFolder)
         return {};
     // Each level in turn, so that the message names the one that failed.
     for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
         const std::string level = folder.substr(0, end);
         if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
-            return Reason(level, errno);
+            return Failed(Reason(level, errno));
         if (end == std::string::npos)
             break;
     }
     if (stat(folder.c_str(), &status) != 0)
-        return Reason(folder, errno);
+        return Failed(Reason(folder, errno));
     if (!S_ISDIR(status.st_mode))
-        return Reason(folder, ENOTDIR);
+        return Failed(Reason(folder, ENOTDIR));
     return {};
 }
 
@@ -214,16 +214,16 @@ std::string PartFileName(long pid, unsigned long long startTime, std::string_vie
            std::to_string(startTime) + "-" + std::string(tag) + std::string(kPartSuffix);
 }
 
-TWriteResult ReplaceFileWhole(const std::string& path, std::string_view data)
+TResult<void> ReplaceFileWhole(const std::string& path, std::string_view data)
 {
     const std::string folder = FolderOfPath(path);
     const std::string name = path.substr(folder.size());
     if (name.empty())
-        return TWriteResult::OpenFailed;
+        return Failed(Reason(path, EISDIR));
     const int dir = open(folder.empty() ? "." : folder.c_str(),
                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        return TWriteResult::OpenFailed;
+        return Failed(Reason(path, errno));
     struct stat info {};
     std::string hidden;
     const int fd = fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -233,27 +233,22 @@ TWriteResult ReplaceFileWhole(const std::string& path, std::string_view data)
     if (fd < 0) {
         const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
         close(dir);
-        errno = error;
-        return TWriteResult::OpenFailed;
+        return Failed(Reason(path, error));
     }
     const bool written = WriteAll(fd, data.data(), data.size());
     const bool closed = close(fd) == 0;
-    TWriteResult result = TWriteResult::Written;
-    int error = 0;  // kept for the caller's message across the clean-up below
+    int error = 0;  // taken before the clean-up below, which may set errno anew
     // The rename puts the new file in place of whatever the name is, a link included.
-    if (!written || !closed) {
+    if (!written || !closed)
         error = errno;
-        result = TWriteResult::WriteFailed;
-    } else if (renameat(dir, hidden.c_str(), dir, name.c_str()) != 0) {
+    else if (renameat(dir, hidden.c_str(), dir, name.c_str()) != 0)
         error = errno;
-        result = TWriteResult::OpenFailed;
-    }
-    if (result != TWriteResult::Written)
+    if (error != 0)
         unlinkat(dir, hidden.c_str(), 0);
     close(dir);
     if (error != 0)
-        errno = error;
-    return result;
+        return Failed(Reason(path, error));
+    return {};
 }
 
 TPartFile::~TPartFile()

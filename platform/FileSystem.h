@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -24,17 +26,14 @@ inline constexpr const char* kNoFolderAbove = "Unable to create directory";
 // Makes a folder present with every missing parent. One trailing "/" is dropped; a path
 // that is then shorter than three bytes or still ends in "/" counts as present. An empty
 // path, or a bare name that is no folder yet, gives kNoFolderAbove; a level that cannot be
-// made gives itself and the system's reason ("/a/b: Permission denied"); an empty text means
-// the folder is there.
-std::string MakeFolders(const std::string& folder);
-
-enum class TWriteResult { Written, OpenFailed, WriteFailed };
+// made gives itself and the system's reason ("/a/b: Permission denied").
+TResult<void> MakeFolders(const std::string& folder);
 
 // Replaces the file at path by one holding data, written under a hidden name in the same
 // folder and renamed into place when whole: a reader sees the old file or the new one, a
 // symbolic link at path is replaced itself and never followed, and a failed write leaves
-// the old file as it was. A folder at path, or a missing folder, gives OpenFailed.
-TWriteResult ReplaceFileWhole(const std::string& path, std::string_view data);
+// the old file as it was. A failure gives the path and the system's reason.
+TResult<void> ReplaceFileWhole(const std::string& path, std::string_view data);
 
 // Which file a name led to at one moment, to tell it from a file put there later.
 struct TFileId {

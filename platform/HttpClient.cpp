@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
-#include <exception>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <curl/curl.h>
 
 std::vector<std::string> THttpClient::Cookies() const
@@ -41,7 +42,7 @@ THttpClient::THttpClient(TTransferLoop& loop, int readTimeoutMs, const THttpLimi
     : loop_(loop), curl_(curl_easy_init()), readTimeoutMs_(readTimeoutMs), limits_(limits)
 {
     if (!curl_)
-        throw EHttpError("Unable to create HTTP client");
+        throw std::runtime_error("Unable to create HTTP client");
     CURL* c = curl_;
     curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
     if (CURLSH* share = loop_.Share())
@@ -75,25 +76,26 @@ THttpClient::~THttpClient()
     curl_slist_free_all(connectTo_);
 }
 
-std::string THttpClient::Get(const std::string& url)
+TResult<std::string, THttpError> THttpClient::Get(const std::string& url)
 {
     std::string body;
-    Get(url, body);
+    if (TOutcome got = Get(url, body); !got)
+        return Unexpected(got.Error());
     return body;
 }
 
-void THttpClient::Get(const std::string& url, std::string& buffer)
+THttpClient::TOutcome THttpClient::Get(const std::string& url, std::string& buffer)
 {
     TBodySink sink = [&buffer](const char* data, size_t size) {
         buffer.append(data, size);
         return true;
     };
-    Wait(url, std::move(sink), limits_.maxHeldBytes, &buffer);
+    return Wait(url, std::move(sink), limits_.maxHeldBytes, &buffer);
 }
 
-void THttpClient::Get(const std::string& url, const TBodySink& sink)
+THttpClient::TOutcome THttpClient::Get(const std::string& url, const TBodySink& sink)
 {
-    Wait(url, sink, limits_.maxStreamedBytes, nullptr);
+    return Wait(url, sink, limits_.maxStreamedBytes, nullptr);
 }
 
 void THttpClient::Start(const std::string& url, TBodySink sink, TDone done)
@@ -102,24 +104,21 @@ void THttpClient::Start(const std::string& url, TBodySink sink, TDone done)
 }
 
 // A GET on the loop, this thread waiting for its end.
-void THttpClient::Wait(const std::string& url, TBodySink sink, int64_t maxBytes,
-                       std::string* heldBody)
+THttpClient::TOutcome THttpClient::Wait(const std::string& url, TBodySink sink,
+                                        int64_t maxBytes, std::string* heldBody)
 {
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false;
-    std::exception_ptr failure;
-    Begin(url, std::move(sink), maxBytes, heldBody, [&](std::exception_ptr error) {
+    std::optional<TOutcome> outcome;
+    Begin(url, std::move(sink), maxBytes, heldBody, [&](TOutcome result) {
         // Under the lock: the waiter cannot leave, and free these, before it is woken.
         std::lock_guard<std::mutex> lock(mutex);
-        failure = std::move(error);
-        done = true;
+        outcome = std::move(result);
         ended.notify_one();
     });
     std::unique_lock<std::mutex> lock(mutex);
-    ended.wait(lock, [&] { return done; });
-    if (failure)
-        std::rethrow_exception(failure);
+    ended.wait(lock, [&] { return outcome.has_value(); });
+    return std::move(*outcome);
 }
 
 void THttpClient::NoteResponse(const std::string& contentType, int64_t contentLength)

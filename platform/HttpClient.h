@@ -1,54 +1,19 @@
 #pragma once
 
+#include "platform/HttpError.h"
+#include "platform/Result.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 typedef void CURL;
 class TTransferLoop;
-
-// Why a GET failed, so a caller can tell a busy server from a real failure.
-enum class THttpErrorKind {
-    Status,            // a response outside 2xx
-    ConnectRefused,    // no connection could be made
-    ConnectionReset,   // the connection broke, also while the body was read
-    ConnectTimeout,
-    ReadTimeout,       // no byte came for the read time-out
-    TransferTimeout,   // the whole transfer outlasted its cap
-    Tls,
-    Certificate,       // the server's certificate was refused
-    TooLarge,
-    TooManyRedirects,
-    Stopped,           // the stop flag was raised
-    BadAddress,        // no request can be made of the address
-    Other,
-};
-
-// A failed GET; the message is the status line as received, or the client's own wording.
-class EHttpError : public std::runtime_error {
-public:
-    explicit EHttpError(const std::string& message, THttpErrorKind kind = THttpErrorKind::Other,
-                        int statusCode = 0, int retryAfterSeconds = -1);
-
-    THttpErrorKind Kind() const { return kind_; }
-    // The response's status code, also when the transfer failed after it; 0 when no
-    // response was read.
-    int StatusCode() const { return statusCode_; }
-    // The final response's Retry-After in seconds, at most 60; -1 when absent or unreadable.
-    int RetryAfterSeconds() const { return retryAfterSeconds_; }
-
-private:
-    THttpErrorKind kind_;
-    int statusCode_;
-    int retryAfterSeconds_;
-};
 
 // What one client accepts; zero means no cap.
 struct THttpLimits {
@@ -94,11 +59,14 @@ public:
     // Receives the body piece by piece; false ends the transfer as a failure.
     using TBodySink = std::function<bool(const char* data, size_t size)>;
 
-    // Runs on the loop's thread once a started GET has ended: null, or what Get would throw.
-    using TDone = std::function<void(std::exception_ptr failure)>;
+    // How a GET ended: success, or why it failed.
+    using TOutcome = TResult<void, THttpError>;
+    // Runs on the loop's thread once a started GET has ended, with what Get would give.
+    using TDone = std::function<void(TOutcome outcome)>;
 
     static constexpr int kMaxRedirects = 10;
 
+    // Throws std::runtime_error when libcurl gives no handle.
     THttpClient(TTransferLoop& loop, int readTimeoutMs,
                 const THttpLimits& limits = THttpLimits());
     ~THttpClient();
@@ -106,12 +74,13 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     // GET as text: the body byte for byte.
-    std::string Get(const std::string& url);
+    TResult<std::string, THttpError> Get(const std::string& url);
     // GET into a memory buffer: the body is appended to buffer.
-    void Get(const std::string& url, std::string& buffer);
+    TOutcome Get(const std::string& url, std::string& buffer);
     // GET handing the final response's body to sink as it comes, capped at the limits'
-    // maxStreamedBytes; after a failure the sink may have had part of the body.
-    void Get(const std::string& url, const TBodySink& sink);
+    // maxStreamedBytes; after a failure the sink may have had part of the body. What the
+    // sink throws ends the GET as a failure with the exception's text.
+    TOutcome Get(const std::string& url, const TBodySink& sink);
     // The same GET, returning at once: sink and done run on the loop's thread. The client
     // is left alone until done has run.
     void Start(const std::string& url, TBodySink sink, TDone done);
@@ -141,13 +110,16 @@ public:
 
 private:
     struct THop;
-    void Wait(const std::string& url, TBodySink sink, int64_t maxBytes, std::string* heldBody);
+    TOutcome Wait(const std::string& url, TBodySink sink, int64_t maxBytes,
+                  std::string* heldBody);
     void Begin(const std::string& url, TBodySink sink, int64_t maxBytes, std::string* heldBody,
                TDone done);
-    void StartHop();
+    // Hands the hop to the loop, or gives why it cannot go.
+    TOutcome StartHop();
     void EndHop(int curlResult);
-    // Whether the GET goes on with another hop; throws for a failed one.
-    bool FollowAnswer();
+    // Whether the GET goes on with another hop, or why it failed.
+    TResult<bool, THttpError> FollowAnswer();
+    void Finish(TOutcome outcome);
     void NoteResponse(const std::string& contentType, int64_t contentLength);
 
     TTransferLoop& loop_;

@@ -1,7 +1,5 @@
 #include "platform/HttpFailure.h"
 
-#include <new>
-
 namespace {
 
 constexpr const char* kCodedTooLarge = "compressed body too large";
@@ -46,60 +44,46 @@ THttpErrorKind KindOf(CURLcode result)
 
 }  // namespace
 
-EHttpError::EHttpError(const std::string& message, THttpErrorKind kind, int statusCode,
-                       int retryAfterSeconds)
-    : std::runtime_error(message),
-      kind_(kind),
-      statusCode_(statusCode),
-      retryAfterSeconds_(retryAfterSeconds)
-{
-}
-
 std::string TookLongerThan(int64_t capMs)
 {
     return "Transfer took longer than " + std::to_string(capMs) + " ms";
 }
 
-void ThrowTransferFailure(CURLcode result, const TTransfer& transfer, const char* errorText,
-                          bool pastDeadline, int64_t transferTimeoutMs)
+std::optional<THttpError> TransferFailure(CURLcode result, const TTransfer& transfer,
+                                          const char* errorText, bool pastDeadline,
+                                          int64_t transferTimeoutMs)
 {
     // Failures after the status line keep its code: the server did answer.
     const int status = StatusCodeOf(transfer.statusLine);
-    if (transfer.sinkError) {
-        try {
-            std::rethrow_exception(transfer.sinkError);
-        } catch (const std::bad_alloc&) {
-            throw EHttpError("Out of memory while reading the response.",
-                             THttpErrorKind::Other, status);
-        }
-    }
+    if (transfer.escaped)
+        return THttpError{*transfer.escaped, THttpErrorKind::Other, status};
     if (transfer.stopped)
-        throw EHttpError("Transfer stopped.", THttpErrorKind::Stopped, status);
+        return THttpError{"Transfer stopped.", THttpErrorKind::Stopped, status};
     if (transfer.readTimedOut)
-        throw EHttpError("Read timed out.", THttpErrorKind::ReadTimeout, status);
+        return THttpError{"Read timed out.", THttpErrorKind::ReadTimeout, status};
     if ((transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) && transfer.coded)
-        throw EHttpError(kCodedTooLarge, THttpErrorKind::TooLarge, status);
+        return THttpError{kCodedTooLarge, THttpErrorKind::TooLarge, status};
     if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED)
-        throw EHttpError("Response body larger than " + std::to_string(transfer.maxBytes)
-                             + " bytes.",
-                         THttpErrorKind::TooLarge, status);
+        return THttpError{"Response body larger than " + std::to_string(transfer.maxBytes)
+                              + " bytes.",
+                          THttpErrorKind::TooLarge, status};
     if (transfer.sinkRefused)
-        throw EHttpError("Transfer stopped by its receiver.", THttpErrorKind::Other, status);
+        return THttpError{"Transfer stopped by its receiver.", THttpErrorKind::Other, status};
     if (result == CURLE_ABORTED_BY_CALLBACK && !transfer.stopped && !transfer.readTimedOut)
-        throw EHttpError("Transfer abandoned: the network is shutting down.",
-                         THttpErrorKind::Stopped, status);
+        return THttpError{"Transfer abandoned: the network is shutting down.",
+                          THttpErrorKind::Stopped, status};
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.skipAborted))
-        return;
+        return std::nullopt;
 
     const std::string message = errorText && errorText[0] ? errorText : curl_easy_strerror(result);
     if (result == CURLE_OPERATION_TIMEDOUT) {
         if (transfer.connected || pastDeadline)
-            throw EHttpError(TookLongerThan(transferTimeoutMs) + ": " + message,
-                             THttpErrorKind::TransferTimeout, status);
-        throw EHttpError("Connection timed out: " + message, THttpErrorKind::ConnectTimeout);
+            return THttpError{TookLongerThan(transferTimeoutMs) + ": " + message,
+                              THttpErrorKind::TransferTimeout, status};
+        return THttpError{"Connection timed out: " + message, THttpErrorKind::ConnectTimeout};
     }
     const THttpErrorKind kind = KindOf(result);
     if (kind == THttpErrorKind::Tls || kind == THttpErrorKind::Certificate)
-        throw EHttpError("TLS failure: " + message, kind, status);
-    throw EHttpError(message, kind, status);
+        return THttpError{"TLS failure: " + message, kind, status};
+    return THttpError{message, kind, status};
 }

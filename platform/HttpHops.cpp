@@ -1,6 +1,7 @@
 #include "platform/HttpClient.h"
 
 #include "platform/AsciiText.h"
+#include "platform/ExceptionText.h"
 #include "platform/HttpFailure.h"
 #include "platform/HttpHop.h"
 #include "platform/RequestTarget.h"
@@ -11,19 +12,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <string_view>
 
 namespace {
-
-// The request an address names; an address that names none says so as a bad address.
-TRequestTarget RequestTargetOf(const std::string& url)
-{
-    try {
-        return TRequestTarget::FromUrl(url);
-    } catch (const EHttpError& error) {
-        throw EHttpError(error.what(), THttpErrorKind::BadAddress);
-    }
-}
 
 bool IsFollowedRedirect(long status)
 {
@@ -53,15 +45,15 @@ bool HttpProxyConfigured()
     return HasEnv("http_proxy") || HasEnv("all_proxy") || HasEnv("ALL_PROXY");
 }
 
-// What is left of the whole GET's time for one hop, 0 for no cap; throws when nothing is.
-long RemainingMs(bool hasDeadline, TTransferClock::time_point deadline, int64_t capMs)
+// What is left of the whole GET's time for one hop, 0 for no cap; nothing when none is.
+std::optional<long> RemainingMs(bool hasDeadline, TTransferClock::time_point deadline)
 {
     if (!hasDeadline)
         return 0;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TTransferClock::now());
     if (left.count() <= 0)
-        throw EHttpError(TookLongerThan(capMs) + ".", THttpErrorKind::TransferTimeout);
+        return std::nullopt;
     return static_cast<long>(left.count());
 }
 
@@ -90,35 +82,52 @@ void THttpClient::Begin(const std::string& url, TBodySink sink, int64_t maxBytes
     sink_ = std::move(sink);
     done_ = std::move(done);
     // An address no request can be made of ends the GET as any failure does, through done.
+    TResult<TRequestTarget> request = TRequestTarget::FromUrl(url);
+    if (!request) {
+        Finish(Unexpected(THttpError{request.Error().reason, THttpErrorKind::BadAddress}));
+        return;
+    }
+    TOutcome started;
     try {
-        const TRequestTarget request = RequestTargetOf(url);
         hop_ = std::make_unique<THop>();
         THop& hop = *hop_;
         // The cookie store matches cookie paths against the address's path, so it gets the
         // real one; the request line still carries the target byte for byte.
-        hop.url = request.origin + request.target.substr(1);
-        if (request.scheme != "http" || !HttpProxyConfigured())
-            hop.target = request.target;
+        hop.url = request.Value().origin + request.Value().target.substr(1);
+        if (request.Value().scheme != "http" || !HttpProxyConfigured())
+            hop.target = request.Value().target;
         hop.hasDeadline = limits_.transferTimeoutMs > 0;
         hop.deadline =
             TTransferClock::now() + std::chrono::milliseconds(limits_.transferTimeoutMs);
         hop.maxBytes = maxBytes;
         hop.heldBody = heldBody;
-        StartHop();
+        started = StartHop();
     } catch (...) {
-        hop_.reset();
-        TDone finished = std::move(done_);
-        finished(std::current_exception());
+        started = Unexpected(THttpError{ExceptionText(std::current_exception())});
     }
+    if (!started)
+        Finish(std::move(started));
 }
 
-// Sets the handle up for the hop's request and hands it to the loop; throws when the
-// GET's time is up.
-void THttpClient::StartHop()
+// Ends the GET: the client is the caller's again once done runs.
+void THttpClient::Finish(TOutcome outcome)
+{
+    hop_.reset();
+    TDone done = std::move(done_);
+    sink_ = nullptr;
+    // Handed over, not shared: the outcome may be read on the receiver's thread at once.
+    done(std::move(outcome));
+}
+
+// Sets the handle up for the hop's request and hands it to the loop; fails when the GET's
+// time is up.
+THttpClient::TOutcome THttpClient::StartHop()
 {
     THop& hop = *hop_;
-    const long remainingMs =
-        RemainingMs(hop.hasDeadline, hop.deadline, limits_.transferTimeoutMs);
+    const std::optional<long> remainingMs = RemainingMs(hop.hasDeadline, hop.deadline);
+    if (!remainingMs)
+        return Unexpected(THttpError{TookLongerThan(limits_.transferTimeoutMs) + ".",
+                                     THttpErrorKind::TransferTimeout});
     hop.transfer = TTransfer();
     TTransfer& transfer = hop.transfer;
     transfer.curl = curl_;
@@ -142,7 +151,7 @@ void THttpClient::StartHop()
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, hop.headers);
     curl_easy_setopt(c, CURLOPT_USERAGENT,
                      headers_.userAgent.empty() ? nullptr : headers_.userAgent.c_str());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, remainingMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, *remainingMs);
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.maxBytes));
     PointCallbacksAt(c, transfer);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, hop.errorText);
@@ -151,36 +160,40 @@ void THttpClient::StartHop()
     const bool https = StartsWithIgnoringAsciiCase(hop.url, "https://");
     curl_easy_setopt(c, CURLOPT_PIPEWAIT, https ? 1L : 0L);
     loop_.Start(c, hop.url, [this](CURLcode result) { EndHop(result); });
+    return {};
 }
 
 // On the loop's thread: the next hop, or the GET's end.
 void THttpClient::EndHop(int curlResult)
 {
     const auto result = static_cast<CURLcode>(curlResult);
-    std::exception_ptr failure;
+    TOutcome outcome;
+    // Nothing may escape to the loop: what is thrown here ends the GET with its text.
     try {
         curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
         NoteResponse(hop_->transfer.contentType, hop_->transfer.contentLength);
         const THop& hop = *hop_;
-        ThrowTransferFailure(result, hop.transfer, hop.errorText,
-                             hop.hasDeadline && TTransferClock::now() >= hop.deadline,
-                             limits_.transferTimeoutMs);
-        if (FollowAnswer()) {
-            StartHop();
-            return;
+        const std::optional<THttpError> failure =
+            TransferFailure(result, hop.transfer, hop.errorText,
+                            hop.hasDeadline && TTransferClock::now() >= hop.deadline,
+                            limits_.transferTimeoutMs);
+        if (failure) {
+            outcome = Unexpected(*failure);
+        } else if (const TResult<bool, THttpError> follow = FollowAnswer(); !follow) {
+            outcome = Unexpected(follow.Error());
+        } else if (follow.Value()) {
+            outcome = StartHop();
+            if (outcome)
+                return;
         }
     } catch (...) {
-        failure = std::current_exception();
+        outcome = Unexpected(THttpError{ExceptionText(std::current_exception())});
     }
-    hop_.reset();
-    TDone done = std::move(done_);
-    sink_ = nullptr;
-    // Handed over, not shared: the failure may be read on the receiver's thread at once.
-    done(std::move(failure));
+    Finish(std::move(outcome));
 }
 
-bool THttpClient::FollowAnswer()
+TResult<bool, THttpError> THttpClient::FollowAnswer()
 {
     THop& hop = *hop_;
     if (hop.redirects > 0) {
@@ -197,13 +210,14 @@ bool THttpClient::FollowAnswer()
     curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &location);
     const int retryAfter = ParseRetryAfter(hop.transfer.retryAfter, std::time(nullptr));
     if (!IsFollowedRedirect(status) || !location || !*location)
-        throw EHttpError(hop.transfer.statusLine, THttpErrorKind::Status,
-                         static_cast<int>(status), retryAfter);
+        return Unexpected(THttpError{hop.transfer.statusLine, THttpErrorKind::Status,
+                                     static_cast<int>(status), retryAfter});
     if (hop.redirects == kMaxRedirects)
-        throw EHttpError("Too many redirects: more than " + std::to_string(kMaxRedirects)
-                             + ", the last to " + location,
-                         THttpErrorKind::TooManyRedirects, static_cast<int>(status),
-                         retryAfter);
+        return Unexpected(THttpError{"Too many redirects: more than "
+                                         + std::to_string(kMaxRedirects) + ", the last to "
+                                         + location,
+                                     THttpErrorKind::TooManyRedirects, static_cast<int>(status),
+                                     retryAfter});
     ++hop.redirects;
     hop.url = location;
     hop.target.clear();

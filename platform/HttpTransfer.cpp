@@ -1,9 +1,11 @@
 #include "platform/HttpTransfer.h"
 
 #include "platform/AsciiText.h"
+#include "platform/ExceptionText.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -14,6 +16,16 @@ constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
 // A body in a transfer coding libcurl undoes (gzip, deflate) that was never asked for may
 // grow at most this many times over the bytes that arrived.
 constexpr int64_t kMaxDecodedGrowth = 100;
+
+constexpr const char* kOutOfMemory = "Out of memory while reading the response.";
+
+// Nothing may be thrown through libcurl: what escaped is kept for the caller, and the
+// transfer ends.
+size_t KeepEscaped(TTransfer& transfer, std::string text)
+{
+    transfer.escaped = std::move(text);
+    return 0;
+}
 
 std::string TrimLineEnd(std::string line)
 {
@@ -82,7 +94,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
     auto* transfer = static_cast<TTransfer*>(context);
     const size_t bytes = size * count;
     transfer->lastActivity = TTransferClock::now();
-    // Nothing may be thrown through libcurl: a failure is kept and raised after the transfer.
     try {
         if (!transfer->bodyChecked)
             CheckBodyDestination(*transfer);
@@ -99,9 +110,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
             transfer->sinkRefused = true;
             return 0;
         }
+    } catch (const std::bad_alloc&) {
+        return KeepEscaped(*transfer, kOutOfMemory);
     } catch (...) {
-        transfer->sinkError = std::current_exception();
-        return 0;
+        return KeepEscaped(*transfer, ExceptionText(std::current_exception()));
     }
     transfer->delivered += static_cast<int64_t>(bytes);
     return bytes;
@@ -131,9 +143,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context)
         } else if (StartsWithIgnoringAsciiCase(line, "Content-Length:")) {
             transfer->contentLength = std::strtoll(line.c_str() + 15, nullptr, 10);
         }
+    } catch (const std::bad_alloc&) {
+        return KeepEscaped(*transfer, kOutOfMemory);
     } catch (...) {
-        transfer->sinkError = std::current_exception();
-        return 0;
+        return KeepEscaped(*transfer, ExceptionText(std::current_exception()));
     }
     return bytes;
 }

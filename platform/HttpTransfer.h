@@ -7,7 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <exception>
+#include <optional>
 #include <string>
 
 using TTransferClock = std::chrono::steady_clock;
@@ -36,7 +36,7 @@ struct TTransfer {
     bool coded = false;  // the body comes in a transfer coding other than chunked
     bool sinkRefused = false;
     bool skipAborted = false;
-    std::exception_ptr sinkError;
+    std::optional<std::string> escaped;  // what an exception thrown in a callback said
 };
 
 // The callbacks that fill a transfer's state, set once on a handle.

@@ -1,7 +1,6 @@
 #include "platform/RequestTarget.h"
 
 #include "platform/AsciiText.h"
-#include "platform/HttpClient.h"
 #include "platform/UrlParts.h"
 
 #include <cstdio>
@@ -28,11 +27,11 @@ std::string EscapeUnsafeBytes(const std::string& text)
 
 }  // namespace
 
-TRequestTarget TRequestTarget::FromUrl(const std::string& url)
+TResult<TRequestTarget> TRequestTarget::FromUrl(const std::string& url)
 {
     const auto schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos)
-        throw EHttpError("Invalid URL: " + url);
+        return Failed("Invalid URL: " + url);
     const std::string rest = url.substr(schemeEnd + 3);
     const auto authorityEnd = rest.find_first_of("/\\?#");
     const std::string authority = rest.substr(0, authorityEnd);
@@ -40,9 +39,9 @@ TRequestTarget TRequestTarget::FromUrl(const std::string& url)
     // after them goes out byte for byte, so it is cut off here rather than parsed.
     TUrlParts server;
     if (authority.empty() || !ReadUrlParts(url.substr(0, schemeEnd + 3) + authority + "/", server))
-        throw EHttpError("Invalid URL: " + url);
+        return Failed("Invalid URL: " + url);
     if (server.scheme != "http" && server.scheme != "https")
-        throw EHttpError("Protocol not supported: " + server.scheme);
+        return Failed("Protocol not supported: " + server.scheme);
 
     std::string target =
         authorityEnd == std::string::npos ? std::string() : rest.substr(authorityEnd);
@@ -55,5 +54,6 @@ TRequestTarget TRequestTarget::FromUrl(const std::string& url)
     if (target.empty() || target[0] != '/')
         target.insert(0, "/");
 
-    return {server.scheme, server.scheme + "://" + authority + "/", EscapeUnsafeBytes(target)};
+    return TRequestTarget{server.scheme, server.scheme + "://" + authority + "/",
+                          EscapeUnsafeBytes(target)};
 }

@@ -35,7 +35,7 @@ bool TakeValue(const std::vector<std::string>& args, size_t& at, const std::stri
 
 }  // namespace
 
-TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
+TResult<TRenderArgs> ParseRenderArgs(const std::vector<std::string>& args)
 {
     TRenderArgs parsed;
     bool optionsEnded = false;
@@ -45,16 +45,16 @@ TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
             optionsEnded = true;
         } else if (optionsEnded) {
             if (!parsed.Url.empty())
-                parsed.Error = "one page at a time";
+                return Failed("one page at a time");
             parsed.Url = args[at];
         } else if (TakeValue(args, at, "--time", value)) {
             int seconds = 0;
             if (!ReadWhole(value, 1, kMostSeconds, seconds))
-                parsed.Error = "bad value '" + value + "' for --time";
+                return Failed("bad value '" + value + "' for --time");
             parsed.TimeLimitMs = seconds * 1000;
         } else if (TakeValue(args, at, "--screens", value)) {
             if (!ReadWhole(value, 1, kMostScreens, parsed.MaxScreens))
-                parsed.Error = "bad value '" + value + "' for --screens";
+                return Failed("bad value '" + value + "' for --screens");
         } else if (TakeValue(args, at, "--user-agent", value)) {
             parsed.UserAgent = value;
         } else if (TakeValue(args, at, "--proxy", value)) {
@@ -70,17 +70,15 @@ TRenderArgs ParseRenderArgs(const std::vector<std::string>& args)
         } else if (TakeValue(args, at, "--allow-host", value)) {
             parsed.AllowedHosts.push_back(value);
         } else if (args[at].rfind("--", 0) == 0) {
-            parsed.Error = "unknown option '" + args[at] + "'";
+            return Failed("unknown option '" + args[at] + "'");
         } else if (parsed.Url.empty()) {
             parsed.Url = args[at];
         } else {
-            parsed.Error = "one page at a time";
+            return Failed("one page at a time");
         }
-        if (!parsed.Error.empty())
-            return parsed;
     }
     if (parsed.Url.empty())
-        parsed.Error = "no page address";
+        return Failed("no page address");
     return parsed;
 }
 

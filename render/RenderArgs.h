@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <string>
 #include <vector>
 
@@ -23,10 +25,10 @@ struct TRenderArgs {
     std::string CookieFile;
     // A profile folder kept between runs (the window's login); empty: off the record.
     std::string Profile;
-    std::string Error;  // why the arguments were refused; empty when they were taken
 };
 
-// Reads the arguments without the program's name: options, then the page's address.
-TRenderArgs ParseRenderArgs(const std::vector<std::string>& args);
+// Reads the arguments without the program's name: options, then the page's address; or
+// why they are refused.
+TResult<TRenderArgs> ParseRenderArgs(const std::vector<std::string>& args);
 
 std::string RenderUsage();

@@ -49,11 +49,13 @@ bool UseProxy(const std::string& address)
 
 int main(int argc, char** argv)
 {
-    const TRenderArgs args = ParseRenderArgs(std::vector<std::string>(argv + 1, argv + argc));
-    if (!args.Error.empty()) {
-        std::cerr << "imgarner-render: " << args.Error << '\n' << RenderUsage();
+    const TResult<TRenderArgs> parsed =
+        ParseRenderArgs(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
+        std::cerr << "imgarner-render: " << parsed.Error().reason << '\n' << RenderUsage();
         return kExitUsage;
     }
+    const TRenderArgs& args = parsed.Value();
     // The caller's folder outlives a helper that is killed: the caller removes it.
     std::unique_ptr<QTemporaryDir> ownHome;
     QString home = QString::fromStdString(args.Home);

@@ -2,7 +2,6 @@
 
 #include "platform/HttpClient.h"
 
-#include <exception>
 #include <memory>
 
 namespace {
@@ -24,56 +23,48 @@ bool IsPermanentStatus(int status)
     }
 }
 
-bool IsPermanent(const EHttpError& error)
+bool IsPermanent(const THttpError& error)
 {
-    if (error.Kind() == THttpErrorKind::Certificate || error.Kind() == THttpErrorKind::BadAddress)
+    if (error.kind == THttpErrorKind::Certificate || error.kind == THttpErrorKind::BadAddress)
         return true;
-    return error.Kind() == THttpErrorKind::Status && IsPermanentStatus(error.StatusCode());
+    return error.kind == THttpErrorKind::Status && IsPermanentStatus(error.statusCode);
 }
 
 // A connection that fails before any answer is how an overloaded server turns clients away.
-bool IsConnectFailure(const EHttpError& error)
+bool IsConnectFailure(const THttpError& error)
 {
-    switch (error.Kind()) {
+    switch (error.kind) {
     case THttpErrorKind::ConnectRefused:
     case THttpErrorKind::ConnectTimeout:
         return true;
     case THttpErrorKind::ConnectionReset:
-        return error.StatusCode() == 0;
+        return error.statusCode == 0;
     default:
         return false;
     }
 }
 
-// The outcome of a GET that failed with failure (none: the body arrived whole); stopped
-// when the sink said stop.
-TFetchOutcome OutcomeOf(std::exception_ptr failure, bool stopped)
+// How a GET ended, in the download task's terms; stopped when the sink said stop.
+TFetchOutcome OutcomeOf(const THttpClient::TOutcome& ended, bool stopped)
 {
     TFetchOutcome outcome;
-    if (!failure) {
+    if (ended) {
         outcome.kind = TFetchOutcome::TKind::Whole;
         return outcome;
     }
-    try {
-        std::rethrow_exception(failure);
-    } catch (const EHttpError& error) {
-        outcome.reason = error.what();
-        outcome.status = error.StatusCode();
-        if (stopped || error.Kind() == THttpErrorKind::Stopped)
-            outcome.kind = TFetchOutcome::TKind::Stopped;
-        else if (IsPermanent(error))
-            outcome.kind = TFetchOutcome::TKind::Permanent;
-        else if (error.Kind() == THttpErrorKind::Status && IsBusyStatus(error.StatusCode()))
-            outcome.kind = TFetchOutcome::TKind::BusyStatus;
-        else if (IsConnectFailure(error))
-            outcome.kind = TFetchOutcome::TKind::ConnectFailure;
-        outcome.connectTimedOut = error.Kind() == THttpErrorKind::ConnectTimeout;
-        outcome.retryAfterSeconds = error.RetryAfterSeconds();
-    } catch (const std::exception& error) {
-        outcome.reason = error.what();
-    } catch (...) {
-        outcome.reason = "unknown failure";
-    }
+    const THttpError& error = ended.Error();
+    outcome.reason = error.message;
+    outcome.status = error.statusCode;
+    if (stopped || error.kind == THttpErrorKind::Stopped)
+        outcome.kind = TFetchOutcome::TKind::Stopped;
+    else if (IsPermanent(error))
+        outcome.kind = TFetchOutcome::TKind::Permanent;
+    else if (error.kind == THttpErrorKind::Status && IsBusyStatus(error.statusCode))
+        outcome.kind = TFetchOutcome::TKind::BusyStatus;
+    else if (IsConnectFailure(error))
+        outcome.kind = TFetchOutcome::TKind::ConnectFailure;
+    outcome.connectTimedOut = error.kind == THttpErrorKind::ConnectTimeout;
+    outcome.retryAfterSeconds = error.retryAfterSeconds;
     return outcome;
 }
 
@@ -89,7 +80,7 @@ void StartPictureFetch(THttpClient& client, const std::string& url, TPictureSink
         return !*stopped;
     };
     client.Start(url, std::move(watched),
-                 [stopped, ended = std::move(ended)](std::exception_ptr failure) {
-                     ended(OutcomeOf(failure, *stopped));
+                 [stopped, ended = std::move(ended)](THttpClient::TOutcome outcome) {
+                     ended(OutcomeOf(outcome, *stopped));
                  });
 }

@@ -3,22 +3,19 @@
 #include "platform/FileSystem.h"
 #include "platform/UrlParts.h"
 
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace {
 
 // Writes the entries to path, replacing the file whole and never through a link.
-void WriteEntries(const std::vector<std::string>& entries, const std::string& path)
+TResult<void> WriteEntries(const std::vector<std::string>& entries, const std::string& path)
 {
     std::string text;
     for (const std::string& entry : entries) {
         text += entry;
         text += "\r\n";
     }
-    if (ReplaceFileWhole(path, text) != TWriteResult::Written)
-        throw EFileError(path + ": " + std::strerror(errno));
+    return ReplaceFileWhole(path, text);
 }
 
 }  // namespace
@@ -29,7 +26,7 @@ TListedPicture::TListedPicture(std::shared_ptr<TListEntries> list, size_t index,
 {
 }
 
-std::string TListedPicture::MovedTo(const std::string& path) const
+TResult<void> TListedPicture::MovedTo(const std::string& path) const
 {
     if (!list_)
         return {};
@@ -38,12 +35,7 @@ std::string TListedPicture::MovedTo(const std::string& path) const
     entry.replace(addressBytes_ + 1, std::string::npos, path);
     if (list_->savedTo.empty())
         return {};
-    try {
-        WriteEntries(list_->entries, list_->savedTo);
-    } catch (const EFileError& error) {
-        return error.what();
-    }
-    return {};
+    return WriteEntries(list_->entries, list_->savedTo);
 }
 
 bool TPictureList::HasAddress(const std::string& address) const
@@ -62,11 +54,13 @@ TListedPicture TPictureList::AddPicture(const std::string& address, const std::s
     return TListedPicture(list_, list_->entries.size() - 1, address.size());
 }
 
-void TPictureList::SaveList(const std::string& path) const
+TResult<void> TPictureList::SaveList(const std::string& path) const
 {
     std::lock_guard<std::mutex> lock(list_->mutex);
-    WriteEntries(list_->entries, path);
-    list_->savedTo = path;
+    TResult<void> written = WriteEntries(list_->entries, path);
+    if (written)
+        list_->savedTo = path;
+    return written;
 }
 
 std::vector<std::string> TPictureList::Entries() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/download/NameSet.h"
+#include "platform/Result.h"
 
 #include <memory>
 #include <mutex>
@@ -22,8 +23,8 @@ public:
     TListedPicture(std::shared_ptr<TListEntries> list, size_t index, size_t addressBytes);
 
     // Any thread: the picture was saved at path instead; a list already saved is written
-    // again. Gives the list file's error, empty when none.
-    std::string MovedTo(const std::string& path) const;
+    // again, or the list file's error is given.
+    TResult<void> MovedTo(const std::string& path) const;
 
 private:
     std::shared_ptr<TListEntries> list_;
@@ -39,9 +40,9 @@ public:
     // tells capitals apart, as image hosts' ids do.
     bool HasAddress(const std::string& address) const;
     TListedPicture AddPicture(const std::string& address, const std::string& path);
-    // Creates or replaces the file: every entry followed by CR LF, in one write.
-    // Throws EFileError when the file cannot be made or written whole.
-    void SaveList(const std::string& path) const;
+    // Creates or replaces the file: every entry followed by CR LF, in one write; or gives
+    // why the file cannot be made or written whole.
+    TResult<void> SaveList(const std::string& path) const;
 
     std::vector<std::string> Entries() const;
 

@@ -46,6 +46,7 @@ bool TSaveName::Claim(TPartFile& part)
     if (failed)
         return false;
     taken_ = name;
-    listError_ = listEntry_.MovedTo(folder + name);
+    const TResult<void> listed = listEntry_.MovedTo(folder + name);
+    listError_ = listed ? std::string() : listed.Error().reason;
     return true;
 }

@@ -241,9 +241,6 @@ void TItemCollector::SaveList(const TPictureList& pictures, const std::string& p
 {
     if (host_.Settings().ListOnly)
         return;
-    try {
-        pictures.SaveList(path);
-    } catch (const EFileError& error) {
-        host_.ListNotWritten(error.what());
-    }
+    if (const TResult<void> saved = pictures.SaveList(path); !saved)
+        host_.ListNotWritten(saved.Error().reason);
 }

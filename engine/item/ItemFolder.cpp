@@ -23,6 +23,6 @@ std::string MakeItemFolder(const std::string& saveDir, const std::string& itemNa
 {
     const std::string folder = saveDir + "Item_" + itemName + suffix + "/";
     // A folder that cannot be made fails the first file written in it, which says why.
-    MakeFolders(folder);
+    static_cast<void>(MakeFolders(folder));
     return folder;
 }

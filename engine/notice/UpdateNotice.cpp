@@ -30,12 +30,8 @@ void TUpdateNotice::Execute()
     Http->SetRequestHeaders(headers_);
     // The check ends when the network goes, as the process's end once ended it.
     Http->SetStopFlag(&network_.Stopping);
-    std::string reply;
-    try {
-        reply = Http->Get(noticeUrl_);
-    } catch (const EHttpError&) {
-        // A failed check stays silent; the reply stays empty.
-    }
+    // A failed check stays silent.
+    const std::string reply = Http->Get(noticeUrl_).ValueOr(std::string());
     if (!IsBlank(reply))
         Ui().Post([addLog = addLog_, reply] { addLog(reply); });
     Sleep(timings_.UpdateSleepMs);

@@ -2,6 +2,7 @@
 
 #include "engine/Settings.h"
 #include "engine/page/FullSizeRules.h"
+#include "platform/Result.h"
 
 #include <functional>
 #include <memory>
@@ -61,8 +62,7 @@ public:
                                        const TNameChooser& chooseName = {},
                                        std::vector<TFullSizeCandidate> candidates = {},
                                        std::shared_ptr<TNamedSizes> sizes = {}) = 0;
-    // Runs the page at url in the render helper; false with the reason when it gave no
+    // Runs the page at url in the render helper: what it showed, or the reason it gave no
     // whole answer (missing, crashed, over its time, stopped).
-    virtual bool RenderPage(const std::string& url, TRenderedPage& page,
-                            std::string& reason) = 0;
+    virtual TResult<TRenderedPage> RenderPage(const std::string& url) = 0;
 };

@@ -181,9 +181,6 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
     host_.Log("共有 " + std::to_string(count) + " 张图片正在下载中...");
     if (settings.ListOnly)
         return;
-    try {
-        pictures.SaveList(saveDir + "piclist.txt");
-    } catch (const EFileError& error) {
-        host_.ListNotWritten(error.what());
-    }
+    if (const TResult<void> saved = pictures.SaveList(saveDir + "piclist.txt"); !saved)
+        host_.ListNotWritten(saved.Error().reason);
 }

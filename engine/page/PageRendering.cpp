@@ -9,13 +9,13 @@ std::vector<std::string> RenderInPlace(ICollectorHost& host, const std::string& 
     if (!host.RenderWanted())
         return {};
     host.Log("正在运行网页脚本...");
-    TRenderedPage rendered;
-    std::string reason;
-    if (!host.RenderPage(pageUrl, rendered, reason)) {
+    TResult<TRenderedPage> result = host.RenderPage(pageUrl);
+    if (!result) {
         if (!host.Cancelled())
-            host.Log("运行网页脚本出错：" + reason + "，改为读取网页源码");
+            host.Log("运行网页脚本出错：" + result.Error().reason + "，改为读取网页源码");
         return {};
     }
+    TRenderedPage rendered = std::move(result).Value();
     host.Log("网页脚本运行完毕，滚动 " + std::to_string(rendered.Screens) + " 屏，看到 " +
              std::to_string(rendered.Pictures.size()) + " 个图片地址");
     page = std::move(rendered.Html);

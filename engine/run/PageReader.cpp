@@ -57,7 +57,7 @@ void TPageReader::SetSaveDir(const std::string& dir)
         saveDir_ += '/';
     // A folder that cannot be made fails the list file written in it, which says why.
     if (!Settings().ListOnly)
-        MakeFolders(saveDir_);
+        static_cast<void>(MakeFolders(saveDir_));
 }
 
 void TPageReader::Execute()
@@ -110,27 +110,26 @@ bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPr
                               std::string& body, std::string& finalUrl)
 {
     PaceRequest(url);
-    try {
-        body = http_->Get(url);
-        finalUrl = http_->EffectiveUrl();
-        return true;
-    } catch (const EHttpError& error) {
+    TResult<std::string, THttpError> got = http_->Get(url);
+    if (!got) {
         run_->PageNotRead();
-        Log(errorPrefix + error.what());
+        Log(errorPrefix + got.Error().message);
         return false;
     }
+    body = std::move(got).Value();
+    finalUrl = http_->EffectiveUrl();
+    return true;
 }
 
 bool TPageReader::FetchQuietly(const std::string& url, std::string& body, std::string& finalUrl)
 {
     PaceRequest(url);
-    try {
-        body = http_->Get(url);
-        finalUrl = http_->EffectiveUrl();
-        return true;
-    } catch (const EHttpError&) {
+    TResult<std::string, THttpError> got = http_->Get(url);
+    if (!got)
         return false;
-    }
+    body = std::move(got).Value();
+    finalUrl = http_->EffectiveUrl();
+    return true;
 }
 
 void TPageReader::PaceRequest(const std::string& url)
@@ -141,13 +140,11 @@ void TPageReader::PaceRequest(const std::string& url)
         std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
 }
 
-bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::string& reason)
+TResult<TRenderedPage> TPageReader::RenderPage(const std::string& url)
 {
     const TRenderSettings& render = Settings().Render;
-    if (render.Helper.empty()) {
-        reason = "找不到 imgarner-render";
-        return false;
-    }
+    if (render.Helper.empty())
+        return Failed("找不到 imgarner-render");
     PaceRequest(url);
     TChildLimits limits;
     limits.TimeLimitMs = render.TimeLimitMs + render.GraceMs;
@@ -158,10 +155,11 @@ bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::s
     if (!home.Path().empty())
         args.insert(args.begin() + 1, "--home=" + home.Path());
     const TChildResult result = RunChild(args, limits);
+    TRenderedPage page;
     if (result.Succeeded() && ParseRenderOutput(result.Out, page))
-        return true;
-    reason = result.Succeeded() ? "imgarner-render gave no whole answer"
-                                : "imgarner-render " + ChildEndText(result);
+        return page;
+    std::string reason = result.Succeeded() ? "imgarner-render gave no whole answer"
+                                            : "imgarner-render " + ChildEndText(result);
     // The helper's own last word says what went wrong with the page.
     const size_t at = result.Err.rfind("imgarner-render: ");
     if (at != std::string::npos) {
@@ -171,7 +169,7 @@ bool TPageReader::RenderPage(const std::string& url, TRenderedPage& page, std::s
                         [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
         reason += ": " + said;
     }
-    return false;
+    return Failed(reason);
 }
 
 void TPageReader::PageNotRead(const std::string& reason)

@@ -55,7 +55,7 @@ private:
                                const TNameChooser& chooseName,
                                std::vector<TFullSizeCandidate> candidates,
                                std::shared_ptr<TNamedSizes> sizes) override;
-    bool RenderPage(const std::string& url, TRenderedPage& page, std::string& reason) override;
+    TResult<TRenderedPage> RenderPage(const std::string& url) override;
 
     const std::shared_ptr<TCollectionRun> run_;
     const TCollectionRun::TTaskMark ofRun_;

@@ -6,14 +6,11 @@
 
 #include <algorithm>
 
-TCheckedUrl CheckUrl(const std::string& text)
+TResult<std::string> CheckUrl(const std::string& text)
 {
-    TCheckedUrl checked;
     const std::string url = Trimmed(text);
-    if (url.empty()) {
-        checked.Error = "no address";
-        return checked;
-    }
+    if (url.empty())
+        return Failed("no address");
     const bool plain = std::none_of(url.begin(), url.end(), [](char c) {
         return IsTrimmable(c) || !IsAsciiByte(c);
     });
@@ -21,19 +18,14 @@ TCheckedUrl CheckUrl(const std::string& text)
     const size_t mark = SchemeMark(url);
     if (plain && mark != std::string::npos) {
         if (IsWebAddress(url))
-            checked.Url = PcItemAddress(LowerAscii(url.substr(0, mark)) + url.substr(mark));
-        else
-            checked.Error = "only http:// and https:// addresses";
-        return checked;
+            return PcItemAddress(LowerAscii(url.substr(0, mark)) + url.substr(mark));
+        return Failed("only http:// and https:// addresses");
     }
     // A share text as pasted from the marketplace's app: the address inside it.
     const std::string shared = FirstWebAddress(url);
-    if (!shared.empty()) {
-        checked.Url = PcItemAddress(shared);
-        return checked;
-    }
-    checked.Error = "only http:// and https:// addresses";
-    return checked;
+    if (!shared.empty())
+        return PcItemAddress(shared);
+    return Failed("only http:// and https:// addresses");
 }
 
 bool IsItemPageAddress(const std::string& url, const TSettings& settings)

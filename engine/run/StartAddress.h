@@ -1,18 +1,14 @@
 #pragma once
 
 #include "engine/Settings.h"
+#include "platform/Result.h"
 
 #include <string>
 
 // The page address a run starts from, checked alike for the window and the command line:
 // trimmed, its scheme in small letters, the first address of a share text, a mobile item
-// page as its PC page. Error says what is wrong when it cannot be collected.
-struct TCheckedUrl {
-    std::string Url;
-    std::string Error;
-};
-
-TCheckedUrl CheckUrl(const std::string& text);
+// page as its PC page; or what is wrong when it cannot be collected.
+TResult<std::string> CheckUrl(const std::string& text);
 
 // What the window and the command line both say when a start is refused.
 constexpr const char* kBadAddress = "请先输入正确的网页地址";

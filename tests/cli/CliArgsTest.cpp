@@ -233,9 +233,9 @@ TEST(CliInput, AcceptsHttpAndHttpsInAnyCase)
         {"http://a:port/p.html", "", "only http:// and https:// addresses"},
     };
     for (const TCase& c : cases) {
-        const TCheckedUrl checked = CheckUrl(c.text);
-        EXPECT_EQ(checked.Url, c.url) << c.text;
-        EXPECT_EQ(checked.Error, c.error) << c.text;
+        const TResult<std::string> checked = CheckUrl(c.text);
+        EXPECT_EQ(checked.ValueOr(std::string()), c.url) << c.text;
+        EXPECT_EQ(checked ? "" : checked.Error().reason, c.error) << c.text;
     }
 }
 

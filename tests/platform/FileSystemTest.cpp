@@ -70,7 +70,8 @@ TEST_F(FileSystemTest, MakeFoldersMakesEveryLevelOrNamesTheOneThatFailed)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE("\"" + c.path + "\"");
-        EXPECT_EQ(MakeFolders(c.path), c.error);
+        const TResult<void> made = MakeFolders(c.path);
+        EXPECT_EQ(made ? "" : made.Error().reason, c.error);
         if (!c.mustExist.empty()) {
             EXPECT_TRUE(fs::is_directory(folder_ / c.mustExist));
         }
@@ -233,7 +234,7 @@ TEST_F(FileSystemTest, ReplaceFileWholeNeverFollowsALink)
             WriteBytes(path, std::string(500, 'E'));
         else
             fs::create_symlink(c.linkTarget, path);
-        EXPECT_EQ(ReplaceFileWhole(path, "a=b\r\n"), TWriteResult::Written);
+        EXPECT_TRUE(ReplaceFileWhole(path, "a=b\r\n"));
         EXPECT_FALSE(fs::is_symlink(path));
         EXPECT_EQ(ReadBytes(path), "a=b\r\n");
         EXPECT_EQ(folder.Tree(), std::vector<std::string>{"piclist.txt"});

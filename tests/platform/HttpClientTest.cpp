@@ -8,7 +8,10 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <ctime>
 #include <netinet/in.h>
@@ -70,12 +73,8 @@ private:
 
 std::string FailureOf(THttpClient& client, const std::string& url)
 {
-    try {
-        client.Get(url);
-    } catch (const EHttpError& error) {
-        return error.what();
-    }
-    return "(no failure)";
+    const auto got = client.Get(url);
+    return got ? "(no failure)" : got.Error().message;
 }
 
 }  // namespace
@@ -108,7 +107,7 @@ TEST(HttpClient, SendsTheHeadersItIsGivenWithTheTargetAsWritten)
         TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok("x"); });
         THttpClient client(TestLoop(), kReadTimeoutMs);
         client.SetRequestHeaders({"Agent/1.0 (test)", "text/html, */*", "http://from.test/"});
-        EXPECT_EQ(client.Get(server.Origin() + c.suffix), "x");
+        EXPECT_EQ(BodyOf(client.Get(server.Origin() + c.suffix)), "x");
 
         const auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -131,7 +130,7 @@ TEST(HttpClient, ControlBytesInAnAddressNeverReachTheRequestHead)
     TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok("x"); });
     THttpClient client(TestLoop(), kReadTimeoutMs);
     const std::string smuggled = "\r\nX-Injected: 1\r\n\r\nGET /evil HTTP/1.1\r\nHost: h";
-    client.Get(server.Url("/a b" + smuggled + "\t\x7f"));
+    EXPECT_EQ(Outcome(client.Get(server.Url("/a b" + smuggled + "\t\x7f"))), "ok");
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -142,8 +141,10 @@ TEST(HttpClient, ControlBytesInAnAddressNeverReachTheRequestHead)
     EXPECT_EQ(server.CountRequests("/evil"), 0);
 
     // In the host part they cannot be escaped: the address is refused before any request.
-    EXPECT_THROW(client.Get("http://127.0.0.1:" + std::to_string(server.Port()) + smuggled + "/"),
-                 EHttpError);
+    const std::string bad = "http://127.0.0.1:" + std::to_string(server.Port()) + smuggled + "/";
+    const auto refused = FailureOf(client.Get(bad));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind, THttpErrorKind::BadAddress) << refused->message;
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
@@ -179,9 +180,9 @@ TEST(HttpClient, HandsOverTheBodyByteForByteHoweverItIsDelimited)
             return response;
         });
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(client.Get(server.Url("/p")), c.body);
+        EXPECT_EQ(BodyOf(client.Get(server.Url("/p"))), c.body);
         std::string buffer;
-        client.Get(server.Url("/p"), buffer);
+        EXPECT_EQ(Outcome(client.Get(server.Url("/p"), buffer)), "ok");
         EXPECT_EQ(buffer, c.body);
     }
 }
@@ -244,9 +245,9 @@ TEST(HttpClient, StalledReadFailsOnceTheReadTimeOutPasses)
         TTestHttpServer server({{"/slow", stalled}});
         THttpClient client(TestLoop(), 300);
         const auto began = std::chrono::steady_clock::now();
-        const auto failure = FailureOfGet([&] { client.Get(server.Url("/slow")); });
+        const auto failure = FailureOf(client.Get(server.Url("/slow")));
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind(), THttpErrorKind::ReadTimeout);
+        EXPECT_EQ(failure->kind, THttpErrorKind::ReadTimeout);
         EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
     }
 }
@@ -254,14 +255,20 @@ TEST(HttpClient, StalledReadFailsOnceTheReadTimeOutPasses)
 TEST(HttpClient, AddressesItCannotServeFailWithoutAnyConnection)
 {
     TRawPort listener(true);
-    for (const char* scheme : {"ftp", "FILE", "gopher"}) {
+    // A bad address is told from a failed request: asking it again would change nothing.
+    const std::string addresses[] = {listener.Url("ftp"), listener.Url("FILE"),
+                                     listener.Url("gopher"), "127.0.0.1/x.jpg", "http:///x.jpg"};
+    for (const std::string& address : addresses) {
+        SCOPED_TRACE(address);
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        EXPECT_NE(FailureOf(client, listener.Url(scheme)), "(no failure)") << scheme;
+        const auto failure = FailureOf(client.Get(address));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, THttpErrorKind::BadAddress) << failure->message;
+        EXPECT_FALSE(failure->message.empty());
     }
-    THttpClient client(TestLoop(), kReadTimeoutMs);
-    EXPECT_NE(FailureOf(client, "127.0.0.1/x.jpg"), "(no failure)");
-    EXPECT_NE(FailureOf(client, "http:///x.jpg"), "(no failure)");
     EXPECT_FALSE(listener.AnyoneConnected());
+
+    THttpClient client(TestLoop(), kReadTimeoutMs);
 
     TRawPort closed(false);
     const std::string refused = FailureOf(client, closed.Url("http"));
@@ -293,9 +300,9 @@ TEST(HttpClient, CookiesGoBackOnTheSameClientOnly)
         });
         THttpClient first(TestLoop(), kReadTimeoutMs);
         THttpClient second(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(first.Get(server.Url(c.setAt)), "in");
-        EXPECT_EQ(first.Get(server.Url(c.nextAt)), "page");
-        EXPECT_EQ(second.Get(server.Url(c.nextAt)), "page");
+        EXPECT_EQ(BodyOf(first.Get(server.Url(c.setAt))), "in");
+        EXPECT_EQ(BodyOf(first.Get(server.Url(c.nextAt))), "page");
+        EXPECT_EQ(BodyOf(second.Get(server.Url(c.nextAt))), "page");
 
         const auto requests = server.Requests();
         ASSERT_EQ(requests.size(), 3u);
@@ -317,7 +324,7 @@ TEST(HttpClient, FollowsEachRedirectStatusToTheFinalAddress)
         });
         THttpClient client(TestLoop(), kReadTimeoutMs);
         client.SetRequestHeaders({"Agent/1.0", "text/html, */*", ""});
-        EXPECT_EQ(client.Get(server.Url("/start")), "done");
+        EXPECT_EQ(BodyOf(client.Get(server.Url("/start"))), "done");
         EXPECT_EQ(client.EffectiveUrl(), server.Url("/final?x=1"));
 
         const auto requests = server.Requests();
@@ -338,7 +345,7 @@ TEST(HttpClient, OnlyTheFirstRequestCarriesTheTargetAsWritten)
         return TScriptedResponse::Ok("page");
     });
     THttpClient client(TestLoop(), kReadTimeoutMs);
-    EXPECT_EQ(client.Get(server.Url(first + "#frag")), "page");
+    EXPECT_EQ(BodyOf(client.Get(server.Url(first + "#frag"))), "page");
     EXPECT_EQ(client.EffectiveUrl(), server.Url("/next"));
 
     const auto requests = server.Requests();
@@ -354,14 +361,14 @@ TEST(HttpClient, OnlyTheFirstRequestCarriesTheTargetAsWritten)
         return TScriptedResponse::Ok("spaced");
     });
     THttpClient spacedClient(TestLoop(), kReadTimeoutMs);
-    EXPECT_EQ(spacedClient.Get(spaced.Url("/start")), "spaced");
+    EXPECT_EQ(BodyOf(spacedClient.Get(spaced.Url("/start"))), "spaced");
     ASSERT_EQ(spaced.Requests().size(), 2u);
     EXPECT_EQ(spaced.Requests()[1].target, "/a%20b/%e4%b8%ad.jpg");
     EXPECT_EQ(spacedClient.EffectiveUrl(), spaced.Url("/a%20b/%e4%b8%ad.jpg"));
 
     // Without a redirect the address stays as the caller wrote it, fragment and all.
     const std::string direct = server.Url("/next#top");
-    EXPECT_EQ(client.Get(direct), "page");
+    EXPECT_EQ(BodyOf(client.Get(direct)), "page");
     EXPECT_EQ(client.EffectiveUrl(), direct);
 }
 
@@ -380,18 +387,18 @@ TEST(HttpClient, GivesUpAfterTenRedirects)
     {
         TTestHttpServer server(chain(10));
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(client.Get(server.Url("/r0")), "end");
+        EXPECT_EQ(BodyOf(client.Get(server.Url("/r0"))), "end");
         EXPECT_EQ(client.EffectiveUrl(), server.Url("/r10"));
     }
     for (const std::string start : {"/r0", "/a"}) {
         SCOPED_TRACE(start);
         TTestHttpServer server(chain(11));
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        const auto failure = FailureOfGet([&] { client.Get(server.Url(start)); });
+        const auto failure = FailureOf(client.Get(server.Url(start)));
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind(), THttpErrorKind::TooManyRedirects);
-        EXPECT_NE(std::string(failure->what()).find("Too many redirects"), std::string::npos)
-            << failure->what();
+        EXPECT_EQ(failure->kind, THttpErrorKind::TooManyRedirects);
+        EXPECT_NE(failure->message.find("Too many redirects"), std::string::npos)
+            << failure->message;
         EXPECT_EQ(server.Requests().size(), 11u);
         EXPECT_EQ(server.CountRequests("/r11"), 0);
     }
@@ -445,24 +452,24 @@ TEST(HttpClient, TellsWhatKindOfFailureEndedTheGet)
         SCOPED_TRACE(c.name);
         TTestHttpServer server([&](const TRecordedRequest&) { return c.response; });
         THttpClient client(TestLoop(), c.kind == THttpErrorKind::ReadTimeout ? 300 : kReadTimeoutMs);
-        const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
+        const auto failure = FailureOf(client.Get(server.Url("/p")));
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind(), c.kind) << failure->what();
-        EXPECT_EQ(failure->StatusCode(), c.status);
+        EXPECT_EQ(failure->kind, c.kind) << failure->message;
+        EXPECT_EQ(failure->statusCode, c.status);
         if (c.kind != THttpErrorKind::Status)
             continue;
-        EXPECT_EQ(failure->what(), c.response.raw.substr(0, c.response.raw.find("\r\n")));
-        EXPECT_GE(failure->RetryAfterSeconds(), c.minRetryAfter);
-        EXPECT_LE(failure->RetryAfterSeconds(), c.maxRetryAfter);
+        EXPECT_EQ(failure->message, c.response.raw.substr(0, c.response.raw.find("\r\n")));
+        EXPECT_GE(failure->retryAfterSeconds, c.minRetryAfter);
+        EXPECT_LE(failure->retryAfterSeconds, c.maxRetryAfter);
     }
 
     TRawPort closed(false);
     THttpClient client(TestLoop(), kReadTimeoutMs);
-    const auto refused = FailureOfGet([&] { client.Get(closed.Url("http")); });
+    const auto refused = FailureOf(client.Get(closed.Url("http")));
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->Kind(), THttpErrorKind::ConnectRefused) << refused->what();
-    EXPECT_EQ(refused->StatusCode(), 0);
-    EXPECT_EQ(refused->RetryAfterSeconds(), -1);
+    EXPECT_EQ(refused->kind, THttpErrorKind::ConnectRefused) << refused->message;
+    EXPECT_EQ(refused->statusCode, 0);
+    EXPECT_EQ(refused->retryAfterSeconds, -1);
 }
 
 // A slow sink, with a body many times what may wait for it: the transfer pauses and goes on,
@@ -489,12 +496,13 @@ TEST(HttpClient, StreamsTheBodyToItsSinkPieceByPiece)
         THttpClient client(TestLoop(), kReadTimeoutMs);
         std::string received;
         int pieces = 0;
-        client.Get(server.Url("/big"), [&](const char* data, size_t size) {
+        const auto got = client.Get(server.Url("/big"), [&](const char* data, size_t size) {
             received.append(data, size);
             ++pieces;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return true;
         });
+        EXPECT_EQ(Outcome(got), "ok");
         EXPECT_EQ(received, body);
         EXPECT_GT(pieces, 1);
     }
@@ -536,13 +544,12 @@ TEST(HttpClient, ABodyOverItsCapFailsAsTooLarge)
         });
         THttpClient client(TestLoop(), kReadTimeoutMs, limits);
         size_t streamed = 0;
-        const auto streaming = FailureOfGet([&] {
-            client.Get(server.Url("/p"), [&](const char*, size_t size) {
+        const auto streaming =
+            FailureOf(client.Get(server.Url("/p"), [&](const char*, size_t size) {
                 streamed += size;
                 return true;
-            });
-        });
-        const auto held = FailureOfGet([&] { client.Get(server.Url("/p")); });
+            }));
+        const auto held = FailureOf(client.Get(server.Url("/p")));
         EXPECT_LE(streamed, 1000u);
         if (!c.tooLarge) {
             EXPECT_FALSE(streaming);
@@ -552,8 +559,8 @@ TEST(HttpClient, ABodyOverItsCapFailsAsTooLarge)
         }
         ASSERT_TRUE(streaming);
         ASSERT_TRUE(held);
-        EXPECT_EQ(streaming->Kind(), THttpErrorKind::TooLarge) << streaming->what();
-        EXPECT_EQ(held->Kind(), THttpErrorKind::TooLarge) << held->what();
+        EXPECT_EQ(streaming->kind, THttpErrorKind::TooLarge) << streaming->message;
+        EXPECT_EQ(held->kind, THttpErrorKind::TooLarge) << held->message;
     }
 }
 
@@ -602,14 +609,13 @@ TEST(HttpClient, AnUnaskedTransferCodingMayNotAmplify)
         limits.maxHeldBytes = c.cap;
         THttpClient client(TestLoop(), kReadTimeoutMs, limits);
         std::string streamed;
-        const auto streaming = FailureOfGet([&] {
-            client.Get(server.Url("/p"), [&](const char* data, size_t size) {
+        const auto streaming =
+            FailureOf(client.Get(server.Url("/p"), [&](const char* data, size_t size) {
                 streamed.append(data, size);
                 return true;
-            });
-        });
+            }));
         std::string held;
-        const auto holding = FailureOfGet([&] { client.Get(server.Url("/p"), held); });
+        const auto holding = FailureOf(client.Get(server.Url("/p"), held));
         if (!c.body.empty()) {
             EXPECT_FALSE(streaming);
             EXPECT_FALSE(holding);
@@ -619,8 +625,8 @@ TEST(HttpClient, AnUnaskedTransferCodingMayNotAmplify)
         }
         for (const auto& failure : {streaming, holding}) {
             ASSERT_TRUE(failure);
-            EXPECT_EQ(failure->Kind(), THttpErrorKind::TooLarge);
-            EXPECT_STREQ(failure->what(), "compressed body too large");
+            EXPECT_EQ(failure->kind, THttpErrorKind::TooLarge);
+            EXPECT_EQ(failure->message, "compressed body too large");
         }
         EXPECT_LE(streamed.size(), 100 * bomb.size());
         EXPECT_LE(held.size(), 100 * bomb.size());
@@ -634,9 +640,9 @@ TEST(HttpClient, AHugeAnnouncedPageFailsBeforeAnyMemoryIsTaken)
     TTestHttpServer server([&](const TRecordedRequest&) { return huge; });
     THttpClient client(TestLoop(), kReadTimeoutMs);
     std::string buffer;
-    const auto failure = FailureOfGet([&] { client.Get(server.Url("/p"), buffer); });
+    const auto failure = FailureOf(client.Get(server.Url("/p"), buffer));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->Kind(), THttpErrorKind::TooLarge);
+    EXPECT_EQ(failure->kind, THttpErrorKind::TooLarge);
     EXPECT_LT(buffer.capacity(), size_t{2 * 1024 * 1024});
 }
 
@@ -649,12 +655,42 @@ TEST(HttpClient, ASinkThatRefusesEndsTheTransfer)
     });
     THttpClient client(TestLoop(), kReadTimeoutMs);
     size_t calls = 0;
-    const auto failure = FailureOfGet([&] {
-        client.Get(server.Url("/p"), [&](const char*, size_t) { return ++calls < 2; });
-    });
+    const auto failure = FailureOf(
+        client.Get(server.Url("/p"), [&](const char*, size_t) { return ++calls < 2; }));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->Kind(), THttpErrorKind::Other);
+    EXPECT_EQ(failure->kind, THttpErrorKind::Other);
     EXPECT_EQ(calls, 2u);
+}
+
+// Nothing a sink throws may cross libcurl: the GET ends as a failure with the exception's
+// text, the answer's status kept, and the client serves the next GET.
+TEST(HttpClient, WhatASinkThrowsEndsTheGetWithItsText)
+{
+    TTestHttpServer server([](const TRecordedRequest&) { return TScriptedResponse::Ok("body"); });
+    THttpClient client(TestLoop(), kReadTimeoutMs);
+    struct TCase {
+        const char* name;
+        std::function<void()> raise;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {"runtime error", [] { throw std::runtime_error("disk full"); }, "disk full"},
+        {"out of memory", [] { throw std::bad_alloc(); },
+         "Out of memory while reading the response."},
+        {"no std::exception", [] { throw 42; }, "unknown failure"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto failure = FailureOf(client.Get(server.Url("/p"), [&](const char*, size_t) {
+            c.raise();
+            return true;
+        }));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, THttpErrorKind::Other);
+        EXPECT_EQ(failure->message, c.message);
+        EXPECT_EQ(failure->statusCode, 200);
+        EXPECT_EQ(BodyOf(client.Get(server.Url("/next"))), "body");
+    }
 }
 
 // A sink slower than the network pauses the transfer; the transfer cap then ends it while
@@ -668,18 +704,16 @@ TEST(HttpClient, APausedTransferThatHitsItsCapEndsCleanly)
         THttpLimits limits;
         limits.transferTimeoutMs = 300;
         auto client = std::make_unique<THttpClient>(TestLoop(), kReadTimeoutMs, limits);
-        const auto failure = FailureOfGet([&] {
-            client->Get(server.Url("/slow"), [](const char*, size_t) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(120));
-                return true;
-            });
-        });
+        const auto failure = FailureOf(client->Get(server.Url("/slow"), [](const char*, size_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            return true;
+        }));
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind(), THttpErrorKind::TransferTimeout) << failure->what();
+        EXPECT_EQ(failure->kind, THttpErrorKind::TransferTimeout) << failure->message;
         client.reset();
     }
     THttpClient next(TestLoop(), kReadTimeoutMs);
-    EXPECT_EQ(next.Get(server.Url("/after")).size(), size_t{3 * 1024 * 1024});
+    EXPECT_EQ(BodyOf(next.Get(server.Url("/after"))).size(), size_t{3 * 1024 * 1024});
 }
 
 TEST(HttpClient, ADripFeedEndsAtTheTransferCap)
@@ -692,8 +726,8 @@ TEST(HttpClient, ADripFeedEndsAtTheTransferCap)
     limits.transferTimeoutMs = 400;
     THttpClient client(TestLoop(), kReadTimeoutMs, limits);
     const auto began = std::chrono::steady_clock::now();
-    const auto failure = FailureOfGet([&] { client.Get(server.Url("/drip")); });
+    const auto failure = FailureOf(client.Get(server.Url("/drip")));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->Kind(), THttpErrorKind::TransferTimeout) << failure->what();
+    EXPECT_EQ(failure->kind, THttpErrorKind::TransferTimeout) << failure->message;
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
 }

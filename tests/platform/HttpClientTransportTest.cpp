@@ -62,7 +62,7 @@ TEST(HttpClientTransport, FetchesHttpsWithTheCaThatSslCertFileNames)
     for (const char* scheme : {"https", "HTTPS", "Https"}) {
         SCOPED_TRACE(scheme);
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(client.Get(scheme + hostAndPort + target), "got " + target);
+        EXPECT_EQ(BodyOf(client.Get(scheme + hostAndPort + target)), "got " + target);
     }
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -81,18 +81,19 @@ TEST(HttpClientTransport, SpeaksHttp2WithAServerThatOffersIt)
     TTestTlsNginx nginx(served.Path());
 
     THttpClient client(TestLoop(), kReadTimeoutMs);
-    EXPECT_EQ(client.Get(nginx.Url("/pic.jpg")), picture);
+    EXPECT_EQ(BodyOf(client.Get(nginx.Url("/pic.jpg"))), picture);
     std::string streamed;
-    client.Get(nginx.Url("/pic.jpg"), [&](const char* data, size_t size) {
+    const auto got = client.Get(nginx.Url("/pic.jpg"), [&](const char* data, size_t size) {
         streamed.append(data, size);
         return true;
     });
+    EXPECT_EQ(Outcome(got), "ok");
     EXPECT_EQ(streamed, picture);
-    const auto missing = FailureOfGet([&] { client.Get(nginx.Url("/none.jpg")); });
+    const auto missing = FailureOf(client.Get(nginx.Url("/none.jpg")));
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->Kind(), THttpErrorKind::Status);
-    EXPECT_EQ(missing->StatusCode(), 404);
-    EXPECT_EQ(std::string(missing->what()).rfind("HTTP/2 404", 0), 0u) << missing->what();
+    EXPECT_EQ(missing->kind, THttpErrorKind::Status);
+    EXPECT_EQ(missing->statusCode, 404);
+    EXPECT_EQ(missing->message.rfind("HTTP/2 404", 0), 0u) << missing->message;
 
     // nginx writes a request's line once the request is done, maybe after the client has it.
     const std::string expected = "HTTP/2.0 /pic.jpg\nHTTP/2.0 /pic.jpg\nHTTP/2.0 /none.jpg\n";
@@ -125,7 +126,7 @@ TEST(HttpClientTransport, ClientsOnManyThreadsMultiplexOneHttp2Connection)
     for (int i = 0; i < kClients; ++i)
         threads.emplace_back([&] {
             THttpClient client(TestLoop(), kReadTimeoutMs);
-            if (client.Get(nginx.Url("/pic.jpg")) != "picture")
+            if (BodyOf(client.Get(nginx.Url("/pic.jpg"))) != "picture")
                 ++wrong;
         });
     for (std::thread& thread : threads)
@@ -167,10 +168,10 @@ TEST(HttpClientTransport, ACertificateItCannotTrustFailsAsACertificateFailure)
         TScopedEnv trust("SSL_CERT_FILE", c.trusted);
         TTestHttpServer server(&Echo, Tls(c.wrongName));
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        const auto failure = FailureOfGet([&] { client.Get(server.Url("/p")); });
+        const auto failure = FailureOf(client.Get(server.Url("/p")));
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind(), THttpErrorKind::Certificate);
-        const std::string message = failure->what();
+        EXPECT_EQ(failure->kind, THttpErrorKind::Certificate);
+        const std::string message = failure->message;
         EXPECT_EQ(message.rfind("TLS failure: ", 0), 0u) << message;
         EXPECT_NE(message.find("certificate"), std::string::npos) << message;
         EXPECT_TRUE(server.Requests().empty());
@@ -189,12 +190,12 @@ TEST(HttpClientTransport, ConnectingAndWaitingForDataHaveAReadTimeOutEach)
     {
         // Each wait stays under the time-out though together they pass it.
         THttpClient client(TestLoop(), 3000);
-        EXPECT_EQ(client.Get(server.Url("/p")), "late");
+        EXPECT_EQ(BodyOf(client.Get(server.Url("/p"))), "late");
     }
     THttpClient impatient(TestLoop(), 1000);
-    const auto failure = FailureOfGet([&] { impatient.Get(server.Url("/p")); });
+    const auto failure = FailureOf(impatient.Get(server.Url("/p")));
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->Kind(), THttpErrorKind::ConnectTimeout) << failure->what();
+    EXPECT_EQ(failure->kind, THttpErrorKind::ConnectTimeout) << failure->message;
 }
 
 // A listener on 127.0.0.1 whose accept queue one connection fills, never accepted: the SYN
@@ -248,11 +249,11 @@ TEST(HttpClientTransport, AConnectLimitHoldsOnlyTheFirstRequestsConnect)
         SCOPED_TRACE(redirected ? "redirected" : "direct");
         THttpClient client(TestLoop(), kReadTimeoutMs, limits);
         const auto start = steady_clock::now();
-        const auto failure = FailureOfGet(
-            [&] { client.Get(redirected ? redirecting.Url("/r") : full.Url()); });
+        const auto failure =
+            FailureOf(client.Get(redirected ? redirecting.Url("/r") : full.Url()));
         const auto took = duration_cast<milliseconds>(steady_clock::now() - start).count();
         ASSERT_TRUE(failure);
-        EXPECT_EQ(failure->Kind(), THttpErrorKind::ConnectTimeout) << failure->what();
+        EXPECT_EQ(failure->kind, THttpErrorKind::ConnectTimeout) << failure->message;
         if (redirected)
             EXPECT_GE(took, kReadTimeoutMs - 100);
         else
@@ -269,7 +270,7 @@ TEST(HttpClientTransport, FollowsARedirectFromHttpToHttps)
                                          "Location: " + secure.Url("/safe") + "\r\n");
     });
     THttpClient client(TestLoop(), kReadTimeoutMs);
-    EXPECT_EQ(client.Get(plain.Url("/page")), "got /safe");
+    EXPECT_EQ(BodyOf(client.Get(plain.Url("/page"))), "got /safe");
     EXPECT_EQ(client.EffectiveUrl(), secure.Url("/safe"));
     EXPECT_EQ(secure.Url("/safe").rfind("https://", 0), 0u);
 }
@@ -288,11 +289,11 @@ TEST(HttpClientTransport, ClientsReuseKeptAliveConnectionsAndKeepTheirOwnCookies
         }, options);
         SCOPED_TRACE(server.Origin());
         THttpClient first(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(first.Get(server.Url("/login")), "page");
-        EXPECT_EQ(first.Get(server.Url("/again")), "page");
+        EXPECT_EQ(BodyOf(first.Get(server.Url("/login"))), "page");
+        EXPECT_EQ(BodyOf(first.Get(server.Url("/again"))), "page");
         EXPECT_EQ(server.AcceptedConnections(), 1);
         THttpClient second(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(second.Get(server.Url("/next")), "page");
+        EXPECT_EQ(BodyOf(second.Get(server.Url("/next"))), "page");
         EXPECT_EQ(server.AcceptedConnections(), 1);
 
         const auto requests = server.Requests();
@@ -321,7 +322,7 @@ TEST(HttpClientTransport, ClientsOnManyThreadsShareTheirDnsAndTlsSessionsSafely)
                 for (int i = 0; i < kGetsEach; ++i) {
                     const std::string target = "/" + std::to_string(t) + "-" + std::to_string(i);
                     THttpClient client(TestLoop(), kReadTimeoutMs);
-                    if (client.Get(server.Url(target)) != "body of " + target)
+                    if (BodyOf(client.Get(server.Url(target))) != "body of " + target)
                         ++wrong;
                 }
             });
@@ -345,7 +346,7 @@ TEST(HttpClientTransport, HonoursProxiesFromTheEnvironment)
     {
         TScopedEnv http("http_proxy", proxyAddress);
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(client.Get("http://img.localhost/a/p.jpg?k=1"), "via proxy");
+        EXPECT_EQ(BodyOf(client.Get("http://img.localhost/a/p.jpg?k=1")), "via proxy");
         ASSERT_EQ(proxy.Requests().size(), 1u);
         EXPECT_EQ(proxy.Requests()[0].requestLine,
                   "GET http://img.localhost/a/p.jpg?k=1 HTTP/1.1");
@@ -353,14 +354,14 @@ TEST(HttpClientTransport, HonoursProxiesFromTheEnvironment)
 
         TScopedEnv bypass("no_proxy", "127.0.0.1");
         THttpClient direct(TestLoop(), kReadTimeoutMs);
-        EXPECT_EQ(direct.Get(origin.Url("/d")), "got /d");
+        EXPECT_EQ(BodyOf(direct.Get(origin.Url("/d"))), "got /d");
         EXPECT_EQ(proxy.Requests().size(), 1u);
     }
     for (const char* name : {"https_proxy", "HTTPS_PROXY"}) {
         SCOPED_TRACE(name);
         TScopedEnv https(name, proxyAddress);
         THttpClient client(TestLoop(), kReadTimeoutMs);
-        EXPECT_TRUE(FailureOfGet([&] { client.Get("https://img.localhost/p.jpg"); }));
+        EXPECT_TRUE(FailureOf(client.Get("https://img.localhost/p.jpg")));
         EXPECT_EQ(proxy.Requests().back().requestLine,
                   "CONNECT img.localhost:443 HTTP/1.1");
     }
@@ -376,8 +377,8 @@ TEST(HttpClientTransport, ConnectOverridesPointOutsideNamesAtALocalServer)
         THttpLimits options;
         options.connectTo = {"img.example.test:80:127.0.0.1:" + port, "::127.0.0.1:" + port};
         THttpClient client(TestLoop(), kReadTimeoutMs, options);
-        EXPECT_EQ(client.Get("http://img.example.test/p.jpg"), "got /p.jpg");
-        EXPECT_EQ(client.Get("http://cdn.example.test:8080/q.jpg"), "got /q.jpg");
+        EXPECT_EQ(BodyOf(client.Get("http://img.example.test/p.jpg")), "got /p.jpg");
+        EXPECT_EQ(BodyOf(client.Get("http://cdn.example.test:8080/q.jpg")), "got /q.jpg");
     }
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);

@@ -4,7 +4,6 @@
 #include "platform/HttpClient.h"
 
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,12 +58,23 @@ public:
 };
 
 // The failure a GET ended with, if any.
-inline std::optional<EHttpError> FailureOfGet(const std::function<void()>& get)
+template <class T>
+std::optional<THttpError> FailureOf(const TResult<T, THttpError>& got)
 {
-    try {
-        get();
-    } catch (const EHttpError& error) {
-        return error;
-    }
-    return std::nullopt;
+    if (got)
+        return std::nullopt;
+    return got.Error();
+}
+
+// "ok", or the failure's message, for a comparison to show.
+template <class T>
+std::string Outcome(const TResult<T, THttpError>& got)
+{
+    return got ? "ok" : "failed: " + got.Error().message;
+}
+
+// The body of a GET, or its failure's message marked as such, for a comparison to show.
+inline std::string BodyOf(const TResult<std::string, THttpError>& got)
+{
+    return got ? got.Value() : "(failed: " + got.Error().message + ")";
 }

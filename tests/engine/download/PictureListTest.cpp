@@ -66,7 +66,7 @@ TEST(PictureList, ListFileReplacesAnEarlierOneByteForByte)
         TPictureList list;
         for (const auto& [address, path] : c.added)
             list.AddPicture(address, path);
-        list.SaveList(listFile);
+        EXPECT_TRUE(list.SaveList(listFile));
         EXPECT_EQ(ReadBytes(listFile), c.file);
     }
 }
@@ -77,8 +77,15 @@ TEST(PictureList, ListFileThatCannotBeMadeFails)
     std::filesystem::create_directory(folder / "piclist.txt");
     TPictureList list;
     list.AddPicture("http://h/a.jpg", "/s/a.jpg");
-    EXPECT_THROW(list.SaveList(folder / "missing/piclist.txt"), EFileError);
-    EXPECT_THROW(list.SaveList(folder / "piclist.txt"), EFileError);
+    const std::pair<std::string, std::string> cases[] = {
+        {folder / "missing/piclist.txt", ": No such file or directory"},
+        {folder / "piclist.txt", ": Is a directory"},
+    };
+    for (const auto& [path, why] : cases) {
+        const TResult<void> saved = list.SaveList(path);
+        ASSERT_FALSE(saved) << path;
+        EXPECT_EQ(saved.Error().reason, path + why);
+    }
     EXPECT_FALSE(PathExists(folder / "missing"));
 }
 
@@ -101,14 +108,14 @@ TEST(PictureList, ListFilesNeverFollowALink)
             const TListedPicture entry = list.AddPicture("http://h/a.jpg", folder / "a.jpg");
             list.AddPicture("http://h/c.jpg", folder / "c.jpg");
 
-            list.SaveList(listFile);
+            EXPECT_TRUE(list.SaveList(listFile));
             EXPECT_FALSE(std::filesystem::is_symlink(listFile));
             EXPECT_EQ(ReadBytes(listFile), "http://h/a.jpg=" + (folder / "a.jpg") +
                                                "\r\nhttp://h/c.jpg=" + (folder / "c.jpg") +
                                                "\r\n");
             std::filesystem::remove(listFile);
             std::filesystem::create_symlink(target, listFile);
-            EXPECT_EQ(entry.MovedTo(folder / "b.jpg"), "");
+            EXPECT_TRUE(entry.MovedTo(folder / "b.jpg"));
             EXPECT_FALSE(std::filesystem::is_symlink(listFile));
             EXPECT_EQ(ReadBytes(listFile), "http://h/a.jpg=" + (folder / "b.jpg") +
                                                "\r\nhttp://h/c.jpg=" + (folder / "c.jpg") +
