@@ -249,9 +249,11 @@ void TMainWindow::StartRun()
     }
     const std::string folder = FolderBytes(folderBox_);
     const TResult<void> made = MakeFolders(folder);
-    // Not caught here: the general error handler shows the platform's error.
-    if (!made && made.Error().reason == kNoFolderAbove)
-        throw EFileError(made.Error().reason);
+    // A path with nowhere to make it in gets the platform's own error box.
+    if (!made && made.Error().reason == kNoFolderAbove) {
+        ShowErrorBox(DisplayString(made.Error().reason));
+        return;
+    }
     if (!made) {
         ShowPlainMessage(QString::fromUtf8(kFolderFailed));
         return;
