@@ -106,5 +106,6 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
             if (sheetResolver.Resolve(value, picture))
                 handOn(picture);
     }
+    skipped.Handed = pictures;
     return skipped;
 }
