@@ -121,10 +121,13 @@ void RepeatTest(benchmark::State& state)
     const TFixture& f = Fixture();
     for (auto _ : state) {
         TPictureList list;
+        size_t added = 0;
         for (const std::string& address : f.addresses)
-            if (!list.HasAddress(address))
+            if (!list.HasAddress(address)) {
                 list.AddPicture(address, kSaveDir + "p.jpg");
-        benchmark::DoNotOptimize(list.Entries().size());
+                ++added;
+            }
+        benchmark::DoNotOptimize(added);
     }
 }
 

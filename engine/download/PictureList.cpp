@@ -68,9 +68,3 @@ void TPictureList::SaveList(const std::string& path) const
     WriteEntries(list_->entries, path);
     list_->savedTo = path;
 }
-
-std::vector<std::string> TPictureList::Entries() const
-{
-    std::lock_guard<std::mutex> lock(list_->mutex);
-    return list_->entries;
-}

@@ -4,7 +4,7 @@
 
 namespace {
 
-TNginxServer::TConfig TlsConfig(const std::string& servedFolder)
+TNginxServer::TConfig TlsConfig(const std::string& servedFolder, const std::string& logFormat)
 {
     const TTestCertificates& files = TTestCertificates::Get();
     TNginxServer::TConfig config;
@@ -12,13 +12,14 @@ TNginxServer::TConfig TlsConfig(const std::string& servedFolder)
     config.serverLines = "    ssl_certificate " + files.serverCertFile + ";\n" +
                          "    ssl_certificate_key " + files.serverKeyFile + ";\n";
     config.listenOptions = "ssl http2";
-    config.logFormat = "$server_protocol $request_uri";
+    config.logFormat = logFormat;
     config.https = true;
     return config;
 }
 
 }  // namespace
 
-TTestTlsNginx::TTestTlsNginx(const std::string& servedFolder) : server_(TlsConfig(servedFolder))
+TTestTlsNginx::TTestTlsNginx(const std::string& servedFolder, const std::string& logFormat)
+    : server_(TlsConfig(servedFolder, logFormat))
 {
 }
