@@ -185,7 +185,7 @@ void CollectorScan(benchmark::State& state)
             ++count;
             const std::string name = FreeFileName(PictureFileName(address, Stamp),
                                                   kMaxNameBytes, taken, Stamp, &memo);
-            const std::string path = Joined(kSaveDir, name);
+            const std::string path = kSaveDir + name;
             list.AddPicture(address, path);
             started.Insert(name);
         });
