@@ -19,12 +19,24 @@ bool ReadUrlParts(const std::string& url, TUrlParts& parts);
 // "."), so that the text is an address of its own; npos when it has none.
 size_t SchemeMark(std::string_view text);
 
+// The opening of a plain http address.
+constexpr const char* kHttpPrefix = "http://";
+
+// True when text begins with a scheme name followed by ":".
+bool HasUrlScheme(std::string_view text);
+
+// Whether scheme, in small letters, is "http" or "https".
+bool IsWebScheme(std::string_view scheme);
+
 // Whether the text begins "http://" or "https://", letter case ignored: the scheme of an
 // address not yet parsed, whose faults its transfer reports.
 bool HasWebScheme(std::string_view url);
 
 // An http or https address libcurl reads: the only kind a run requests.
 bool IsWebAddress(const std::string& url);
+
+// "host:port" of an https address libcurl reads; empty for any other address.
+std::string HttpsServerOf(const std::string& url);
 
 // "scheme://host:port", one key for every spelling of one server; the address itself when
 // libcurl refuses it.

@@ -4,6 +4,7 @@
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/StyleReferences.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <set>
 
