@@ -34,8 +34,6 @@ public:
 
     TPictureModel* Model() const { return model_; }
     TPictureFilter* Shown() const { return filter_; }
-    QListView* Grid() const { return grid_; }
-    TPictureLargeView* Large() const { return large_; }
     bool ShowsLarge() const;
     // The controls of the view, in the order Tab reaches them.
     std::vector<QWidget*> TabOrder() const;

@@ -176,9 +176,13 @@ TEST_F(MainWindowTest, CreationFillsCaptionBoxesStatusLinksAndIntroduction)
     auto* shop = Find<TUrlLabel>("lbl4");
     ASSERT_TRUE(credit && shop);
     EXPECT_EQ(credit->text(), QStringLiteral("Velmora工作室出品 127.0.0.1  "));
-    EXPECT_EQ(credit->Target(), site + "/");
     EXPECT_EQ(shop->text(), QStringLiteral("淘宝店铺  http://shop.example.test/shop123  "));
-    EXPECT_EQ(shop->Target(), QStringLiteral("http://shop.example.test/shop123"));
+    // Each leads where it says.
+    TUrlOpenRecorder browser(QStringLiteral("http"));
+    QTest::mouseClick(credit, Qt::LeftButton);
+    QTest::mouseClick(shop, Qt::LeftButton);
+    EXPECT_EQ(browser.Opened(), (QList<QUrl>{QUrl(site + "/"),
+                                            QUrl(QStringLiteral("http://shop.example.test/shop123"))}));
 }
 
 // Saves a picture of the window for the README when IMGARNER_SCREENSHOTS names a folder.
@@ -306,20 +310,22 @@ TEST_F(MainWindowTest, LinksAreDrawnInTheHighlightColourAndInPurpleOnceVisited)
 TEST_F(MainWindowTest, LinksAndTheFolderButtonAreReachedAndPressedFromTheKeyboard)
 {
     TUrlOpenRecorder browser(QStringLiteral("http"));
-    for (const char* name : {"lbl3", "lbl4"}) {
+    const QString site = QString::fromStdString(maker_.Origin()) + "/";
+    const QString shop = QStringLiteral("http://shop.example.test/shop123");
+    for (const auto& [name, target] : {std::pair{"lbl3", site}, std::pair{"lbl4", shop}}) {
         SCOPED_TRACE(name);
         auto* link = Find<TUrlLabel>(name);
         FocusOn(link);
         QTest::keyClick(link, Qt::Key_Return);
         ASSERT_FALSE(browser.Opened().isEmpty());
-        EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
+        EXPECT_EQ(browser.Opened().last(), QUrl(target));
         // Assistive technology sees a link it can press.
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(link);
         ASSERT_NE(spoken, nullptr);
         EXPECT_EQ(spoken->role(), QAccessible::Link);
         ASSERT_NE(spoken->actionInterface(), nullptr);
         spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
+        EXPECT_EQ(browser.Opened().last(), QUrl(target));
     }
     EXPECT_EQ(browser.Opened().size(), 4);
 
@@ -884,30 +890,30 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     // or copies its address.
     TUrlOpenRecorder desktop(QStringLiteral("file"));
     const QModelIndex heldShown = view->Shown()->mapFromSource(held);
-    view->Grid()->setCurrentIndex(heldShown);
-    FocusOn(view->Grid());
-    QTest::keyClick(view->Grid(), Qt::Key_Return);
+    PictureGrid(*view)->setCurrentIndex(heldShown);
+    FocusOn(PictureGrid(*view));
+    QTest::keyClick(PictureGrid(*view), Qt::Key_Return);
     EXPECT_TRUE(view->ShowsLarge());
     KeepScreenshot(window_.get(), "large.png");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(view->ShowsLarge());
     if (!qEnvironmentVariableIsEmpty("IMGARNER_SCREENSHOTS")) {
         for (int row : {1, 3, 4})
-            view->Grid()->selectionModel()->select(view->Shown()->index(row, 0),
+            PictureGrid(*view)->selectionModel()->select(view->Shown()->index(row, 0),
                                                    QItemSelectionModel::Select);
-        view->Grid()->scrollToTop();
+        PictureGrid(*view)->scrollToTop();
         KeepScreenshot(window_.get(), "chosen.png");
-        view->Grid()->clearSelection();
+        PictureGrid(*view)->clearSelection();
     }
-    const QPoint onHeld = view->Grid()->visualRect(heldShown).center();
-    EXPECT_TRUE(ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+    const QPoint onHeld = PictureGrid(*view)->visualRect(heldShown).center();
+    EXPECT_TRUE(ChooseFromContextMenu(PictureGrid(*view)->viewport(), onHeld,
                                       TPictureView::OpenPictureText()).chosen);
     EXPECT_EQ(desktop.Opened(), QList<QUrl>({QUrl::fromLocalFile(folder + "/held.png")}));
-    const TMenuChoice copy = ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+    const TMenuChoice copy = ChooseFromContextMenu(PictureGrid(*view)->viewport(), onHeld,
                                                    TPictureView::CopyAddressText());
     EXPECT_TRUE(copy.chosen) << copy.items.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(QApplication::clipboard()->text(), address("/held.png"));
-    EXPECT_TRUE(ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+    EXPECT_TRUE(ChooseFromContextMenu(PictureGrid(*view)->viewport(), onHeld,
                                       TPictureView::OpenFolderText()).chosen);
     EXPECT_EQ(desktop.Opened().last(), QUrl::fromLocalFile(folder));
 }

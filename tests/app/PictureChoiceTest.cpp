@@ -60,7 +60,7 @@ protected:
 
     void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
 
-    QListView* Grid() { return view_.Grid(); }
+    QListView* Grid() { return PictureGrid(view_); }
     QPoint TileCentre(int row)
     {
         return Grid()->visualRect(Grid()->model()->index(row, 0)).center();
@@ -283,7 +283,9 @@ TEST_F(PictureChoiceTest, DraggingChosenTilesOutCarriesTheirFiles)
 
 TEST_F(PictureChoiceTest, LargeViewOpensFittedStepsZoomsAndGoesBackWithItsKeys)
 {
-    TPictureLargeView* large = view_.Large();
+    auto* large = static_cast<TPictureLargeView*>(
+        view_.findChild<QWidget*>(QStringLiteral("largePicture")));
+    ASSERT_NE(large, nullptr);
     Grid()->setFocus();
     Grid()->setCurrentIndex(Grid()->model()->index(3, 0));  // d.png, 800 × 600
     QTest::keyClick(Grid(), Qt::Key_Return);

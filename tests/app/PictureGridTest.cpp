@@ -122,9 +122,9 @@ TEST_F(PictureGridTest, TilesNameEachPictureWithItsSizeAndBytesOrWhyItFailed)
                   QString(expected.name) + QStringLiteral("，") + expected.facts);
     }
     // A failed tile is drawn with its reason in red below the name.
-    view_.Grid()->setCurrentIndex(QModelIndex());
+    PictureGrid(view_)->setCurrentIndex(QModelIndex());
     const QModelIndex gone = view_.Shown()->mapFromSource(view_.Model()->index(2));
-    const QImage tile = view_.Grid()->viewport()->grab(view_.Grid()->visualRect(gone)).toImage();
+    const QImage tile = PictureGrid(view_)->viewport()->grab(PictureGrid(view_)->visualRect(gone)).toImage();
     EXPECT_GT(CountPixels(tile, QColor(200, 0, 0)), 10);
 }
 
@@ -150,11 +150,11 @@ TEST_F(PictureGridTest, APictureSavedLargerThanThePageShowedIsMarkedWithBothAddr
     EXPECT_EQ(ShownNames(), QStringList({QStringLiteral("big.png")}));
     // The mark is drawn in its own colour on the tile's corner, only there.
     Find<QLineEdit>("pictureSearch")->clear();
-    view_.Grid()->setCurrentIndex(QModelIndex());
+    PictureGrid(view_)->setCurrentIndex(QModelIndex());
     const auto markPixels = [this](const QModelIndex& source) {
         const QModelIndex at = view_.Shown()->mapFromSource(source);
         return CountPixels(
-            view_.Grid()->viewport()->grab(view_.Grid()->visualRect(at)).toImage(),
+            PictureGrid(view_)->viewport()->grab(PictureGrid(view_)->visualRect(at)).toImage(),
             QColor(0, 120, 215));
     };
     EXPECT_GT(markPixels(big), 20);
