@@ -43,8 +43,6 @@ public:
     void CopyChosen();
     void KeepChosen();
     void RemoveChosen();
-    // Files are still being moved to the trash.
-    bool Trashing() const { return trasher_.Busy(); }
     void OpenLarge(const QModelIndex& shown);
     void CloseLarge();
 

@@ -73,6 +73,9 @@ protected:
     {
         return view_.findChild<QPushButton*>(QString::fromLatin1(name));
     }
+    // One batch moves to the trash at a time: the buttons that move files wait for it, with
+    // the tiles still chosen.
+    bool NoBatchMoving() { return Button("deleteSelected")->isEnabled(); }
 
     // The names of the chosen pictures.
     QStringList Chosen()
@@ -180,7 +183,7 @@ TEST_F(PictureChoiceTest, DeleteChosenMovesOnlyTheirFilesToTheTrash)
     Click(4, Qt::ControlModifier);
     Click(5, Qt::ControlModifier);
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
-    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
+    ASSERT_TRUE(ServeUntil([this] { return NoBatchMoving(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")}};
     EXPECT_EQ(Trashed(), expected);
@@ -191,7 +194,7 @@ TEST_F(PictureChoiceTest, DeleteChosenMovesOnlyTheirFilesToTheTrash)
     // Again, and with the Delete key: nothing is left to move, nothing breaks.
     Grid()->setFocus();
     QTest::keyClick(Grid(), Qt::Key_Delete);
-    EXPECT_FALSE(view_.Trashing());
+    EXPECT_TRUE(NoBatchMoving());
     EXPECT_EQ(Trashed(), expected);
 }
 
@@ -201,7 +204,7 @@ TEST_F(PictureChoiceTest, KeepChosenMovesEveryOtherPictureOfTheRunEvenHiddenOnes
     ASSERT_EQ(view_.Shown()->rowCount(), 1);
     Click(0);
     QTest::mouseClick(Button("keepSelected"), Qt::LeftButton);
-    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
+    ASSERT_TRUE(ServeUntil([this] { return NoBatchMoving(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")},
                                                  {"d.png", feed_.PathOf("d.png")}};
@@ -220,7 +223,7 @@ TEST_F(PictureChoiceTest, APictureGoneFromTheFolderIsToldAndTheRestStillMove)
     Click(1, Qt::ShiftModifier);
     TBoxCloser boxes;
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
-    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
+    ASSERT_TRUE(ServeUntil([this] { return NoBatchMoving(); }));
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_TRUE(boxes.Seen()[0].text.startsWith(QStringLiteral("1 张图片未能移到回收站：")));
     EXPECT_TRUE(boxes.Seen()[0].text.contains(feed_.PathOf("b.png")));
