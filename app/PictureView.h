@@ -32,8 +32,6 @@ public:
     void Listed(const std::string& address);
     void Clear();
 
-    TPictureModel* Model() const { return model_; }
-    TPictureFilter* Shown() const { return filter_; }
     bool ShowsLarge() const;
     // The controls of the view, in the order Tab reaches them.
     std::vector<QWidget*> TabOrder() const;

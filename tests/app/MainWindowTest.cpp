@@ -828,7 +828,7 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     Folder()->setText(folder);
     QTest::mouseClick(Start(), Qt::LeftButton);
 
-    TPictureModel* model = view->Model();
+    TPictureModel* model = AllPictures(*view);
     ASSERT_TRUE(ServeUntil([&] { return model->rowCount() == kColourful + 2; }));
     EXPECT_TRUE(model->WaitForThumbnails(5000));
     KeepScreenshot(window_.get(), "mid-run.png");
@@ -874,22 +874,22 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
         pageOrder << QStringLiteral("p%1.png").arg(i);
     pageOrder << "dot.png" << "gone.png";
     QStringList shownOrder;
-    for (int row = 0; row < view->Shown()->rowCount(); ++row)
-        shownOrder << view->Shown()->index(row, 0).data(TPictureModel::NameRole).toString();
+    for (int row = 0; row < ShownPictures(*view)->rowCount(); ++row)
+        shownOrder << ShownPictures(*view)->index(row, 0).data(TPictureModel::NameRole).toString();
     EXPECT_EQ(shownOrder, pageOrder);
 
     // Small pictures hide behind the size box; failures stay in sight.
-    EXPECT_EQ(view->Shown()->rowCount(), kColourful + 3);
+    EXPECT_EQ(ShownPictures(*view)->rowCount(), kColourful + 3);
     Find<QSpinBox>("minPictureWidth")->setValue(16);
-    EXPECT_EQ(view->Shown()->rowCount(), kColourful + 2);
-    for (int row = 0; row < view->Shown()->rowCount(); ++row)
-        EXPECT_NE(view->Shown()->index(row, 0).data(TPictureModel::AddressRole).toString(),
+    EXPECT_EQ(ShownPictures(*view)->rowCount(), kColourful + 2);
+    for (int row = 0; row < ShownPictures(*view)->rowCount(); ++row)
+        EXPECT_NE(ShownPictures(*view)->index(row, 0).data(TPictureModel::AddressRole).toString(),
                   address("/dot.png"));
 
     // Enter opens the large view; the menu opens the picture on the desktop, opens its folder
     // or copies its address.
     TUrlOpenRecorder desktop(QStringLiteral("file"));
-    const QModelIndex heldShown = view->Shown()->mapFromSource(held);
+    const QModelIndex heldShown = ShownPictures(*view)->mapFromSource(held);
     PictureGrid(*view)->setCurrentIndex(heldShown);
     FocusOn(PictureGrid(*view));
     QTest::keyClick(PictureGrid(*view), Qt::Key_Return);
@@ -899,7 +899,7 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     EXPECT_FALSE(view->ShowsLarge());
     if (!qEnvironmentVariableIsEmpty("IMGARNER_SCREENSHOTS")) {
         for (int row : {1, 3, 4})
-            PictureGrid(*view)->selectionModel()->select(view->Shown()->index(row, 0),
+            PictureGrid(*view)->selectionModel()->select(ShownPictures(*view)->index(row, 0),
                                                    QItemSelectionModel::Select);
         PictureGrid(*view)->scrollToTop();
         KeepScreenshot(window_.get(), "chosen.png");
@@ -1054,8 +1054,8 @@ TEST_F(MainWindowTest, TileOfAnOriginalNamesBothAddresses)
 
     auto* view = Find<TPictureView>("pictures");
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(ServeUntil([&] { return view->Model()->rowCount() == 1; }));
-    const QModelIndex tile = view->Model()->index(0, 0);
+    ASSERT_TRUE(ServeUntil([&] { return AllPictures(*view)->rowCount() == 1; }));
+    const QModelIndex tile = AllPictures(*view)->index(0, 0);
     EXPECT_EQ(tile.data(TPictureModel::AddressRole).toString(),
               QString::fromStdString(site.Url(folder + "photo.png")));
     EXPECT_EQ(tile.data(TPictureModel::ShownAddressRole).toString(),

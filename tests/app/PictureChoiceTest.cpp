@@ -54,8 +54,8 @@ protected:
         view_.show();
         view_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view_));
-        ASSERT_TRUE(view_.Model()->WaitForThumbnails(20000));
-        ASSERT_EQ(view_.Shown()->rowCount(), 6);
+        ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
+        ASSERT_EQ(ShownPictures(view_)->rowCount(), 6);
     }
 
     void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
@@ -82,7 +82,7 @@ protected:
     {
         QStringList names;
         for (const int row : view_.ChosenRows())
-            names << view_.Model()->Item(row).name;
+            names << AllPictures(view_)->Item(row).name;
         return names;
     }
 
@@ -108,8 +108,8 @@ protected:
 
     void ExpectRemoved(const QStringList& names)
     {
-        for (int row = 0; row < view_.Model()->rowCount(); ++row) {
-            const QModelIndex at = view_.Model()->index(row);
+        for (int row = 0; row < AllPictures(view_)->rowCount(); ++row) {
+            const QModelIndex at = AllPictures(view_)->index(row);
             const bool removed = names.contains(at.data(TPictureModel::NameRole).toString());
             SCOPED_TRACE(at.data(TPictureModel::NameRole).toString().toStdString());
             EXPECT_EQ(at.data(TPictureModel::RemovedRole).toBool(), removed);
@@ -169,7 +169,7 @@ TEST_F(PictureChoiceTest, ChosenTilesTellAssistiveTechnologyTheyAreSelected)
             selected.insert(tile->text(QAccessible::Name));
     }
     const auto spoken = [this](int row) {
-        return view_.Model()->index(row).data(Qt::AccessibleTextRole).toString();
+        return AllPictures(view_)->index(row).data(Qt::AccessibleTextRole).toString();
     };
     EXPECT_EQ(selected, std::set<QString>({spoken(1), spoken(3)}));
     EXPECT_TRUE(spoken(1).startsWith(QStringLiteral("b.png，400 × 300")));
@@ -201,7 +201,7 @@ TEST_F(PictureChoiceTest, DeleteChosenMovesOnlyTheirFilesToTheTrash)
 TEST_F(PictureChoiceTest, KeepChosenMovesEveryOtherPictureOfTheRunEvenHiddenOnes)
 {
     view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->setText(QStringLiteral("a.png"));
-    ASSERT_EQ(view_.Shown()->rowCount(), 1);
+    ASSERT_EQ(ShownPictures(view_)->rowCount(), 1);
     Click(0);
     QTest::mouseClick(Button("keepSelected"), Qt::LeftButton);
     ASSERT_TRUE(ServeUntil([this] { return NoBatchMoving(); }));
@@ -213,7 +213,7 @@ TEST_F(PictureChoiceTest, KeepChosenMovesEveryOtherPictureOfTheRunEvenHiddenOnes
     ExpectRemoved({"b.png", "c.jpg", "d.png"});
     // The rows stay in the grid, shown as removed.
     view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->clear();
-    EXPECT_EQ(view_.Shown()->rowCount(), 6);
+    EXPECT_EQ(ShownPictures(view_)->rowCount(), 6);
 }
 
 TEST_F(PictureChoiceTest, APictureGoneFromTheFolderIsToldAndTheRestStillMove)

@@ -1,6 +1,8 @@
 #include "WindowTestKit.h"
 
 #include "app/MainWindow.h"
+#include "app/PictureFilter.h"
+#include "app/PictureModel.h"
 #include "app/PictureView.h"
 #include "platform/Thread.h"
 
@@ -20,6 +22,16 @@ bool ServeUntil(const std::function<bool()>& done, int limitMs)
 QListView* PictureGrid(const TPictureView& view)
 {
     return view.findChild<QListView*>(QStringLiteral("pictureGrid"));
+}
+
+TPictureFilter* ShownPictures(const TPictureView& view)
+{
+    return static_cast<TPictureFilter*>(PictureGrid(view)->model());
+}
+
+TPictureModel* AllPictures(const TPictureView& view)
+{
+    return static_cast<TPictureModel*>(ShownPictures(view)->sourceModel());
 }
 
 bool ServeUntilTasksEnded(TMainWindow& window, int limitMs)

@@ -20,8 +20,14 @@ class QListView;
 class TMainWindow;
 class TPictureView;
 
+class TPictureFilter;
+class TPictureModel;
+
 // The grid of tiles of a picture view, found as the user's tools find it: by its name.
 QListView* PictureGrid(const TPictureView& view);
+// What the grid holds: the pictures it shows, in their order, and every picture of the run.
+TPictureFilter* ShownPictures(const TPictureView& view);
+TPictureModel* AllPictures(const TPictureView& view);
 
 // Serves the event loop until every task of the process has ended and the window has run
 // all they posted to it.
