@@ -193,6 +193,14 @@ void CollectorScan(benchmark::State& state)
     }
 }
 
+// The search the item scans make for an element a page may not hold: the whole page read.
+void FoldedSearch(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindIgnoringAsciiCase(f.page, "<div id=\"description\""));
+}
+
 BENCHMARK(Pcre2Alone)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageScan)->Unit(benchmark::kMillisecond);
@@ -200,6 +208,7 @@ BENCHMARK(RepeatTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(PathTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(CollectorScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(FoldedSearch)->Unit(benchmark::kMillisecond);
 
 // Prints Google Benchmark's table and keeps each benchmark's processor time for the
 // summary: on a shared machine it moves far less than the wall clock.
