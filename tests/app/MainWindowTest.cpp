@@ -427,7 +427,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         SCOPED_TRACE(c.address.toStdString() + " | " + c.folder.toStdString());
         Url()->setText(c.address);
         Folder()->setText(c.folder);
-        const auto runBefore = window_->CurrentRun();
+        const int pageReadsBefore = maker_.CountRequests(kPage);
         const QString logBefore = Log()->toPlainText();
         TBoxCloser closer;
         QTest::mouseClick(Start(), Qt::LeftButton);
@@ -438,7 +438,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         EXPECT_EQ(box.icon, c.icon);
         EXPECT_EQ(box.title, QStringLiteral("Mainwindowtest"));
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        EXPECT_EQ(window_->CurrentRun(), runBefore);
+        EXPECT_EQ(maker_.CountRequests(kPage), pageReadsBefore);
         EXPECT_TRUE(Start()->isEnabled());
         EXPECT_EQ(TThread::RunningCount(), 0);
         EXPECT_EQ(Log()->toPlainText(), logBefore);
@@ -456,13 +456,13 @@ TEST_F(MainWindowTest, StartRunsAgainstALocalPageUntilTheCompletionNotice)
     QTest::mouseClick(Start(), Qt::LeftButton);
 
     EXPECT_FALSE(Start()->isEnabled());
-    ASSERT_NE(window_->CurrentRun(), nullptr);
-    // The reader gets both texts without the blanks around them.
-    EXPECT_EQ(window_->CurrentRun()->Request().Url, "see " + PageUrl().toStdString());
-    EXPECT_EQ(window_->CurrentRun()->Request().SaveDir, folder.toStdString());
     EXPECT_TRUE(std::filesystem::is_directory(folder.toStdString()));
     ExpectRunFinishes();
     EXPECT_TRUE(closer.Seen().empty());
+    // The reader got both texts without the blanks around them: it read the page and wrote
+    // its list into the folder.
+    EXPECT_EQ(maker_.CountRequests(kPage), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.toStdString() + "/piclist.txt"));
 }
 
 TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
@@ -629,15 +629,15 @@ TEST_F(MainWindowTest, EnterInAnEditBoxStartsARunUnlessShiftCtrlOrAltIsHeld)
         SCOPED_TRACE(std::string(c.box) + " key " + std::to_string(c.key));
         QWidget* box = Find<QWidget>(c.box);
         FocusOn(box);
+        const int pageReads = maker_.CountRequests(kPage);
         QTest::keyClick(box, c.key, c.modifiers);
         EXPECT_EQ(Start()->isEnabled(), !c.starts);
         if (!c.starts)
             continue;
         // While the run is on, Enter must not start a second one.
-        const auto run = window_->CurrentRun();
         QTest::keyClick(box, c.key, c.modifiers);
-        EXPECT_EQ(window_->CurrentRun(), run);
         ExpectRunFinishes();
+        EXPECT_EQ(maker_.CountRequests(kPage), pageReads + 1);
     }
 }
 
@@ -940,7 +940,7 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
     QTest::mouseClick(Start(), Qt::LeftButton);
     ASSERT_TRUE(stop->isEnabled());
     ASSERT_TRUE(ServeUntil([&] { return site.Requests().size() >= 2; }));
-    const auto run = window_->CurrentRun();
+    auto* progress = Find<TRunProgressBar>("prgRun");
 
     QElapsedTimer clock;
     clock.start();
@@ -949,16 +949,16 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
     EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }, 20000));
     // Generous: a stalled transfer is given up at once, not after its six seconds.
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(run->Ended());
     const QRegularExpressionMatch closing =
         QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  已中断，.*已保存 (\\d+) 张图片，"
                                           "失败 (\\d+) 张$"))
             .match(LogLines().last());
     ASSERT_TRUE(closing.hasMatch()) << LogLines().last().toStdString();
-    const TRunProgress counts = run->Progress();
-    EXPECT_EQ(closing.captured(1).toInt(), counts.Saved);
-    EXPECT_EQ(closing.captured(2).toInt(), counts.Failed);
-    EXPECT_EQ(counts.Saved + counts.Failed, counts.Started);
+    // Every picture started is saved or failed, as the bar shows.
+    const int saved = closing.captured(1).toInt();
+    const int failed = closing.captured(2).toInt();
+    EXPECT_EQ(progress->text(), QStringLiteral("已保存 %1 / 失败 %2 / 共 %3")
+                                    .arg(saved).arg(failed).arg(saved + failed));
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_TRUE(ServeUntilTasksEnded(*window_));
 }
@@ -996,7 +996,6 @@ TEST_F(MainWindowTest, RunPageScriptBoxIsOnWithTheHelperKeptAndTriedByRuns)
     Folder()->setText(TempPath("out"));
     QTest::mouseClick(Start(), Qt::LeftButton);
     ExpectRunFinishes();
-    EXPECT_TRUE(window_->CurrentRun()->Request().Render);
     EXPECT_TRUE(LogLines().join('\n').contains(
         QStringLiteral("运行网页脚本出错：imgarner-render killed by signal 11")));
 
@@ -1008,7 +1007,6 @@ TEST_F(MainWindowTest, RunPageScriptBoxIsOnWithTheHelperKeptAndTriedByRuns)
     Folder()->setText(TempPath("out"));
     QTest::mouseClick(Start(), Qt::LeftButton);
     ExpectRunFinishes();
-    EXPECT_FALSE(window_->CurrentRun()->Request().Render);
     EXPECT_FALSE(LogLines().join('\n').contains(QStringLiteral("运行网页脚本")));
 }
 
@@ -1018,20 +1016,29 @@ TEST_F(MainWindowTest, SaveOriginalsBoxIsOnAndKeptAcrossStarts)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("保存原图"));
     EXPECT_TRUE(box->isChecked());
-    Url()->setText(PageUrl());
-    Folder()->setText(TempPath("out"));
-    QTest::mouseClick(Start(), Qt::LeftButton);
-    ExpectRunFinishes();
-    EXPECT_TRUE(window_->CurrentRun()->Request().FullSize);
+    // A thumbnail whose original the rules know: asked for first while the box is on.
+    const std::string thumbnail = "/wp-content/uploads/a-300x200.jpg";
+    const std::string original = "/wp-content/uploads/a.jpg";
+    TTestHttpServer site(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok("<img src=\"" + thumbnail + "\">")},
+        {thumbnail, TScriptedResponse::Ok(PictureBytes("thumbnail"), "image/jpeg")}});
+    const auto collect = [&](const char* folder) {
+        Url()->setText(QString::fromStdString(site.Url("/page.html")));
+        Folder()->setText(TempPath(folder));
+        QTest::mouseClick(Start(), Qt::LeftButton);
+        EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }));
+        EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("已保存 1 张图片，失败 0 张")));
+        EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+    };
+    collect("on");
+    EXPECT_EQ(site.CountRequests(original), 1);
 
     box->click();
     OpenWindow();
     EXPECT_FALSE(Find<QCheckBox>("chkFullSize")->isChecked());
-    Url()->setText(PageUrl());
-    Folder()->setText(TempPath("out"));
-    QTest::mouseClick(Start(), Qt::LeftButton);
-    ExpectRunFinishes();
-    EXPECT_FALSE(window_->CurrentRun()->Request().FullSize);
+    collect("off");
+    EXPECT_EQ(site.CountRequests(original), 1);
+    EXPECT_EQ(site.CountRequests(thumbnail), 2);
 }
 
 TEST_F(MainWindowTest, TileOfAnOriginalNamesBothAddresses)
