@@ -4,7 +4,7 @@
 
 namespace {
 
-TNginxServer::TConfig TlsConfig(const std::string& servedFolder, const std::string& logFormat)
+TNginxServer::TConfig TlsConfig(const std::string& servedFolder)
 {
     const TTestCertificates& files = TTestCertificates::Get();
     TNginxServer::TConfig config;
@@ -12,14 +12,13 @@ TNginxServer::TConfig TlsConfig(const std::string& servedFolder, const std::stri
     config.serverLines = "    ssl_certificate " + files.serverCertFile + ";\n" +
                          "    ssl_certificate_key " + files.serverKeyFile + ";\n";
     config.listenOptions = "ssl http2";
-    config.logFormat = logFormat;
+    config.logFormat = "$server_protocol $request_uri";
     config.https = true;
     return config;
 }
 
 }  // namespace
 
-TTestTlsNginx::TTestTlsNginx(const std::string& servedFolder, const std::string& logFormat)
-    : server_(TlsConfig(servedFolder, logFormat))
+TTestTlsNginx::TTestTlsNginx(const std::string& servedFolder) : server_(TlsConfig(servedFolder))
 {
 }

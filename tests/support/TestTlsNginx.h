@@ -9,14 +9,12 @@
 class TTestTlsNginx {
 public:
     // Throws std::runtime_error when nginx does not come up.
-    explicit TTestTlsNginx(const std::string& servedFolder,
-                           const std::string& logFormat = "$server_protocol $request_uri");
+    explicit TTestTlsNginx(const std::string& servedFolder);
 
     int Port() const { return server_.Port(); }
     std::string Url(const std::string& target) const { return server_.Url(target); }
-    // One line per request served, by default "<protocol> <target>": "HTTP/2.0 /a.jpg".
+    // One line per request served: "<protocol> <target>", e.g. "HTTP/2.0 /a.jpg".
     std::string AccessLog() const { return server_.AccessLog(); }
-    std::string AccessLogOf(size_t lines) const { return server_.AccessLogOf(lines); }
 
 private:
     TNginxServer server_;

@@ -292,7 +292,17 @@ TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
     TTempFolder site;
     for (int i = 0; i < kPictures; ++i)
         WriteBytes(site / (std::to_string(i) + ".png"), kPng + std::string(100000, 'p'));
-    TTestTlsNginx nginx(site.Path(), "$msec $request_time $server_protocol");
+    // Each answer waits a moment, so that the server's log shows the requests that overlap.
+    const TTestCertificates& files = TTestCertificates::Get();
+    TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
+        site.Path(), "",
+        "    ssl_certificate " + files.serverCertFile + ";\n" +
+            "    ssl_certificate_key " + files.serverKeyFile + ";\n",
+        DelayedFileLines(50));
+    config.listenOptions = "ssl http2";
+    config.logFormat = "$msec $request_time $server_protocol";
+    config.https = true;
+    TNginxServer nginx(config);
     TTempFolder folder;
     TTestEngine run;
     const auto collection = run.NewRun();
