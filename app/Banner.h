@@ -27,7 +27,6 @@ public:
     ~TBanner() override;
 
     QWebEngineView* View() const { return view_; }
-    QTimer* Timer() const { return timer_; }
 
     // Full client width along the top edge.
     void PlaceAtTop(int clientWidth);

@@ -40,8 +40,6 @@ public:
     void PictureEnded(const TPictureReport& report) override;
 
     TEngine& Engine() { return engine_; }
-    // The run the start button began last; null before the first.
-    const std::shared_ptr<TCollectionRun>& CurrentRun() const { return run_; }
 
     // The log is emptied before an entry once it shows more lines than this.
     static constexpr int kMaxLogLines = 4000;

@@ -32,10 +32,6 @@ public:
     void Listed(const std::string& address);
     void Clear();
 
-    TPictureModel* Model() const { return model_; }
-    TPictureFilter* Shown() const { return filter_; }
-    QListView* Grid() const { return grid_; }
-    TPictureLargeView* Large() const { return large_; }
     bool ShowsLarge() const;
     // The controls of the view, in the order Tab reaches them.
     std::vector<QWidget*> TabOrder() const;
@@ -45,8 +41,6 @@ public:
     void CopyChosen();
     void KeepChosen();
     void RemoveChosen();
-    // Files are still being moved to the trash.
-    bool Trashing() const { return trasher_.Busy(); }
     void OpenLarge(const QModelIndex& shown);
     void CloseLarge();
 

@@ -13,7 +13,6 @@ public:
     explicit TUrlLabel(QWidget* parent = nullptr);
 
     void SetTarget(const QString& target) { target_ = target; }
-    const QString& Target() const { return target_; }
 
     // Opens the target, as a click does.
     void Activate();

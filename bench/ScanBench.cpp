@@ -121,10 +121,13 @@ void RepeatTest(benchmark::State& state)
     const TFixture& f = Fixture();
     for (auto _ : state) {
         TPictureList list;
+        size_t added = 0;
         for (const std::string& address : f.addresses)
-            if (!list.HasAddress(address))
+            if (!list.HasAddress(address)) {
                 list.AddPicture(address, kSaveDir + "p.jpg");
-        benchmark::DoNotOptimize(list.Entries().size());
+                ++added;
+            }
+        benchmark::DoNotOptimize(added);
     }
 }
 
@@ -182,12 +185,20 @@ void CollectorScan(benchmark::State& state)
             ++count;
             const std::string name = FreeFileName(PictureFileName(address, Stamp),
                                                   kMaxNameBytes, taken, Stamp, &memo);
-            const std::string path = Joined(kSaveDir, name);
+            const std::string path = kSaveDir + name;
             list.AddPicture(address, path);
             started.Insert(name);
         });
         benchmark::DoNotOptimize(count);
     }
+}
+
+// The search the item scans make for an element a page may not hold: the whole page read.
+void FoldedSearch(benchmark::State& state)
+{
+    const TFixture& f = Fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindIgnoringAsciiCase(f.page, "<div id=\"description\""));
 }
 
 BENCHMARK(Pcre2Alone)->Unit(benchmark::kMillisecond);
@@ -197,6 +208,7 @@ BENCHMARK(RepeatTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(FileNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(PathTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(CollectorScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(FoldedSearch)->Unit(benchmark::kMillisecond);
 
 // Prints Google Benchmark's table and keeps each benchmark's processor time for the
 // summary: on a shared machine it moves far less than the wall clock.

@@ -13,6 +13,8 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -118,6 +120,10 @@ int main(int argc, char** argv)
     }
 
     TPictureView view;
+    // The grid and its pictures, reached by name as the window's tests reach them.
+    auto* grid = view.findChild<QListView*>(QStringLiteral("pictureGrid"));
+    auto* shown = static_cast<QSortFilterProxyModel*>(grid->model());
+    auto* model = static_cast<TPictureModel*>(shown->sourceModel());
     view.resize(1200, 800);
     view.show();
     QApplication::processEvents();
@@ -141,7 +147,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     const qint64 reported = clock.elapsed();
-    const bool done = view.Model()->WaitForThumbnails(600000);
+    const bool done = model->WaitForThumbnails(600000);
     const qint64 decoded = clock.elapsed();
     const qint64 runPause = heartbeat.Stop();
     std::printf("%d pictures: reported in %lld ms, every thumbnail after %lld ms%s\n", pictures,
@@ -167,7 +173,7 @@ int main(int argc, char** argv)
         {"sort by bytes", [&] { order->setCurrentIndex(2); }},
         {"sort by name", [&] { order->setCurrentIndex(3); }},
         {"page order", [&] { order->setCurrentIndex(0); }},
-        {"choose all (Ctrl+A)", [&] { view.Grid()->selectAll(); }},
+        {"choose all (Ctrl+A)", [&] { grid->selectAll(); }},
     };
     std::printf("  %-24s %10s %14s %8s\n", "filter or sort", "step ms", "longest pause", "shown");
     qint64 worst = runPause;
@@ -181,17 +187,19 @@ int main(int argc, char** argv)
         const qint64 pause = heartbeat.Stop();
         worst = std::max(worst, pause);
         std::printf("  %-24s %10lld %14lld %8d\n", what, static_cast<long long>(stepMs),
-                    static_cast<long long>(pause), view.Shown()->rowCount());
+                    static_cast<long long>(pause), shown->rowCount());
     }
     // Keeps one picture: every other file of the run goes to the trash.
-    view.Grid()->clearSelection();
-    view.Grid()->selectionModel()->select(view.Shown()->index(0, 0),
+    grid->clearSelection();
+    grid->selectionModel()->select(shown->index(0, 0),
                                           QItemSelectionModel::Select);
     heartbeat.Start();
     QElapsedTimer trashing;
     trashing.start();
     view.KeepChosen();
-    while (view.Trashing())
+    // The buttons that move files wait while a batch moves.
+    auto* remove = view.findChild<QPushButton*>(QStringLiteral("deleteSelected"));
+    while (!remove->isEnabled())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const qint64 trashMs = trashing.elapsed();
     Serve(kSettleMs);

@@ -146,9 +146,6 @@ int main(int argc, char** argv)
         status = Collect(args);
         break;
     }
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    // Leave without static destructors, the same way whether or not tasks are alive.
-    std::quick_exit(status);
+    curl_global_cleanup();
+    return status;
 }

@@ -159,12 +159,11 @@ public:
 
     void Start(CURL* easy, const std::string& url, TEnd end)
     {
-        TUrlParts parts;
-        if (!ReadUrlParts(url, parts) || parts.scheme != "https") {
+        std::string server = HttpsServerOf(url);
+        if (server.empty()) {
             first_.Start(easy, std::move(end));
             return;
         }
-        std::string server = parts.host + ":" + parts.port;
         int streamsBefore = 0;
         if (TakeFirstLane(server, streamsBefore)) {
             first_.Start(easy, [this, easy, streamsBefore, server = std::move(server),
@@ -181,11 +180,11 @@ public:
 
     bool Multiplexes(const std::string& url)
     {
-        TUrlParts parts;
-        if (!ReadUrlParts(url, parts) || parts.scheme != "https")
+        const std::string server = HttpsServerOf(url);
+        if (server.empty())
             return false;
         std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = servers_.find(parts.host + ":" + parts.port);
+        const auto found = servers_.find(server);
         return found != servers_.end() && found->second.multiplexing;
     }
 

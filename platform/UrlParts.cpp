@@ -132,9 +132,27 @@ bool ReadUrlParts(const std::string& url, TUrlParts& parts)
     return true;
 }
 
+bool HasUrlScheme(std::string_view text)
+{
+    if (text.empty() || !IsAsciiLetter(text[0]))
+        return false;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == ':')
+            return true;
+        if (!IsSchemeByte(text[i]))
+            return false;
+    }
+    return false;
+}
+
+bool IsWebScheme(std::string_view scheme)
+{
+    return scheme == "http" || scheme == "https";
+}
+
 bool HasWebScheme(std::string_view url)
 {
-    return StartsWithIgnoringAsciiCase(url, "http://")
+    return StartsWithIgnoringAsciiCase(url, kHttpPrefix)
            || StartsWithIgnoringAsciiCase(url, "https://");
 }
 
@@ -146,7 +164,15 @@ bool HasPlainHttpScheme(std::string_view url)
 bool IsWebAddress(const std::string& url)
 {
     TUrlParts parts;
-    return ReadUrlParts(url, parts) && (parts.scheme == "http" || parts.scheme == "https");
+    return ReadUrlParts(url, parts) && IsWebScheme(parts.scheme);
+}
+
+std::string HttpsServerOf(const std::string& url)
+{
+    TUrlParts parts;
+    if (!ReadUrlParts(url, parts) || parts.scheme != "https")
+        return {};
+    return parts.host + ":" + parts.port;
 }
 
 std::string ServerKeyOf(const std::string& url)

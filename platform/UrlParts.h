@@ -19,6 +19,15 @@ bool ReadUrlParts(const std::string& url, TUrlParts& parts);
 // "."), so that the text is an address of its own; npos when it has none.
 size_t SchemeMark(std::string_view text);
 
+// The opening of a plain http address.
+constexpr const char* kHttpPrefix = "http://";
+
+// True when text begins with a scheme name followed by ":".
+bool HasUrlScheme(std::string_view text);
+
+// Whether scheme, in small letters, is "http" or "https".
+bool IsWebScheme(std::string_view scheme);
+
 // Whether the text begins "http://" or "https://", letter case ignored: the scheme of an
 // address not yet parsed, whose faults its transfer reports.
 bool HasWebScheme(std::string_view url);
@@ -31,6 +40,9 @@ bool IsWebAddress(const std::string& url);
 // The value of the query's first "name=" pair as written (escapes kept); empty when the
 // address has none or libcurl refuses it.
 std::string QueryParameter(const std::string& url, const std::string& name);
+
+// "host:port" of an https address libcurl reads; empty for any other address.
+std::string HttpsServerOf(const std::string& url);
 
 // "scheme://host:port", one key for every spelling of one server; the address itself when
 // libcurl refuses it.

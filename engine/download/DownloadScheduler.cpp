@@ -67,11 +67,6 @@ TDownloadScheduler::~TDownloadScheduler()
     Stop();
 }
 
-int TDownloadScheduler::PoolSize()
-{
-    return kWorkers;
-}
-
 void TDownloadScheduler::Stop()
 {
     std::vector<TScheduledTask*> left;
@@ -154,12 +149,6 @@ void TDownloadScheduler::WakeStopping()
     }
     if (woken > 0)
         workReady_.notify_all();
-}
-
-int TDownloadScheduler::InFlight()
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return inFlight_;
 }
 
 void TDownloadScheduler::StartThreads()

@@ -96,13 +96,6 @@ public:
     // Joins the threads and frees the tasks waiting; a task handed back later is freed.
     void Stop();
 
-    int MaxInFlight() const { return maxInFlight_; }
-    // The threads that run steps.
-    static int PoolSize();
-
-    // Requests in flight now, over every server (for tests and benchmarks).
-    int InFlight();
-
 private:
     using TClock = TServerGate::TClock;
     struct TGateQueue;

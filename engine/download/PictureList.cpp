@@ -62,9 +62,3 @@ TResult<void> TPictureList::SaveList(const std::string& path) const
         list_->savedTo = path;
     return written;
 }
-
-std::vector<std::string> TPictureList::Entries() const
-{
-    std::lock_guard<std::mutex> lock(list_->mutex);
-    return list_->entries;
-}

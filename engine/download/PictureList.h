@@ -44,8 +44,6 @@ public:
     // why the file cannot be made or written whole.
     TResult<void> SaveList(const std::string& path) const;
 
-    std::vector<std::string> Entries() const;
-
 private:
     const std::shared_ptr<TListEntries> list_ = std::make_shared<TListEntries>();
     // Every entry's address once in normal form, so that a look-up need not walk the list.

@@ -78,7 +78,6 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
         return;
     }
     if (signal == TServerSignal::Full && TurnedAwayAtOnce(answerTime)) {
-        ++busyStreak_;
         // The requests still in flight are the ones it took: as many as it holds at once.
         // Each of a crowd turned away lowers the window to what is left, so it needs no hold.
         window_ = std::max(1.0, std::min(window_, static_cast<double>(inFlight_)));
@@ -98,7 +97,6 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
     if (signal != TServerSignal::Good)
         return;
     answered_ = true;
-    busyStreak_ = 0;
     if (connectTime > TClock::duration::zero()) {
         const double connectMs = Milliseconds(connectTime);
         smoothedConnectMs_ = smoothedConnectMs_ < 0
@@ -121,7 +119,6 @@ void TServerGate::Leave(TServerSignal signal, TClock::duration answerTime,
 
 void TServerGate::HoldAfterBusy(TClock::time_point now)
 {
-    ++busyStreak_;
     const double holdMs = smoothedMs_ < 0 ? kDefaultHoldMs : std::max(smoothedMs_, 10.0);
     heldUntil_ = std::max(heldUntil_, now + std::chrono::microseconds(
                                               static_cast<int64_t>(holdMs * 1000)));

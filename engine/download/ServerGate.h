@@ -43,8 +43,6 @@ public:
 
     int Window() const;
     int InFlight() const { return inFlight_; }
-    // Busy signals since the last good answer.
-    int BusyStreak() const { return busyStreak_; }
     // The gate closed a moment ago on a server that had answered well: a refused or reset
     // connection now is the server shedding load, not a dead server.
     bool ClosedRecently(TClock::time_point now) const;
@@ -67,7 +65,6 @@ private:
     double heldLimit_;  // how many requests the server was last seen to hold at once
     int maxWindow_;
     int inFlight_ = 0;
-    int busyStreak_ = 0;
     bool answered_ = false;
     double fastestMs_ = -1;
     double smoothedMs_ = -1;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr size_t kMaxHiddenTitleBytes = 60;
-const std::string kHttp = "http://";
 const std::string kHiddenTitle = "<input type=\"hidden\" name=\"title\" value=\"";
 
 std::string RemoveQuotes(const std::string& text)
@@ -104,7 +103,7 @@ std::string AbsoluteReferenceAddress(const std::string& reference)
 {
     for (const char* end : {"\"", "'", " "})
         if (Contains(reference, end))
-            return kHttp + ExtractBetween(reference, kHttp, end);
+            return kHttpPrefix + ExtractBetween(reference, kHttpPrefix, end);
     return reference;
 }
 
@@ -263,13 +262,13 @@ std::string DescPictureAddress(const std::string& match, const std::string& desc
     const std::string reference = background ? ExtractBetween(match, "background=", ">")
                                              : ExtractBetween(match, "src=", ">");
     // The markers match whatever the case of their letters, so "HTTP://" counts too.
-    const bool absolute = Pos(kHttp, LowerAscii(reference)) > 0;
+    const bool absolute = FindIgnoringAsciiCase(reference, kHttpPrefix) != std::string::npos;
     const std::string address = absolute ? AbsoluteReferenceAddress(reference)
                                          : OtherReferenceAddress(reference, descUrl);
     if (IsBlank(address))
         return std::string();
     const std::string cleaned = RemoveQuotes(address);
-    return LowerAscii(cleaned) == kHttp ? std::string() : cleaned;
+    return EqualIgnoringAsciiCase(cleaned, kHttpPrefix) ? std::string() : cleaned;
 }
 
 std::string InlineDescription(const std::string& page)

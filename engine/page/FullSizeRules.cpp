@@ -2,6 +2,7 @@
 
 #include "engine/page/ResolveUrl.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 #include "platform/PatternRewrite.h"
 
 #include <algorithm>

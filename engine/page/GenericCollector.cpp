@@ -167,7 +167,8 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
             startWithFallBack(fullSizePicture, thumbnail, false);
     };
     const std::set<std::string> replaced = StartBehindThumbnails(thumbnailPages, startBehind);
-    int handed = 0;
+    // What only the rendered page showed comes out of the page's one budget.
+    int handed = skipped.Handed;
     for (const std::string& address : rendered) {
         if (handed++ >= bounds.MaxPictures)
             ++skipped.Pictures;

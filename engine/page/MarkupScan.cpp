@@ -2,6 +2,7 @@
 
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,26 +33,13 @@ bool IsQuote(char c)
 constexpr size_t kMaxScriptValueBytes = 4096;
 constexpr size_t kMaxScriptListBytes = 64 * 1024;
 
-// Position of lowerNeedle in text[from, to) whatever the case of ASCII letters; npos if none.
-size_t FindFolded(const std::string& text, const std::string& lowerNeedle, size_t from,
-                  size_t to = npos)
-{
-    to = std::min(to, text.size());
-    if (from >= to || lowerNeedle.empty())
-        return npos;
-    const auto end = text.begin() + static_cast<std::ptrdiff_t>(to);
-    const auto found =
-        std::search(text.begin() + static_cast<std::ptrdiff_t>(from), end, lowerNeedle.begin(),
-                    lowerNeedle.end(), [](char a, char b) { return LowerAscii(a) == b; });
-    return found == end ? npos : static_cast<size_t>(found - text.begin());
-}
-
 // The next lowerTag ("<div", "</div") in text[from, to) not followed by a longer name.
 size_t FindTag(const std::string& text, const std::string& lowerTag, size_t from,
                size_t to = npos)
 {
-    for (size_t at = FindFolded(text, lowerTag, from, to); at != npos;
-         at = FindFolded(text, lowerTag, at + 1, to)) {
+    const std::string_view within = std::string_view(text).substr(0, to);
+    for (size_t at = FindIgnoringAsciiCase(within, lowerTag, from); at != npos;
+         at = FindIgnoringAsciiCase(within, lowerTag, at + 1)) {
         const size_t after = at + lowerTag.size();
         if (after >= text.size() || !IsIdentifierByte(text[after]))
             return at;
@@ -68,9 +56,7 @@ bool IsAddress(const std::string& value)
 {
     if (!IsBareValue(value))
         return false;
-    const std::string lower = LowerAscii(value.substr(0, 8));
-    return lower.rfind("//", 0) == 0 || lower.rfind("http://", 0) == 0 ||
-           lower.rfind("https://", 0) == 0;
+    return StartsWith(value, "//") || HasWebScheme(value);
 }
 
 // Position right after `key` standing as a key of script data at `at` and its separator
@@ -145,7 +131,7 @@ std::string ElementContent(const std::string& text, const std::string& openingMa
                            size_t from)
 {
     const std::string marker = LowerAscii(openingMarker);
-    const size_t start = FindFolded(text, marker, from);
+    const size_t start = FindIgnoringAsciiCase(text, marker, from);
     const size_t nameEnd = marker.find_first_of(" \t\r\n>", 1);
     if (start == npos || marker.size() < 2)
         return std::string();

@@ -4,6 +4,7 @@
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/StyleReferences.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <set>
 
@@ -106,5 +107,6 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
             if (sheetResolver.Resolve(value, picture))
                 handOn(picture);
     }
+    skipped.Handed = pictures;
     return skipped;
 }

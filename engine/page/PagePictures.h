@@ -31,6 +31,7 @@ struct TScanBounds {
 struct TScanSkipped {
     int Pictures = 0;
     int Sheets = 0;
+    int Handed = 0;  // of bounds.MaxPictures, so that pictures found after the scan share them
 };
 
 // The generic collector's scan of one page that arrived from pageUrl (its address after

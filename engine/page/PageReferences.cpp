@@ -8,6 +8,7 @@
 #include "engine/page/SrcsetCandidates.h"
 #include "engine/page/StyleReferences.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 // libxml2's HTML parser reads the page: Debian keeps it patched, it takes the broken markup
 // of real pages as browsers do (tags split over lines, ">" in attribute values, unclosed

@@ -1,6 +1,7 @@
 #include "engine/page/ResolveUrl.h"
 
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <curl/curl.h>
 
@@ -10,22 +11,12 @@
 
 namespace {
 
-bool IsSchemeChar(char c)
-{
-    return IsAsciiAlphanumeric(c) || c == '+' || c == '-' || c == '.';
-}
-
 // Lower-cased scheme of text, empty when it has none.
 std::string SchemeOf(const std::string& text)
 {
     if (!HasUrlScheme(text))
         return std::string();
     return LowerAscii(text.substr(0, text.find(':')));
-}
-
-bool IsHttpScheme(const std::string& scheme)
-{
-    return scheme == "http" || scheme == "https";
 }
 
 bool MustEncode(unsigned char c)
@@ -100,25 +91,13 @@ bool CurlResolve(const std::string& base, const std::string& reference, bool kee
 
 }  // namespace
 
-bool HasUrlScheme(const std::string& text)
-{
-    if (text.empty() || !IsAsciiLetter(text[0]))
-        return false;
-    for (size_t i = 1; i < text.size(); ++i) {
-        if (text[i] == ':')
-            return true;
-        if (!IsSchemeChar(text[i]))
-            return false;
-    }
-    return false;
-}
 
 std::string ResolveUrl(const std::string& base, const std::string& reference)
 {
     const std::string cleanBase = CleanedReference(base);
     const std::string cleanReference = CleanedReference(reference);
     const std::string scheme = SchemeOf(cleanReference);
-    if ((!scheme.empty() && !IsHttpScheme(scheme)) || !IsHttpScheme(SchemeOf(cleanBase)))
+    if ((!scheme.empty() && !IsWebScheme(scheme)) || !IsWebScheme(SchemeOf(cleanBase)))
         return reference;
     // libcurl drops the base's last segment and query for a bare "#f"; RFC 3986 keeps both.
     if (!cleanReference.empty() && cleanReference[0] == '#') {
@@ -141,7 +120,7 @@ TUrlResolver::TUrlResolver(const std::string& base)
 {
     const std::string cleanBase = CleanedReference(base);
     std::string normalized;
-    if (!IsHttpScheme(SchemeOf(cleanBase))
+    if (!IsWebScheme(SchemeOf(cleanBase))
         || !CurlResolve(cleanBase, cleanBase, false, normalized))
         return;
     const size_t pathStart = normalized.find('/', normalized.find("//") + 2);
@@ -160,7 +139,7 @@ bool TUrlResolver::Resolve(const std::string& reference, std::string& address) c
     std::string cleanReference = CleanedReference(reference);
     cleanReference.erase(std::min(cleanReference.find('#'), cleanReference.size()));
     const std::string scheme = SchemeOf(cleanReference);
-    if (cleanReference.empty() || (!scheme.empty() && !IsHttpScheme(scheme)))
+    if (cleanReference.empty() || (!scheme.empty() && !IsWebScheme(scheme)))
         return false;
     return JoinPlain(cleanReference, address)
            || CurlResolve(base_, cleanReference, false, address);

@@ -37,6 +37,3 @@ private:
 // control byte, space or byte above 127 left as it is. The one rule every picture address
 // passes before it is requested, logged or listed.
 std::string CleanedAddress(const std::string& address);
-
-// True when text begins with a scheme name followed by ":".
-bool HasUrlScheme(const std::string& text);

@@ -10,12 +10,6 @@ bool IsNameChar(char c)
     return IsAsciiAlphanumeric(c) || c == '-' || c == '_' || !IsAsciiByte(c);
 }
 
-// text at `at` begins with word, letter case ignored.
-bool StartsWithFolded(std::string_view text, size_t at, std::string_view word)
-{
-    return at <= text.size() && StartsWithIgnoringAsciiCase(text.substr(at), word);
-}
-
 // Position after the string that opens at `at`; a string ends at its quote or a line break.
 size_t SkipString(std::string_view css, size_t at)
 {
@@ -134,7 +128,7 @@ std::string PropertyBefore(std::string_view css, size_t colon)
 // Where the name of a function that starts at `at` (small letters) and its "(" end, or 0.
 size_t AfterFunctionName(std::string_view css, size_t at, std::string_view name)
 {
-    if ((at > 0 && IsNameChar(css[at - 1])) || !StartsWithFolded(css, at, name))
+    if ((at > 0 && IsNameChar(css[at - 1])) || !StartsWithIgnoringAsciiCase(css.substr(at), name))
         return 0;
     return at + name.size();
 }
@@ -161,9 +155,9 @@ TStyleReferences ScanStyle(std::string_view css)
                 found.pictures.push_back(std::move(value));
         } else if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
             at = SkipComment(css, at);
-        } else if (c == '@' && StartsWithFolded(css, at + 1, "font-face")) {
+        } else if (c == '@' && StartsWithIgnoringAsciiCase(css.substr(at + 1), "font-face")) {
             at = SkipBlock(css, at);
-        } else if (c == '@' && StartsWithFolded(css, at + 1, "import")
+        } else if (c == '@' && StartsWithIgnoringAsciiCase(css.substr(at + 1), "import")
                    && (at + 7 >= css.size() || !IsNameChar(css[at + 7]))) {
             at += 7;
             while (at < css.size() && IsAsciiWhitespace(css[at]))

@@ -43,14 +43,6 @@ bool Contains(const std::string& text, const std::string& sub)
     return Pos(sub, text) > 0;
 }
 
-std::string Joined(std::string_view first, std::string_view second)
-{
-    std::string joined;
-    joined.reserve(first.size() + second.size());
-    joined.append(first).append(second);
-    return joined;
-}
-
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to)
 {
     if (from.empty())

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 // Byte-string routines of the engine; the ASCII rules are platform/AsciiText's.
 // Texts are bytes, positions count from 1, 0 means none.
@@ -9,9 +8,6 @@
 // First occurrence, exact bytes; 0 when absent or either text is empty.
 size_t Pos(const std::string& sub, const std::string& text);
 bool Contains(const std::string& text, const std::string& sub);
-
-// first followed by second, made in one allocation where "+" makes two.
-std::string Joined(std::string_view first, std::string_view second);
 
 // Left to right, never overlapping, never rescanning a replacement.
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);

@@ -176,9 +176,13 @@ TEST_F(MainWindowTest, CreationFillsCaptionBoxesStatusLinksAndIntroduction)
     auto* shop = Find<TUrlLabel>("lbl4");
     ASSERT_TRUE(credit && shop);
     EXPECT_EQ(credit->text(), QStringLiteral("Velmora工作室出品 127.0.0.1  "));
-    EXPECT_EQ(credit->Target(), site + "/");
     EXPECT_EQ(shop->text(), QStringLiteral("淘宝店铺  http://shop.example.test/shop123  "));
-    EXPECT_EQ(shop->Target(), QStringLiteral("http://shop.example.test/shop123"));
+    // Each leads where it says.
+    TUrlOpenRecorder browser(QStringLiteral("http"));
+    QTest::mouseClick(credit, Qt::LeftButton);
+    QTest::mouseClick(shop, Qt::LeftButton);
+    EXPECT_EQ(browser.Opened(), (QList<QUrl>{QUrl(site + "/"),
+                                            QUrl(QStringLiteral("http://shop.example.test/shop123"))}));
 }
 
 // Saves a picture of the window for the README when IMGARNER_SCREENSHOTS names a folder.
@@ -306,20 +310,22 @@ TEST_F(MainWindowTest, LinksAreDrawnInTheHighlightColourAndInPurpleOnceVisited)
 TEST_F(MainWindowTest, LinksAndTheFolderButtonAreReachedAndPressedFromTheKeyboard)
 {
     TUrlOpenRecorder browser(QStringLiteral("http"));
-    for (const char* name : {"lbl3", "lbl4"}) {
+    const QString site = QString::fromStdString(maker_.Origin()) + "/";
+    const QString shop = QStringLiteral("http://shop.example.test/shop123");
+    for (const auto& [name, target] : {std::pair{"lbl3", site}, std::pair{"lbl4", shop}}) {
         SCOPED_TRACE(name);
         auto* link = Find<TUrlLabel>(name);
         FocusOn(link);
         QTest::keyClick(link, Qt::Key_Return);
         ASSERT_FALSE(browser.Opened().isEmpty());
-        EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
+        EXPECT_EQ(browser.Opened().last(), QUrl(target));
         // Assistive technology sees a link it can press.
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(link);
         ASSERT_NE(spoken, nullptr);
         EXPECT_EQ(spoken->role(), QAccessible::Link);
         ASSERT_NE(spoken->actionInterface(), nullptr);
         spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        EXPECT_EQ(browser.Opened().last(), QUrl(link->Target()));
+        EXPECT_EQ(browser.Opened().last(), QUrl(target));
     }
     EXPECT_EQ(browser.Opened().size(), 4);
 
@@ -421,7 +427,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         SCOPED_TRACE(c.address.toStdString() + " | " + c.folder.toStdString());
         Url()->setText(c.address);
         Folder()->setText(c.folder);
-        const auto runBefore = window_->CurrentRun();
+        const int pageReadsBefore = maker_.CountRequests(kPage);
         const QString logBefore = Log()->toPlainText();
         TBoxCloser closer;
         QTest::mouseClick(Start(), Qt::LeftButton);
@@ -432,7 +438,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         EXPECT_EQ(box.icon, c.icon);
         EXPECT_EQ(box.title, QStringLiteral("Mainwindowtest"));
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        EXPECT_EQ(window_->CurrentRun(), runBefore);
+        EXPECT_EQ(maker_.CountRequests(kPage), pageReadsBefore);
         EXPECT_TRUE(Start()->isEnabled());
         EXPECT_EQ(TThread::RunningCount(), 0);
         EXPECT_EQ(Log()->toPlainText(), logBefore);
@@ -450,13 +456,13 @@ TEST_F(MainWindowTest, StartRunsAgainstALocalPageUntilTheCompletionNotice)
     QTest::mouseClick(Start(), Qt::LeftButton);
 
     EXPECT_FALSE(Start()->isEnabled());
-    ASSERT_NE(window_->CurrentRun(), nullptr);
-    // The reader gets both texts without the blanks around them.
-    EXPECT_EQ(window_->CurrentRun()->Request().Url, "see " + PageUrl().toStdString());
-    EXPECT_EQ(window_->CurrentRun()->Request().SaveDir, folder.toStdString());
     EXPECT_TRUE(std::filesystem::is_directory(folder.toStdString()));
     ExpectRunFinishes();
     EXPECT_TRUE(closer.Seen().empty());
+    // The reader got both texts without the blanks around them: it read the page and wrote
+    // its list into the folder.
+    EXPECT_EQ(maker_.CountRequests(kPage), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.toStdString() + "/piclist.txt"));
 }
 
 TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
@@ -623,15 +629,15 @@ TEST_F(MainWindowTest, EnterInAnEditBoxStartsARunUnlessShiftCtrlOrAltIsHeld)
         SCOPED_TRACE(std::string(c.box) + " key " + std::to_string(c.key));
         QWidget* box = Find<QWidget>(c.box);
         FocusOn(box);
+        const int pageReads = maker_.CountRequests(kPage);
         QTest::keyClick(box, c.key, c.modifiers);
         EXPECT_EQ(Start()->isEnabled(), !c.starts);
         if (!c.starts)
             continue;
         // While the run is on, Enter must not start a second one.
-        const auto run = window_->CurrentRun();
         QTest::keyClick(box, c.key, c.modifiers);
-        EXPECT_EQ(window_->CurrentRun(), run);
         ExpectRunFinishes();
+        EXPECT_EQ(maker_.CountRequests(kPage), pageReads + 1);
     }
 }
 
@@ -822,7 +828,7 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     Folder()->setText(folder);
     QTest::mouseClick(Start(), Qt::LeftButton);
 
-    TPictureModel* model = view->Model();
+    TPictureModel* model = AllPictures(*view);
     ASSERT_TRUE(ServeUntil([&] { return model->rowCount() == kColourful + 2; }));
     EXPECT_TRUE(model->WaitForThumbnails(5000));
     KeepScreenshot(window_.get(), "mid-run.png");
@@ -868,46 +874,46 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
         pageOrder << QStringLiteral("p%1.png").arg(i);
     pageOrder << "dot.png" << "gone.png";
     QStringList shownOrder;
-    for (int row = 0; row < view->Shown()->rowCount(); ++row)
-        shownOrder << view->Shown()->index(row, 0).data(TPictureModel::NameRole).toString();
+    for (int row = 0; row < ShownPictures(*view)->rowCount(); ++row)
+        shownOrder << ShownPictures(*view)->index(row, 0).data(TPictureModel::NameRole).toString();
     EXPECT_EQ(shownOrder, pageOrder);
 
     // Small pictures hide behind the size box; failures stay in sight.
-    EXPECT_EQ(view->Shown()->rowCount(), kColourful + 3);
+    EXPECT_EQ(ShownPictures(*view)->rowCount(), kColourful + 3);
     Find<QSpinBox>("minPictureWidth")->setValue(16);
-    EXPECT_EQ(view->Shown()->rowCount(), kColourful + 2);
-    for (int row = 0; row < view->Shown()->rowCount(); ++row)
-        EXPECT_NE(view->Shown()->index(row, 0).data(TPictureModel::AddressRole).toString(),
+    EXPECT_EQ(ShownPictures(*view)->rowCount(), kColourful + 2);
+    for (int row = 0; row < ShownPictures(*view)->rowCount(); ++row)
+        EXPECT_NE(ShownPictures(*view)->index(row, 0).data(TPictureModel::AddressRole).toString(),
                   address("/dot.png"));
 
     // Enter opens the large view; the menu opens the picture on the desktop, opens its folder
     // or copies its address.
     TUrlOpenRecorder desktop(QStringLiteral("file"));
-    const QModelIndex heldShown = view->Shown()->mapFromSource(held);
-    view->Grid()->setCurrentIndex(heldShown);
-    FocusOn(view->Grid());
-    QTest::keyClick(view->Grid(), Qt::Key_Return);
+    const QModelIndex heldShown = ShownPictures(*view)->mapFromSource(held);
+    PictureGrid(*view)->setCurrentIndex(heldShown);
+    FocusOn(PictureGrid(*view));
+    QTest::keyClick(PictureGrid(*view), Qt::Key_Return);
     EXPECT_TRUE(view->ShowsLarge());
     KeepScreenshot(window_.get(), "large.png");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(view->ShowsLarge());
     if (!qEnvironmentVariableIsEmpty("IMGARNER_SCREENSHOTS")) {
         for (int row : {1, 3, 4})
-            view->Grid()->selectionModel()->select(view->Shown()->index(row, 0),
+            PictureGrid(*view)->selectionModel()->select(ShownPictures(*view)->index(row, 0),
                                                    QItemSelectionModel::Select);
-        view->Grid()->scrollToTop();
+        PictureGrid(*view)->scrollToTop();
         KeepScreenshot(window_.get(), "chosen.png");
-        view->Grid()->clearSelection();
+        PictureGrid(*view)->clearSelection();
     }
-    const QPoint onHeld = view->Grid()->visualRect(heldShown).center();
-    EXPECT_TRUE(ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+    const QPoint onHeld = PictureGrid(*view)->visualRect(heldShown).center();
+    EXPECT_TRUE(ChooseFromContextMenu(PictureGrid(*view)->viewport(), onHeld,
                                       TPictureView::OpenPictureText()).chosen);
     EXPECT_EQ(desktop.Opened(), QList<QUrl>({QUrl::fromLocalFile(folder + "/held.png")}));
-    const TMenuChoice copy = ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+    const TMenuChoice copy = ChooseFromContextMenu(PictureGrid(*view)->viewport(), onHeld,
                                                    TPictureView::CopyAddressText());
     EXPECT_TRUE(copy.chosen) << copy.items.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(QApplication::clipboard()->text(), address("/held.png"));
-    EXPECT_TRUE(ChooseFromContextMenu(view->Grid()->viewport(), onHeld,
+    EXPECT_TRUE(ChooseFromContextMenu(PictureGrid(*view)->viewport(), onHeld,
                                       TPictureView::OpenFolderText()).chosen);
     EXPECT_EQ(desktop.Opened().last(), QUrl::fromLocalFile(folder));
 }
@@ -934,7 +940,7 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
     QTest::mouseClick(Start(), Qt::LeftButton);
     ASSERT_TRUE(stop->isEnabled());
     ASSERT_TRUE(ServeUntil([&] { return site.Requests().size() >= 2; }));
-    const auto run = window_->CurrentRun();
+    auto* progress = Find<TRunProgressBar>("prgRun");
 
     QElapsedTimer clock;
     clock.start();
@@ -943,16 +949,16 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
     EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }, 20000));
     // Generous: a stalled transfer is given up at once, not after its six seconds.
     EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(run->Ended());
     const QRegularExpressionMatch closing =
         QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d  已中断，.*已保存 (\\d+) 张图片，"
                                           "失败 (\\d+) 张$"))
             .match(LogLines().last());
     ASSERT_TRUE(closing.hasMatch()) << LogLines().last().toStdString();
-    const TRunProgress counts = run->Progress();
-    EXPECT_EQ(closing.captured(1).toInt(), counts.Saved);
-    EXPECT_EQ(closing.captured(2).toInt(), counts.Failed);
-    EXPECT_EQ(counts.Saved + counts.Failed, counts.Started);
+    // Every picture started is saved or failed, as the bar shows.
+    const int saved = closing.captured(1).toInt();
+    const int failed = closing.captured(2).toInt();
+    EXPECT_EQ(progress->text(), QStringLiteral("已保存 %1 / 失败 %2 / 共 %3")
+                                    .arg(saved).arg(failed).arg(saved + failed));
     EXPECT_FALSE(stop->isEnabled());
     EXPECT_TRUE(ServeUntilTasksEnded(*window_));
 }
@@ -990,7 +996,6 @@ TEST_F(MainWindowTest, RunPageScriptBoxIsOnWithTheHelperKeptAndTriedByRuns)
     Folder()->setText(TempPath("out"));
     QTest::mouseClick(Start(), Qt::LeftButton);
     ExpectRunFinishes();
-    EXPECT_TRUE(window_->CurrentRun()->Request().Render);
     EXPECT_TRUE(LogLines().join('\n').contains(
         QStringLiteral("运行网页脚本出错：imgarner-render killed by signal 11")));
 
@@ -1002,7 +1007,6 @@ TEST_F(MainWindowTest, RunPageScriptBoxIsOnWithTheHelperKeptAndTriedByRuns)
     Folder()->setText(TempPath("out"));
     QTest::mouseClick(Start(), Qt::LeftButton);
     ExpectRunFinishes();
-    EXPECT_FALSE(window_->CurrentRun()->Request().Render);
     EXPECT_FALSE(LogLines().join('\n').contains(QStringLiteral("运行网页脚本")));
 }
 
@@ -1012,20 +1016,29 @@ TEST_F(MainWindowTest, SaveOriginalsBoxIsOnAndKeptAcrossStarts)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("保存原图"));
     EXPECT_TRUE(box->isChecked());
-    Url()->setText(PageUrl());
-    Folder()->setText(TempPath("out"));
-    QTest::mouseClick(Start(), Qt::LeftButton);
-    ExpectRunFinishes();
-    EXPECT_TRUE(window_->CurrentRun()->Request().FullSize);
+    // A thumbnail whose original the rules know: asked for first while the box is on.
+    const std::string thumbnail = "/wp-content/uploads/a-300x200.jpg";
+    const std::string original = "/wp-content/uploads/a.jpg";
+    TTestHttpServer site(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok("<img src=\"" + thumbnail + "\">")},
+        {thumbnail, TScriptedResponse::Ok(PictureBytes("thumbnail"), "image/jpeg")}});
+    const auto collect = [&](const char* folder) {
+        Url()->setText(QString::fromStdString(site.Url("/page.html")));
+        Folder()->setText(TempPath(folder));
+        QTest::mouseClick(Start(), Qt::LeftButton);
+        EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }));
+        EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("已保存 1 张图片，失败 0 张")));
+        EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+    };
+    collect("on");
+    EXPECT_EQ(site.CountRequests(original), 1);
 
     box->click();
     OpenWindow();
     EXPECT_FALSE(Find<QCheckBox>("chkFullSize")->isChecked());
-    Url()->setText(PageUrl());
-    Folder()->setText(TempPath("out"));
-    QTest::mouseClick(Start(), Qt::LeftButton);
-    ExpectRunFinishes();
-    EXPECT_FALSE(window_->CurrentRun()->Request().FullSize);
+    collect("off");
+    EXPECT_EQ(site.CountRequests(original), 1);
+    EXPECT_EQ(site.CountRequests(thumbnail), 2);
 }
 
 TEST_F(MainWindowTest, TileOfAnOriginalNamesBothAddresses)
@@ -1048,8 +1061,8 @@ TEST_F(MainWindowTest, TileOfAnOriginalNamesBothAddresses)
 
     auto* view = Find<TPictureView>("pictures");
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(ServeUntil([&] { return view->Model()->rowCount() == 1; }));
-    const QModelIndex tile = view->Model()->index(0, 0);
+    ASSERT_TRUE(ServeUntil([&] { return AllPictures(*view)->rowCount() == 1; }));
+    const QModelIndex tile = AllPictures(*view)->index(0, 0);
     EXPECT_EQ(tile.data(TPictureModel::AddressRole).toString(),
               QString::fromStdString(site.Url(folder + "photo.png")));
     EXPECT_EQ(tile.data(TPictureModel::ShownAddressRole).toString(),

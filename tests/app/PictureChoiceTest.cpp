@@ -54,13 +54,13 @@ protected:
         view_.show();
         view_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view_));
-        ASSERT_TRUE(view_.Model()->WaitForThumbnails(20000));
-        ASSERT_EQ(view_.Shown()->rowCount(), 6);
+        ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
+        ASSERT_EQ(ShownPictures(view_)->rowCount(), 6);
     }
 
     void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
 
-    QListView* Grid() { return view_.Grid(); }
+    QListView* Grid() { return PictureGrid(view_); }
     QPoint TileCentre(int row)
     {
         return Grid()->visualRect(Grid()->model()->index(row, 0)).center();
@@ -73,13 +73,16 @@ protected:
     {
         return view_.findChild<QPushButton*>(QString::fromLatin1(name));
     }
+    // One batch moves to the trash at a time: the buttons that move files wait for it, with
+    // the tiles still chosen.
+    bool NoBatchMoving() { return Button("deleteSelected")->isEnabled(); }
 
     // The names of the chosen pictures.
     QStringList Chosen()
     {
         QStringList names;
         for (const int row : view_.ChosenRows())
-            names << view_.Model()->Item(row).name;
+            names << AllPictures(view_)->Item(row).name;
         return names;
     }
 
@@ -105,8 +108,8 @@ protected:
 
     void ExpectRemoved(const QStringList& names)
     {
-        for (int row = 0; row < view_.Model()->rowCount(); ++row) {
-            const QModelIndex at = view_.Model()->index(row);
+        for (int row = 0; row < AllPictures(view_)->rowCount(); ++row) {
+            const QModelIndex at = AllPictures(view_)->index(row);
             const bool removed = names.contains(at.data(TPictureModel::NameRole).toString());
             SCOPED_TRACE(at.data(TPictureModel::NameRole).toString().toStdString());
             EXPECT_EQ(at.data(TPictureModel::RemovedRole).toBool(), removed);
@@ -166,7 +169,7 @@ TEST_F(PictureChoiceTest, ChosenTilesTellAssistiveTechnologyTheyAreSelected)
             selected.insert(tile->text(QAccessible::Name));
     }
     const auto spoken = [this](int row) {
-        return view_.Model()->index(row).data(Qt::AccessibleTextRole).toString();
+        return AllPictures(view_)->index(row).data(Qt::AccessibleTextRole).toString();
     };
     EXPECT_EQ(selected, std::set<QString>({spoken(1), spoken(3)}));
     EXPECT_TRUE(spoken(1).startsWith(QStringLiteral("b.png，400 × 300")));
@@ -180,7 +183,7 @@ TEST_F(PictureChoiceTest, DeleteChosenMovesOnlyTheirFilesToTheTrash)
     Click(4, Qt::ControlModifier);
     Click(5, Qt::ControlModifier);
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
-    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
+    ASSERT_TRUE(ServeUntil([this] { return NoBatchMoving(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")}};
     EXPECT_EQ(Trashed(), expected);
@@ -191,17 +194,17 @@ TEST_F(PictureChoiceTest, DeleteChosenMovesOnlyTheirFilesToTheTrash)
     // Again, and with the Delete key: nothing is left to move, nothing breaks.
     Grid()->setFocus();
     QTest::keyClick(Grid(), Qt::Key_Delete);
-    EXPECT_FALSE(view_.Trashing());
+    EXPECT_TRUE(NoBatchMoving());
     EXPECT_EQ(Trashed(), expected);
 }
 
 TEST_F(PictureChoiceTest, KeepChosenMovesEveryOtherPictureOfTheRunEvenHiddenOnes)
 {
     view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->setText(QStringLiteral("a.png"));
-    ASSERT_EQ(view_.Shown()->rowCount(), 1);
+    ASSERT_EQ(ShownPictures(view_)->rowCount(), 1);
     Click(0);
     QTest::mouseClick(Button("keepSelected"), Qt::LeftButton);
-    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
+    ASSERT_TRUE(ServeUntil([this] { return NoBatchMoving(); }));
     const std::map<QString, QString> expected = {{"b.png", feed_.PathOf("b.png")},
                                                  {"c.jpg", feed_.PathOf("c.jpg")},
                                                  {"d.png", feed_.PathOf("d.png")}};
@@ -210,7 +213,7 @@ TEST_F(PictureChoiceTest, KeepChosenMovesEveryOtherPictureOfTheRunEvenHiddenOnes
     ExpectRemoved({"b.png", "c.jpg", "d.png"});
     // The rows stay in the grid, shown as removed.
     view_.findChild<QLineEdit*>(QStringLiteral("pictureSearch"))->clear();
-    EXPECT_EQ(view_.Shown()->rowCount(), 6);
+    EXPECT_EQ(ShownPictures(view_)->rowCount(), 6);
 }
 
 TEST_F(PictureChoiceTest, APictureGoneFromTheFolderIsToldAndTheRestStillMove)
@@ -220,7 +223,7 @@ TEST_F(PictureChoiceTest, APictureGoneFromTheFolderIsToldAndTheRestStillMove)
     Click(1, Qt::ShiftModifier);
     TBoxCloser boxes;
     QTest::mouseClick(Button("deleteSelected"), Qt::LeftButton);
-    ASSERT_TRUE(ServeUntil([this] { return !view_.Trashing(); }));
+    ASSERT_TRUE(ServeUntil([this] { return NoBatchMoving(); }));
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_TRUE(boxes.Seen()[0].text.startsWith(QStringLiteral("1 张图片未能移到回收站：")));
     EXPECT_TRUE(boxes.Seen()[0].text.contains(feed_.PathOf("b.png")));
@@ -283,7 +286,9 @@ TEST_F(PictureChoiceTest, DraggingChosenTilesOutCarriesTheirFiles)
 
 TEST_F(PictureChoiceTest, LargeViewOpensFittedStepsZoomsAndGoesBackWithItsKeys)
 {
-    TPictureLargeView* large = view_.Large();
+    auto* large = static_cast<TPictureLargeView*>(
+        view_.findChild<QWidget*>(QStringLiteral("largePicture")));
+    ASSERT_NE(large, nullptr);
     Grid()->setFocus();
     Grid()->setCurrentIndex(Grid()->model()->index(3, 0));  // d.png, 800 × 600
     QTest::keyClick(Grid(), Qt::Key_Return);

@@ -36,15 +36,15 @@ protected:
     {
         for (const TPictureReport& report : reports)
             view_.Add(report);
-        ASSERT_TRUE(view_.Model()->WaitForThumbnails(20000));
+        ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
     }
 
     // The names the grid shows, top left to bottom right.
     QStringList ShownNames() const
     {
         QStringList names;
-        for (int row = 0; row < view_.Shown()->rowCount(); ++row)
-            names << view_.Shown()->index(row, 0).data(TPictureModel::NameRole).toString();
+        for (int row = 0; row < ShownPictures(view_)->rowCount(); ++row)
+            names << ShownPictures(view_)->index(row, 0).data(TPictureModel::NameRole).toString();
         return names;
     }
 
@@ -106,11 +106,11 @@ TEST_F(PictureGridTest, TilesNameEachPictureWithItsSizeAndBytesOrWhyItFailed)
         {"gone.webp", QStringLiteral("失败：HTTP/1.1 404 Not Found"), "webp", 0, -1},
         {"again.png", QStringLiteral("已跳过：与 kept.png 相同"), "png", 0, -1},
     };
-    ASSERT_EQ(view_.Model()->rowCount(), 4);
+    ASSERT_EQ(AllPictures(view_)->rowCount(), 4);
     for (int row = 0; row < 4; ++row) {
         const TCase& expected = cases[row];
         SCOPED_TRACE(expected.name);
-        const QModelIndex at = view_.Model()->index(row);
+        const QModelIndex at = AllPictures(view_)->index(row);
         EXPECT_EQ(at.data(TPictureModel::NameRole).toString(), QString(expected.name));
         EXPECT_EQ(at.data(TPictureModel::FactsRole).toString(), expected.facts);
         EXPECT_EQ(at.data(TPictureModel::FormatRole).toString(), expected.format);
@@ -122,9 +122,9 @@ TEST_F(PictureGridTest, TilesNameEachPictureWithItsSizeAndBytesOrWhyItFailed)
                   QString(expected.name) + QStringLiteral("，") + expected.facts);
     }
     // A failed tile is drawn with its reason in red below the name.
-    view_.Grid()->setCurrentIndex(QModelIndex());
-    const QModelIndex gone = view_.Shown()->mapFromSource(view_.Model()->index(2));
-    const QImage tile = view_.Grid()->viewport()->grab(view_.Grid()->visualRect(gone)).toImage();
+    PictureGrid(view_)->setCurrentIndex(QModelIndex());
+    const QModelIndex gone = ShownPictures(view_)->mapFromSource(AllPictures(view_)->index(2));
+    const QImage tile = PictureGrid(view_)->viewport()->grab(PictureGrid(view_)->visualRect(gone)).toImage();
     EXPECT_GT(CountPixels(tile, QColor(200, 0, 0)), 10);
 }
 
@@ -136,9 +136,9 @@ TEST_F(PictureGridTest, APictureSavedLargerThanThePageShowedIsMarkedWithBothAddr
     view_.Add(feed_.Saved(QStringLiteral("big.png")), shown);
     // The same address as saved is no enlargement.
     view_.Add(feed_.Saved(QStringLiteral("plain.png")), TPictureFeed::Address("plain.png"));
-    ASSERT_TRUE(view_.Model()->WaitForThumbnails(20000));
-    const QModelIndex big = view_.Model()->index(0);
-    const QModelIndex plain = view_.Model()->index(1);
+    ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
+    const QModelIndex big = AllPictures(view_)->index(0);
+    const QModelIndex plain = AllPictures(view_)->index(1);
     EXPECT_TRUE(big.data(TPictureModel::EnlargedRole).toBool());
     EXPECT_FALSE(plain.data(TPictureModel::EnlargedRole).toBool());
     const QString tip = big.data(Qt::ToolTipRole).toString();
@@ -150,11 +150,11 @@ TEST_F(PictureGridTest, APictureSavedLargerThanThePageShowedIsMarkedWithBothAddr
     EXPECT_EQ(ShownNames(), QStringList({QStringLiteral("big.png")}));
     // The mark is drawn in its own colour on the tile's corner, only there.
     Find<QLineEdit>("pictureSearch")->clear();
-    view_.Grid()->setCurrentIndex(QModelIndex());
+    PictureGrid(view_)->setCurrentIndex(QModelIndex());
     const auto markPixels = [this](const QModelIndex& source) {
-        const QModelIndex at = view_.Shown()->mapFromSource(source);
+        const QModelIndex at = ShownPictures(view_)->mapFromSource(source);
         return CountPixels(
-            view_.Grid()->viewport()->grab(view_.Grid()->visualRect(at)).toImage(),
+            PictureGrid(view_)->viewport()->grab(PictureGrid(view_)->visualRect(at)).toImage(),
             QColor(0, 120, 215));
     };
     EXPECT_GT(markPixels(big), 20);
@@ -176,7 +176,7 @@ TEST_F(PictureGridTest, EachFilterAndTheCountLeaveWhatTheyShould)
           feed_.SavedAsRead(QStringLiteral("Photo.webp")),
           feed_.Failed(QStringLiteral("gone.tiff"), "HTTP/1.1 404 Not Found"),
           feed_.SavedAsRead(QStringLiteral("logo.svg"))});
-    ASSERT_EQ(view_.Model()->index(4).data(TPictureModel::WidthRole).toInt(), 500);
+    ASSERT_EQ(AllPictures(view_)->index(4).data(TPictureModel::WidthRole).toInt(), 500);
     EXPECT_EQ(CountText(), QStringLiteral("显示 7 / 共 7 张"));
 
     struct TCase {
@@ -261,7 +261,7 @@ TEST_F(PictureGridTest, OrdersArePageOrderBySizeByBytesAndByName)
     view_.Listed(TPictureFeed::Address("early.png"));
     view_.Listed(TPictureFeed::Address("late.png"));
     view_.Add(feed_.Failed(QStringLiteral("late.png"), "HTTP/1.1 500"));
-    ASSERT_TRUE(view_.Model()->WaitForThumbnails(20000));
+    ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
     EXPECT_EQ(ShownNames(), QStringList({"C.png", "a.jpg", "b.png", "early.png", "late.png"}));
 }
 
@@ -282,18 +282,18 @@ TEST_F(PictureGridTest, OnlyTheNewestThumbnailsAreKeptAndADroppedOneComesBackWhe
     Show(reports);
     const auto withThumbnail = [this] {
         int count = 0;
-        for (int row = 0; row < view_.Model()->rowCount(); ++row)
-            count += !view_.Model()->Item(row).thumbnail.isNull();
+        for (int row = 0; row < AllPictures(view_)->rowCount(); ++row)
+            count += !AllPictures(view_)->Item(row).thumbnail.isNull();
         return count;
     };
     EXPECT_LE(withThumbnail(), static_cast<int>(TPictureModel::kKeptThumbnails));
-    ASSERT_TRUE(view_.Model()->Item(0).thumbnail.isNull());
-    EXPECT_EQ(view_.Model()->Item(0).width, 40);  // its facts stay
+    ASSERT_TRUE(AllPictures(view_)->Item(0).thumbnail.isNull());
+    EXPECT_EQ(AllPictures(view_)->Item(0).width, 40);  // its facts stay
 
     // Drawn again, the first tile asks for its thumbnail again and shows it.
     view_.show();
-    ASSERT_TRUE(ServeUntil([this] { return !view_.Model()->Item(0).thumbnail.isNull(); }));
-    EXPECT_EQ(view_.Model()->Item(0).thumbnail.pixelColor(20, 15), QColor(Qt::darkGreen));
+    ASSERT_TRUE(ServeUntil([this] { return !AllPictures(view_)->Item(0).thumbnail.isNull(); }));
+    EXPECT_EQ(AllPictures(view_)->Item(0).thumbnail.pixelColor(20, 15), QColor(Qt::darkGreen));
     EXPECT_LE(withThumbnail(), static_cast<int>(TPictureModel::kKeptThumbnails));
 }
 

@@ -82,19 +82,19 @@ TEST(PictureView, TwoThousandPicturesKeepTheWindowAnswering)
         QCoreApplication::processEvents();
     }
     const qint64 reported = clock.elapsed();
-    EXPECT_TRUE(view.Model()->WaitForThumbnails(120000));
+    EXPECT_TRUE(AllPictures(view)->WaitForThumbnails(120000));
     ticker.stop();
     std::printf("%d pictures: reported in %lld ms, thumbnails after %lld ms, longest pause of "
                 "the window's thread %lld ms\n",
                 kPictures, static_cast<long long>(reported),
                 static_cast<long long>(clock.elapsed()), static_cast<long long>(longestPause));
 
-    EXPECT_EQ(view.Model()->rowCount(), kPictures);
-    EXPECT_EQ(view.Shown()->rowCount(), kPictures);
-    const QModelIndex failed = view.Model()->index(0);
+    EXPECT_EQ(AllPictures(view)->rowCount(), kPictures);
+    EXPECT_EQ(ShownPictures(view)->rowCount(), kPictures);
+    const QModelIndex failed = AllPictures(view)->index(0);
     EXPECT_EQ(failed.data(TPictureModel::ReasonRole).toString(),
               QStringLiteral("HTTP/1.1 404 Not Found"));
-    EXPECT_EQ(view.Model()->index(1).data(TPictureModel::LongerSideRole).toInt(), 1600);
+    EXPECT_EQ(AllPictures(view)->index(1).data(TPictureModel::LongerSideRole).toInt(), 1600);
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("pictureCount"))->text(),
               QStringLiteral("显示 2000 / 共 2000 张"));
     // Generous: a window that decoded on its own thread would stall for many seconds.

@@ -2,7 +2,9 @@
 
 #include "ProxyEnvironment.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
+#include <sstream>
 #include <stdexcept>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -18,6 +21,8 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -169,6 +174,38 @@ std::string TNginxServer::AccessLog() const
 {
     std::ifstream log(folder_ + "/access.log");
     return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+}
+
+std::string TNginxServer::AccessLogOf(size_t lines) const
+{
+    std::string log = AccessLog();
+    for (int waited = 0; waited < 5000; waited += 20) {
+        if (static_cast<size_t>(std::count(log.begin(), log.end(), '\n')) >= lines)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        log = AccessLog();
+    }
+    return log;
+}
+
+int MostRequestsAtOnce(const std::string& log)
+{
+    std::vector<std::pair<long, int>> edges;  // ms, +1 start / -1 end
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double end = 0, took = 0;
+        if (!(fields >> end >> took))
+            continue;
+        const long endMs = std::lround(end * 1000);
+        edges.emplace_back(endMs - std::lround(took * 1000), 1);
+        edges.emplace_back(endMs, -1);
+    }
+    std::sort(edges.begin(), edges.end());  // an end before a start of the same moment
+    int now = 0, most = 0;
+    for (const auto& [ms, step] : edges)
+        most = std::max(most, now += step);
+    return most;
 }
 
 std::string TNginxServer::ErrorLog() const

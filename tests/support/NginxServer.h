@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
@@ -42,6 +43,9 @@ public:
     std::string Url(const std::string& target) const;
     // Lines of the access log ("status connection-number" each), read now.
     std::string AccessLog() const;
+    // The access log once it holds at least lines lines (nginx writes a request's line once
+    // it is done, maybe after the client has it), or as it is after five seconds.
+    std::string AccessLogOf(size_t lines) const;
     std::string ErrorLog() const;
 
 private:
@@ -53,6 +57,10 @@ private:
     pid_t pid_ = -1;
     bool https_ = false;
 };
+
+// The most requests served at one time, from an access log whose lines begin
+// "$msec $request_time": each request from its start to its end.
+int MostRequestsAtOnce(const std::string& log);
 
 // Serves the picture as it is after a delay, for echo_sleep-based latency.
 std::string DelayedFileLines(int milliseconds);

@@ -32,6 +32,12 @@ const std::string kTallPage =
     "<html><body style=\"margin:0;background:#fc0\">"
     "<div style=\"width:3000px;height:3000px\">banner</div></body></html>";
 
+// The banner's reload timer, found by its name.
+QTimer* BannerTimer(const TBanner& banner)
+{
+    return banner.findChild<QTimer*>(QStringLiteral("tmrGG"));
+}
+
 // A window like the main one with the banner across its top and a log box below.
 struct TBannerWindow {
     explicit TBannerWindow(const std::string& makerSite)
@@ -133,12 +139,12 @@ TEST(Banner, FirstTickLoadsTheBannerPageAndSlowsTheTimer)
 
     EXPECT_EQ(w.View()->url().toString().toStdString(), server.Url(kBannerTarget));
     EXPECT_EQ(server.CountRequests(kBannerTarget), 1);
-    EXPECT_TRUE(w.banner->Timer()->isActive());
-    EXPECT_EQ(w.banner->Timer()->interval(), 180000);
+    EXPECT_TRUE(BannerTimer(*w.banner)->isActive());
+    EXPECT_EQ(BannerTimer(*w.banner)->interval(), 180000);
 
     ASSERT_TRUE(w.TickAndLoad());
     EXPECT_EQ(server.CountRequests(kBannerTarget), 2);
-    EXPECT_EQ(w.banner->Timer()->interval(), 180000);
+    EXPECT_EQ(BannerTimer(*w.banner)->interval(), 180000);
 }
 
 TEST(Banner, FailedLoadIsRetriedAtTheNextTick)

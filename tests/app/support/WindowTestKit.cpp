@@ -1,18 +1,37 @@
 #include "WindowTestKit.h"
 
 #include "app/MainWindow.h"
+#include "app/PictureFilter.h"
+#include "app/PictureModel.h"
+#include "app/PictureView.h"
 #include "platform/Thread.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 
 bool ServeUntil(const std::function<bool()>& done, int limitMs)
 {
     return QTest::qWaitFor(done, limitMs);
+}
+
+QListView* PictureGrid(const TPictureView& view)
+{
+    return view.findChild<QListView*>(QStringLiteral("pictureGrid"));
+}
+
+TPictureFilter* ShownPictures(const TPictureView& view)
+{
+    return static_cast<TPictureFilter*>(PictureGrid(view)->model());
+}
+
+TPictureModel* AllPictures(const TPictureView& view)
+{
+    return static_cast<TPictureModel*>(ShownPictures(view)->sourceModel());
 }
 
 bool ServeUntilTasksEnded(TMainWindow& window, int limitMs)

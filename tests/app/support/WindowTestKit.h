@@ -16,7 +16,18 @@
 // Serves the event loop until done() holds; false when the limit passed first.
 bool ServeUntil(const std::function<bool()>& done, int limitMs = 20000);
 
+class QListView;
 class TMainWindow;
+class TPictureView;
+
+class TPictureFilter;
+class TPictureModel;
+
+// The grid of tiles of a picture view, found as the user's tools find it: by its name.
+QListView* PictureGrid(const TPictureView& view);
+// What the grid holds: the pictures it shows, in their order, and every picture of the run.
+TPictureFilter* ShownPictures(const TPictureView& view);
+TPictureModel* AllPictures(const TPictureView& view);
 
 // Serves the event loop until every task of the process has ended and the window has run
 // all they posted to it.

@@ -1,4 +1,3 @@
-#include "engine/download/DownloadScheduler.h"
 #include "engine/download/PictureDownload.h"
 
 #include "NginxServer.h"
@@ -18,7 +17,7 @@ using namespace std::chrono;
 
 constexpr int kPictures = 5000;
 constexpr rlim_t kSoftOpenFiles = 1024;
-// Threads beside the pool's: the test's own, the transfer loop's, the timer's.
+// Threads a run of thousands may have beyond those a run of one picture started.
 constexpr int kFewThreads = 8;
 
 int EntriesOf(const char* folderPath)
@@ -69,6 +68,15 @@ void StartPictures(const std::shared_ptr<TCollectionRun>& run, const TNginxServe
     }
 }
 
+// The threads the process has once the network runs: one picture starts its pool and loops.
+int ThreadsOnceRunning(TTestEngine& run, const TNginxServer& server)
+{
+    TTempFolder saved;
+    StartPictures(run.NewRun(), server, saved, 1);
+    EXPECT_TRUE(run.WaitForTasks());
+    return ThreadsNow();
+}
+
 // Thousands of pictures at once under Debian's usual soft limit of open files: all saved,
 // with threads and requests in flight bounded by what that limit allows.
 TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
@@ -79,34 +87,36 @@ TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
 
     TTempFolder site;
     WritePictures(site, kPictures);
-    TNginxServer server(TNginxServer::TConfig::Serving(site.Path()));
+    // Each answer takes a moment, so that the server's log shows the requests that overlap.
+    TNginxServer::TConfig config =
+        TNginxServer::TConfig::Serving(site.Path(), "", "", DelayedFileLines(20));
+    config.logFormat = "$msec $request_time";
+    TNginxServer server(config);
     TTempFolder saved;
     // With the cap per server lifted, the open files are what bounds the requests in flight.
     TSettings settings = FastTestSettings();
     settings.Download.MaxConnectionsPerServer = kPictures;
     TTestEngine run(settings);
+    const int running = ThreadsOnceRunning(run, server);
     StartPictures(run.NewRun(), server, saved, kPictures);
-    TDownloadScheduler& scheduler = run.Network().Scheduler;
     int peakThreads = 0;
     int peakFiles = 0;
-    int peakInFlight = 0;
     ASSERT_TRUE(run.Ui().ServeUntil(
         [&] {
             peakThreads = std::max(peakThreads, ThreadsNow());
             peakFiles = std::max(peakFiles, OpenFilesNow());
-            peakInFlight = std::max(peakInFlight, scheduler.InFlight());
             return TThread::RunningCount() == 0;
         },
         minutes(5)));
 
     EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
     EXPECT_EQ(FolderContents(saved.Path()).size(), static_cast<size_t>(kPictures));
-    EXPECT_LE(scheduler.MaxInFlight(), static_cast<int>(kSoftOpenFiles) / 4);
-    EXPECT_LE(peakInFlight, scheduler.MaxInFlight());
-    EXPECT_LE(peakThreads, TDownloadScheduler::PoolSize() + kFewThreads);
+    const int peakInFlight = MostRequestsAtOnce(server.AccessLogOf(kPictures + 1));
+    EXPECT_LE(peakInFlight, static_cast<int>(kSoftOpenFiles) / 4);
+    EXPECT_LE(peakThreads, running + kFewThreads);
     EXPECT_LT(peakFiles, static_cast<int>(kSoftOpenFiles));
-    std::printf("threads %d, open files %d, in flight %d of %d\n", peakThreads, peakFiles,
-                peakInFlight, scheduler.MaxInFlight());
+    std::printf("threads %d (%d with one picture), open files %d, in flight %d\n", peakThreads,
+                running, peakFiles, peakInFlight);
 }
 
 // No thread waits inside a transfer: with thousands of pictures in flight on a slow server,
@@ -120,27 +130,30 @@ TEST(DownloadScale, ThreadsStayNearThePoolWhileThousandsAreInFlight)
     TTempFolder site;
     // Each body drips at a thousand bytes a second, so requests stay in flight a while.
     WritePictures(site, kSlowPictures, 1000);
-    TNginxServer server(TNginxServer::TConfig::Serving(site.Path(), "", "",
-                                                       "    limit_rate 1000;\n"));
+    TNginxServer::TConfig config =
+        TNginxServer::TConfig::Serving(site.Path(), "", "", "    limit_rate 1000;\n");
+    config.logFormat = "$msec $request_time";
+    TNginxServer server(config);
     TTempFolder saved;
     TSettings settings = FastTestSettings();
     settings.Download.MaxConnectionsPerServer = kSlowPictures;
     TTestEngine run(settings);
+    const int running = ThreadsOnceRunning(run, server);
     StartPictures(run.NewRun(), server, saved, kSlowPictures);
     int peakThreads = 0;
-    int peakInFlight = 0;
     ASSERT_TRUE(run.Ui().ServeUntil(
         [&] {
             peakThreads = std::max(peakThreads, ThreadsNow());
-            peakInFlight = std::max(peakInFlight, run.Network().Scheduler.InFlight());
             return TThread::RunningCount() == 0;
         },
         minutes(5)));
     EXPECT_EQ(run.Counters().PicDone.load(), kSlowPictures);
     // Far more requests in flight than threads: none holds a thread of its own.
-    EXPECT_GT(peakInFlight, 2 * (TDownloadScheduler::PoolSize() + kFewThreads));
-    EXPECT_LE(peakThreads, TDownloadScheduler::PoolSize() + kFewThreads);
-    std::printf("threads %d with %d requests in flight\n", peakThreads, peakInFlight);
+    const int peakInFlight = MostRequestsAtOnce(server.AccessLogOf(kSlowPictures + 1));
+    EXPECT_GT(peakInFlight, 2 * (running + kFewThreads));
+    EXPECT_LE(peakThreads, running + kFewThreads);
+    std::printf("threads %d (%d with one picture) with %d requests in flight\n", peakThreads,
+                running, peakInFlight);
 }
 
 // Destroying the network joins every thread it started, the page reader's among them: the

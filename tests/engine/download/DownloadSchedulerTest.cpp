@@ -142,7 +142,6 @@ TEST(DownloadScheduler, EveryTaskLetInAtAGateRunsToItsEndWithinTheCap)
             while (ended.load() < c.tasks && steady_clock::now() < until)
                 std::this_thread::sleep_for(milliseconds(2));
             EXPECT_EQ(ended.load(), c.tasks);
-            EXPECT_EQ(scheduler.InFlight(), 0);
             scheduler.Stop();
         }
         for (const auto& count : counts) {

@@ -47,20 +47,6 @@ void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string
     TPictureDownload::Start(std::move(task));
 }
 
-// Serves the run until every task has ended, sampling the requests in flight meanwhile:
-// the most seen, or -1 when the tasks did not end within two minutes.
-int PeakInFlightUntilAllEnded(TTestEngine& run)
-{
-    int peak = 0;
-    const bool ended = run.Ui().ServeUntil(
-        [&] {
-            peak = std::max(peak, run.Network().Scheduler.InFlight());
-            return TThread::RunningCount() == 0;
-        },
-        seconds(120));
-    return ended ? peak : -1;
-}
-
 // The reason the run logged for its one failed picture; "" when none failed.
 std::string FailureReason(TTestEngine& run, const std::string& url)
 {
@@ -306,18 +292,28 @@ TEST(PoliteDownload, HttpTwoCarriesMoreRequestsThanTheCap)
     TTempFolder site;
     for (int i = 0; i < kPictures; ++i)
         WriteBytes(site / (std::to_string(i) + ".png"), kPng + std::string(100000, 'p'));
-    TTestTlsNginx nginx(site.Path());
+    // Each answer waits a moment, so that the server's log shows the requests that overlap.
+    const TTestCertificates& files = TTestCertificates::Get();
+    TNginxServer::TConfig config = TNginxServer::TConfig::Serving(
+        site.Path(), "",
+        "    ssl_certificate " + files.serverCertFile + ";\n" +
+            "    ssl_certificate_key " + files.serverKeyFile + ";\n",
+        DelayedFileLines(50));
+    config.listenOptions = "ssl http2";
+    config.logFormat = "$msec $request_time $server_protocol";
+    config.https = true;
+    TNginxServer nginx(config);
     TTempFolder folder;
     TTestEngine run;
     const auto collection = run.NewRun();
     for (int i = 0; i < kPictures; ++i)
         StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
                       folder / (std::to_string(i) + ".png"));
-    const int peakInFlight = PeakInFlightUntilAllEnded(run);
-    ASSERT_GE(peakInFlight, 0) << "the downloads did not end";
+    ASSERT_TRUE(run.WaitForTasks(seconds(120))) << "the downloads did not end";
     EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
+    const std::string log = nginx.AccessLogOf(kPictures);
+    const int peakInFlight = MostRequestsAtOnce(log);
     EXPECT_GT(peakInFlight, FastTestSettings().Download.MaxConnectionsPerServer);
-    const std::string log = nginx.AccessLog();
     EXPECT_EQ(log.find("HTTP/1.1"), std::string::npos);
     std::printf("most requests in flight over HTTP/2: %d\n", peakInFlight);
 }
@@ -342,7 +338,7 @@ TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
             "    ssl_certificate_key " + files.serverKeyFile + ";\n",
         DelayedFileLines(100));
     config.listenOptions = "ssl http2";
-    config.logFormat = "$server_protocol $connection";
+    config.logFormat = "$msec $request_time $server_protocol $connection";
     config.https = true;
     TNginxServer nginx(config);
     TTempFolder folder;
@@ -351,22 +347,17 @@ TEST(PoliteDownload, HttpTwoPicturesShareOneOrTwoConnections)
     for (int i = 0; i < kPictures; ++i)
         StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
                       folder / (std::to_string(i) + ".png"));
-    const int peakInFlight = PeakInFlightUntilAllEnded(run);
-    ASSERT_GE(peakInFlight, 0) << "the downloads did not end";
+    ASSERT_TRUE(run.WaitForTasks(seconds(120))) << "the downloads did not end";
     EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
-    EXPECT_GT(peakInFlight, 100);
 
-    // nginx writes a request's line once it is done, maybe after the client has it.
-    std::string log = nginx.AccessLog();
-    for (int waited = 0; std::count(log.begin(), log.end(), '\n') < kPictures && waited < 5000;
-         waited += 20) {
-        std::this_thread::sleep_for(milliseconds(20));
-        log = nginx.AccessLog();
-    }
+    const std::string log = nginx.AccessLogOf(kPictures);
+    const int peakInFlight = MostRequestsAtOnce(log);
+    EXPECT_GT(peakInFlight, 100);
     std::istringstream lines(log);
     std::set<std::string> connections;
     int http2 = 0;
-    for (std::string protocol, connection; lines >> protocol >> connection;) {
+    double end = 0, took = 0;
+    for (std::string protocol, connection; lines >> end >> took >> protocol >> connection;) {
         connections.insert(connection);
         http2 += protocol == "HTTP/2.0";
     }
@@ -431,16 +422,10 @@ TEST(PoliteDownload, HttpTwoFillsEachConnectionToTheServersLimit)
         for (int i = 0; i < kPictures; ++i)
             StartDownload(collection, nginx.Url("/" + std::to_string(i) + ".png"),
                           folder / (std::to_string(i) + ".png"));
-        ASSERT_GE(PeakInFlightUntilAllEnded(run), 0) << "the downloads did not end";
+        ASSERT_TRUE(run.WaitForTasks(seconds(120))) << "the downloads did not end";
         EXPECT_EQ(run.Counters().PicDone.load(), kPictures);
 
-        std::string log = nginx.AccessLog();
-        for (int waited = 0;
-             std::count(log.begin(), log.end(), '\n') < kPictures && waited < 5000;
-             waited += 20) {
-            std::this_thread::sleep_for(milliseconds(20));
-            log = nginx.AccessLog();
-        }
+        const std::string log = nginx.AccessLogOf(kPictures);
         const auto carried = RequestsAndMostAtOnce(log);
         std::vector<int> requests;
         for (const auto& [connection, counts] : carried)

@@ -40,9 +40,7 @@ TEST(ServerGate, HalvesOnBusySignalsDownToOne)
     for (int i = 0; i < 10; ++i)
         Answer(gate, TServerSignal::Busy, now);
     EXPECT_EQ(gate.Window(), 1);
-    EXPECT_EQ(gate.BusyStreak(), 11);
     Answer(gate, TServerSignal::Good, now);
-    EXPECT_EQ(gate.BusyStreak(), 0);
     EXPECT_EQ(gate.Window(), 2);
 }
 

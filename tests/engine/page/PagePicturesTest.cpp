@@ -154,6 +154,7 @@ TEST(PagePictures, BoundsOnWhatAPageMayBring)
 
     EXPECT_EQ(handedOn, 100000);
     EXPECT_EQ(skipped.Pictures, 1000000 - 100000 + 2);
+    EXPECT_EQ(skipped.Handed, 100000);
     EXPECT_EQ(fetched, (std::vector<std::string>{"http://h/s0.css", "http://h/s1.css"}));
     EXPECT_EQ(skipped.Sheets, 3);
 }

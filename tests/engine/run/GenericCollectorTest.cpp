@@ -371,6 +371,70 @@ TEST(GenericPage, AddressesOfOtherSchemesAreSkippedOnceEach)
     EXPECT_EQ(ReadBytes(folder / "piclist.txt").find(":void"), std::string::npos);
 }
 
+// A render helper that prints answer, as a real one prints the page it rendered.
+std::string AnsweringHelper(const TTempFolder& folder, const std::string& answer)
+{
+    WriteBytes(folder / "answer", answer);
+    const std::string helper = folder / "imgarner-render";
+    WriteBytes(helper, "#!/bin/sh\nexec cat '" + (folder / "answer") + "'\n");
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    return helper;
+}
+
+// The pictures only the rendered page's requests showed come out of the page's one budget,
+// after the scan's; what is left is counted once, both kinds together.
+TEST(GenericPage, RenderedPicturesShareThePagesBudget)
+{
+    const std::vector<std::string> all = {"/a.png", "/b.png", "/c.png", "/d.png", "/e.png"};
+    std::map<std::string, TScriptedResponse> routes{{"/page.html", TScriptedResponse::Ok("")}};
+    for (const std::string& picture : all)
+        routes.emplace(picture, TScriptedResponse::Ok(PictureBytes(picture)));
+    TTestHttpServer server(routes);
+    const std::string dom = "<img src=a.png><img src=b.png>";
+    std::string answer = "imgarner-render 1\npage " + server.Url("/page.html") + "\nscreens 1\n";
+    for (const char* picture : {"/c.png", "/d.png", "/e.png"})
+        answer += "picture " + server.Url(picture) + "\n";
+    answer += "dom " + std::to_string(dom.size()) + "\n" + dom;
+    TTempFolder helperFolder;
+    const std::string helper = AnsweringHelper(helperFolder, answer);
+
+    const struct {
+        int maxPictures;
+        size_t saved;
+        std::string tooMany;  // "" when none is skipped
+    } cases[] = {
+        {3, 3, "图片地址过多，跳过其余 2 个"},
+        {2, 2, "图片地址过多，跳过其余 3 个"},
+        {1, 1, "图片地址过多，跳过其余 4 个"},
+        {5, 5, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxPictures);
+        TSettings settings = FastTestSettings();
+        settings.Render.Enabled = true;
+        settings.Render.Helper = helper;
+        settings.MaxPageReferences = c.maxPictures;
+        TTempFolder folder;
+        TTestEngine run(settings);
+
+        ASSERT_TRUE(run.RunToEnd(server.Url("/page.html"), folder.Path()));
+
+        const std::vector<std::string>& lines = run.Window().lines;
+        const auto tooMany = [](const std::string& line) {
+            return line.rfind("图片地址过多", 0) == 0;
+        };
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), tooMany), c.tooMany.empty() ? 0 : 1);
+        if (!c.tooMany.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), c.tooMany), lines.end());
+        }
+        std::map<std::string, std::string> expected;
+        for (size_t i = 0; i < c.saved; ++i)
+            expected.emplace(all[i].substr(1), PictureBytes(all[i]));
+        expected.emplace("piclist.txt", ReadBytes(folder / "piclist.txt"));
+        EXPECT_EQ(FolderContents(folder.Path()), expected);
+    }
+}
+
 // Hostile references, a base pointing elsewhere and a large hostile style sheet: every file
 // still lands in the save folder, no name or list entry holds a control byte.
 TEST(GenericPage, HostileReferencesWriteOnlyIntoTheSaveFolder)
