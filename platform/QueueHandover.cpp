@@ -8,10 +8,14 @@ constexpr std::chrono::milliseconds kServePoll(10);
 
 void TQueueHandover::Post(std::function<void()> operation)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // The server waits only on an empty queue: a post behind others wakes no one.
-    const bool wasEmpty = queue_.empty();
-    queue_.push_back(std::move(operation));
+    bool wasEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The server waits only on an empty queue: a post behind others wakes no one.
+        wasEmpty = queue_.empty();
+        queue_.push_back(std::move(operation));
+    }
+    // Woken after the unlock, the server finds the lock free instead of waiting for it again.
     if (wasEmpty)
         queued_.notify_one();
 }

@@ -100,17 +100,35 @@ private:
                 return;
             int running = 0;
             curl_multi_perform(multi_, &running);
-            int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
-                if (message->msg != CURLMSG_DONE)
-                    continue;
-                CURL* easy = message->easy_handle;
-                const CURLcode result = message->data.result;
-                curl_multi_remove_handle(multi_, easy);
-                End(easy, result);
-            }
+            if (!EndFinished())
+                return;
             curl_multi_poll(multi_, nullptr, 0, kMostWaitMs, nullptr);
         }
+    }
+
+    // Runs the ends of finished transfers; false once the loop is stopping. A connection
+    // that carried one request at a time is free as its transfer ends: the request that
+    // end started goes out on it before the next end runs.
+    bool EndFinished()
+    {
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            CURL* easy = message->easy_handle;
+            const CURLcode result = message->data.result;
+            long version = 0;
+            curl_easy_getinfo(easy, CURLINFO_HTTP_VERSION, &version);
+            curl_multi_remove_handle(multi_, easy);
+            End(easy, result);
+            if (version == CURL_HTTP_VERSION_2_0 || version == CURL_HTTP_VERSION_3)
+                continue;
+            if (!TakeRequests())
+                return false;
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+        }
+        return true;
     }
 
     // False once the loop is stopping.

@@ -25,6 +25,10 @@ constexpr int kInitialWindow = 4;
 // step waits for a transfer.
 constexpr int kWorkers = 16;
 
+// Set while this thread runs a job it handed back: what that job hands back in turn goes
+// to the pool, so no thread's stack grows with a chain of quick ends.
+thread_local bool runningHandedBack = false;
+
 int InFlightAllowedByOpenFiles()
 {
     const long allowed = (SoftOpenFileLimit() - kReservedFiles) / kFilesPerRequest;
@@ -81,6 +85,10 @@ void TDownloadScheduler::Stop()
     workers_.clear();
     if (timer_.joinable())
         timer_.join();
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        handedBackDone_.wait(lock, [this] { return handedBackRunning_ == 0; });
+    }
     // Threads gone, nothing else touches the queues.
     for (const TJob& job : ready_)
         left.push_back(job.task);
@@ -110,16 +118,52 @@ void TDownloadScheduler::Submit(std::unique_ptr<TScheduledTask> task)
 
 void TDownloadScheduler::HandBack(TJob job)
 {
+    TScheduledTask* stopped = nullptr;
+    // The task is this thread's until it is queued.
+    const bool here = !runningHandedBack && job.task->ShortStep();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!stopping_) {
+        if (!stopping_ && here) {
+            ++handedBackRunning_;
+        } else if (!stopping_) {
             ready_.push_back(job);
             workReady_.notify_one();
             return;
+        } else {
+            --inFlight_;
+            stopped = job.task;
         }
-        --inFlight_;
     }
-    delete job.task;
+    if (stopped) {
+        delete stopped;
+        return;
+    }
+    RunHandedBack(job);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--handedBackRunning_ == 0 && stopping_)
+        handedBackDone_.notify_all();
+}
+
+void TDownloadScheduler::RunHandedBack(TJob job)
+{
+    runningHandedBack = true;
+    // Its answer's end goes on to the next request at once, with no thread woken between.
+    RunJob(job);
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto next = std::find_if(ready_.begin(), ready_.end(), [](const TJob& ready) {
+        return ready.gate != nullptr && ready.task->ShortStep();
+    });
+    if (!stopping_ && next != ready_.end()) {
+        const TJob taken = *next;
+        ready_.erase(next);
+        lock.unlock();
+        RunJob(taken);
+        lock.lock();
+    }
+    // The steps let in counted on this thread taking the first of them.
+    if (!ready_.empty())
+        workReady_.notify_one();
+    runningHandedBack = false;
 }
 
 void TDownloadScheduler::WakeStopping()

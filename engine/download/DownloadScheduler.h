@@ -63,6 +63,9 @@ public:
     virtual bool Stopping() const { return false; }
     // Its server has answered over HTTP/2 already (the page, say).
     virtual bool ServerMultiplexes() const { return false; }
+    // Its next step neither waits nor reads files but its own, so the thread that hands
+    // it back (a transfer loop's) may run it, and the step it lets in at its gate, itself.
+    virtual bool ShortStep() const { return false; }
     // One step. place is set when the step runs holding a place at the gate; it then
     // fills report.
     virtual TTaskStep Step(TGatePlace* place, TGateReport& report) = 0;
@@ -108,6 +111,8 @@ private:
     void TimerLoop();
     void RunJob(TJob job);
     void HandBack(TJob job);
+    // On the thread that handed job back: job, then one step it let in at its gate.
+    void RunHandedBack(TJob job);
     void Enqueue(TScheduledTask* task, TTaskStep step);  // with mutex_ held
     // With mutex_ held; selfTaken: steps the calling worker runs itself, unwoken.
     void Admit(int selfTaken);
@@ -122,6 +127,8 @@ private:
     std::multimap<TClock::time_point, TScheduledTask*> timers_;  // none: admit again
     int inFlight_ = 0;
     bool stopping_ = false;
+    int handedBackRunning_ = 0;  // jobs run by the threads that handed them back
+    std::condition_variable handedBackDone_;
     std::vector<std::thread> workers_;
     std::thread timer_;
 };

@@ -104,6 +104,22 @@ bool TPictureDownload::ServerMultiplexes() const
     return run_->Engine().Network.Loop.Multiplexes(Url);
 }
 
+bool TPictureDownload::ShortStep() const
+{
+    switch (phase_) {
+    case TPhase::Requesting:
+        return true;
+    case TPhase::Answered:
+        // A link's page is parsed, and the same-bytes test may read files the folder held.
+        return !chain_.OnLink()
+               && (!run_->Settings().Keep.SkipRepeats
+                   || (existingPath_.empty()
+                       && !run_->Engine().Shared->Saved.HasEarlierFiles(FolderOfPath(SavePath))));
+    default:
+        return false;
+    }
+}
+
 TTaskStep TPictureDownload::Step(TGatePlace* place, TGateReport& report)
 {
     switch (phase_) {

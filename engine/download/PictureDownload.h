@@ -54,6 +54,7 @@ public:
     int ServerCap() const override;
     bool Stopping() const override;
     bool ServerMultiplexes() const override;
+    bool ShortStep() const override;
     TTaskStep Step(TGatePlace* place, TGateReport& report) override;
     // Fails the picture with reason.
     TTaskStep Abandon(const std::string& reason) noexcept override;

@@ -269,6 +269,13 @@ void TSavedBytes::NoteFolder(const std::string& folder)
         entry->second.push_back({folder + name, bytes, {}});
 }
 
+bool TSavedBytes::HasEarlierFiles(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = folders_.find(folder);
+    return found == folders_.end() || !found->second.empty();
+}
+
 std::string TSavedBytes::EarlierFile(const TPictureFacts& facts, const std::string& folder,
                                      const std::string& preferred)
 {

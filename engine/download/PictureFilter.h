@@ -77,6 +77,8 @@ public:
     // preferred one when it is such a file; empty when there is none.
     std::string EarlierFile(const TPictureFacts& facts, const std::string& folder,
                             const std::string& preferred);
+    // Whether the folder held files before the process wrote to it (or is not noted yet).
+    bool HasEarlierFiles(const std::string& folder);
 
 private:
     struct TEarlierFile {

@@ -24,6 +24,7 @@ constexpr auto kDeadline = seconds(60);
 class TFakeLoop {
 public:
     TFakeLoop() : thread_([this] { Run(); }) {}
+    std::thread::id Thread() const { return thread_.get_id(); }
     ~TFakeLoop()
     {
         {
@@ -68,6 +69,7 @@ private:
 struct TServerCount {
     std::atomic<int> inside{0};
     std::atomic<int> most{0};
+    std::atomic<int> endsOnLoop{0};  // ends run on the thread that handed them back
 };
 
 // Asks for a place at its server's gate, starts a "transfer" there that the fake loop
@@ -75,13 +77,15 @@ struct TServerCount {
 class TGateTask : public TScheduledTask {
 public:
     TGateTask(std::string server, int cap, TServerCount& count, TFakeLoop& loop,
-              std::atomic<int>& ended)
-        : server_(std::move(server)), cap_(cap), count_(count), loop_(loop), ended_(ended)
+              std::atomic<int>& ended, bool shortSteps)
+        : server_(std::move(server)), cap_(cap), count_(count), loop_(loop), ended_(ended),
+          shortSteps_(shortSteps)
     {}
     ~TGateTask() override { ++ended_; }
 
     const std::string& ServerKey() const override { return server_; }
     int ServerCap() const override { return cap_; }
+    bool ShortStep() const override { return shortSteps_; }
 
     TTaskStep Step(TGatePlace* place, TGateReport& report) override
     {
@@ -97,6 +101,8 @@ public:
             loop_.Start(*place, *this);
             return TTaskStep::InFlight();
         }
+        if (std::this_thread::get_id() == loop_.Thread())
+            ++count_.endsOnLoop;
         --count_.inside;
         return TTaskStep::End();
     }
@@ -107,24 +113,29 @@ private:
     TServerCount& count_;
     TFakeLoop& loop_;
     std::atomic<int>& ended_;
+    const bool shortSteps_;
     bool started_ = false;
 };
 
 }  // namespace
 
 // Each task's end lets the next one in at its server's gate: every one of them must run to its
-// end, and no server ever has more of them inside than its cap.
+// end, and no server ever has more of them inside than its cap. Only tasks of short steps run
+// their end on the loop's thread that handed them back.
 TEST(DownloadScheduler, EveryTaskLetInAtAGateRunsToItsEndWithinTheCap)
 {
     struct TCase {
         int servers;
         int cap;
         int tasks;
+        bool shortSteps;
     };
     for (const TCase& c :
-         {TCase{1, 1, 300}, TCase{3, 2, 600}, TCase{1, 8, 2000}, TCase{5, 1, 500}}) {
+         {TCase{1, 1, 300, false}, TCase{3, 2, 600, false}, TCase{1, 8, 2000, false},
+          TCase{5, 1, 500, false}, TCase{1, 1, 300, true}, TCase{3, 2, 600, true},
+          TCase{1, 8, 2000, true}}) {
         SCOPED_TRACE("servers " + std::to_string(c.servers) + ", cap " + std::to_string(c.cap) +
-                     ", tasks " + std::to_string(c.tasks));
+                     ", tasks " + std::to_string(c.tasks) + (c.shortSteps ? ", short" : ""));
         std::atomic<int> ended{0};
         std::vector<std::unique_ptr<TServerCount>> counts;
         for (int s = 0; s < c.servers; ++s)
@@ -136,7 +147,8 @@ TEST(DownloadScheduler, EveryTaskLetInAtAGateRunsToItsEndWithinTheCap)
             for (int t = 0; t < c.tasks; ++t) {
                 const int s = t % c.servers;
                 scheduler.Submit(std::make_unique<TGateTask>(
-                    "http://server" + std::to_string(s) + ":80", c.cap, *counts[s], loop, ended));
+                    "http://server" + std::to_string(s) + ":80", c.cap, *counts[s], loop, ended,
+                    c.shortSteps));
             }
             const auto until = steady_clock::now() + kDeadline;
             while (ended.load() < c.tasks && steady_clock::now() < until)
@@ -144,9 +156,12 @@ TEST(DownloadScheduler, EveryTaskLetInAtAGateRunsToItsEndWithinTheCap)
             EXPECT_EQ(ended.load(), c.tasks);
             scheduler.Stop();
         }
+        int endsOnLoop = 0;
         for (const auto& count : counts) {
             EXPECT_LE(count->most.load(), c.cap);
             EXPECT_GE(count->most.load(), 1);
+            endsOnLoop += count->endsOnLoop.load();
         }
+        EXPECT_EQ(endsOnLoop, c.shortSteps ? c.tasks : 0);
     }
 }
