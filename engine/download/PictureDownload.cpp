@@ -113,8 +113,8 @@ bool TPictureDownload::ShortStep() const
         // A link's page is parsed, and the same-bytes test may read files the folder held.
         return !chain_.OnLink()
                && (!run_->Settings().Keep.SkipRepeats
-                   || (existingPath_.empty()
-                       && !run_->Engine().Shared->Saved.HasEarlierFiles(FolderOfPath(SavePath))));
+                   || (name_.Existing().empty()
+                       && !run_->Engine().Shared->Saved.HasEarlierFiles(FolderOfPath(name_.Chosen()))));
     default:
         return false;
     }
