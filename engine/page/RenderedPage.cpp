@@ -1,5 +1,6 @@
 #include "engine/page/RenderedPage.h"
 
+#include "engine/run/StartAddress.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
@@ -67,9 +68,7 @@ std::vector<std::string> RenderArguments(const TSettings& settings, const std::s
     if (!settings.Requests.CookieFile.empty())
         args.push_back("--cookies=" + settings.Requests.CookieFile);
     // Only the marketplace's item pages get the login profile; other pages stay off the record.
-    const bool itemPage = (!settings.ItemHost.empty() && url.find(settings.ItemHost) != npos) ||
-                          (!settings.MallHost.empty() && url.find(settings.MallHost) != npos);
-    if (!render.Profile.empty() && itemPage)
+    if (!render.Profile.empty() && IsItemPageAddress(url, settings))
         args.push_back("--profile=" + render.Profile);
     for (const std::string& host : render.AllowedHosts)
         args.push_back("--allow-host=" + host);

@@ -71,9 +71,21 @@ TEST(RenderedPage, ArgumentsCarryTheCookiesAndTheProfile)
                                                "--profile=/home/u/.local/share/Imgarner/login"};
     EXPECT_TRUE(std::search(args.begin(), args.end(), expected.begin(), expected.end()) !=
                 args.end());
-    // Any other page stays off the record.
-    for (const std::string& arg : RenderArguments(settings, "https://shop.test/"))
-        EXPECT_NE(arg.rfind("--profile", 0), 0u) << arg;
+    // The host decides, in any letter case; an item host named in another page's address
+    // does not carry the login there.
+    const auto hasProfile = [&](const std::string& url) {
+        const std::vector<std::string> given = RenderArguments(settings, url);
+        return std::any_of(given.begin(), given.end(), [](const std::string& arg) {
+            return arg.rfind("--profile", 0) == 0;
+        });
+    };
+    EXPECT_TRUE(hasProfile("https://ITEM.Shop.test/item.htm?id=1"));
+    for (const char* other : {"https://shop.test/", "http://evil.test/?next=item.shop.test",
+                              "http://evil.test/item.shop.test/item.htm",
+                              "http://item.shop.test.evil.test/item.htm"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(hasProfile(other));
+    }
     settings.Requests.CookieFile.clear();
     for (const std::string& arg : RenderArguments(settings, "https://shop.test/"))
         EXPECT_NE(arg.rfind("--cookies", 0), 0u) << arg;
