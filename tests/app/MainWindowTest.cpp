@@ -12,6 +12,7 @@
 #include "TestTlsNginx.h"
 #include "TestRun.h"
 #include "app/UrlLabel.h"
+#include "ThumbnailWatch.h"
 #include "WindowTestKit.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
@@ -830,11 +831,12 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     const QString folder = TempPath("view");
     Url()->setText(QString::fromStdString(site.Url("/pictures.html")));
     Folder()->setText(folder);
+    TPictureModel* model = AllPictures(*view);
+    const TThumbnailWatch watch(*model);
     QTest::mouseClick(Start(), Qt::LeftButton);
 
-    TPictureModel* model = AllPictures(*view);
     ASSERT_TRUE(ServeUntil([&] { return model->rowCount() == kColourful + 2; }));
-    EXPECT_TRUE(model->WaitForThumbnails(5000));
+    EXPECT_TRUE(watch.ServeUntilShown(kColourful + 2, 5000));
     KeepScreenshot(window_.get(), "mid-run.png");
     released = true;
     EXPECT_TRUE(ServeUntil([this] {
@@ -842,7 +844,7 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
             QStringLiteral("已保存 %1 张图片，失败 1 张").arg(kColourful + 2));
     })) << LogLines().last().toStdString();
     // Pictures join the grid in batches, shortly after they end.
-    EXPECT_TRUE(model->WaitForThumbnails(5000));
+    EXPECT_TRUE(watch.ServeUntilShown(kColourful + 3, 5000));
     ASSERT_EQ(model->rowCount(), kColourful + 3);
     KeepScreenshot(window_.get(), "end.png");
 
