@@ -75,7 +75,6 @@ void TPictureDownload::TakeCandidate()
 
 void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
 {
-    task->running_.emplace();
     const std::shared_ptr<TCollectionRun> run = task->run_;
     // Under the page's own address, the one every report of it carries.
     const std::string url = task->chain_.Shown();

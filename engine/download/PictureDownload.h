@@ -6,7 +6,6 @@
 #include "engine/download/PictureList.h"
 #include "engine/download/RetryPolicy.h"
 #include "engine/download/SaveName.h"
-#include "platform/Thread.h"
 
 #include <chrono>
 #include <memory>
@@ -97,8 +96,6 @@ private:
     // A larger candidate smaller than the page's own picture is no larger version.
     bool SmallerThanShown(TPartFile& part);
 
-    // First member, so the task counts as running until the rest of it is gone.
-    std::optional<TRunningMark> running_;
     const std::shared_ptr<TCollectionRun> run_;
     const TCollectionRun::TTaskMark ofRun_;
     std::unique_ptr<THttpClient> Http;
