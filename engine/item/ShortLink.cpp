@@ -5,10 +5,11 @@
 bool FollowShortLink(ICollectorHost& host, const std::string& url, std::string& itemUrl)
 {
     host.Log("正在读取短链接...");
-    std::string page;
-    std::string finalUrl;
-    if (!host.FetchLogged(url, "读取链接出错：", page, finalUrl))
+    const TResult<TFetchedText> fetched = host.FetchLogged(url, "读取链接出错：");
+    if (!fetched)
         return false;
+    const std::string& page = fetched.Value().body;
+    const std::string& finalUrl = fetched.Value().finalUrl;
     // Sent on to the item page and from there to the login: the login names the item.
     itemUrl = IsKnownItemAddress(finalUrl) ? PcItemAddress(finalUrl) : ItemAfterLogin(finalUrl);
     if (itemUrl.empty())

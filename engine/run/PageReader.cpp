@@ -106,30 +106,24 @@ void TPageReader::Log(const std::string& text)
     Ui().Post([run = run_, text] { run->Engine().Window.AddLog(text); });
 }
 
-bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPrefix,
-                              std::string& body, std::string& finalUrl)
+TResult<TFetchedText> TPageReader::FetchLogged(const std::string& url,
+                                               const std::string& errorPrefix)
 {
-    PaceRequest(url);
-    TResult<std::string, THttpError> got = http_->Get(url);
-    if (!got) {
+    TResult<TFetchedText> fetched = FetchQuietly(url);
+    if (!fetched) {
         run_->PageNotRead();
-        Log(errorPrefix + got.Error().message);
-        return false;
+        Log(errorPrefix + fetched.Error().reason);
     }
-    body = std::move(got).Value();
-    finalUrl = http_->EffectiveUrl();
-    return true;
+    return fetched;
 }
 
-bool TPageReader::FetchQuietly(const std::string& url, std::string& body, std::string& finalUrl)
+TResult<TFetchedText> TPageReader::FetchQuietly(const std::string& url)
 {
     PaceRequest(url);
     TResult<std::string, THttpError> got = http_->Get(url);
     if (!got)
-        return false;
-    body = std::move(got).Value();
-    finalUrl = http_->EffectiveUrl();
-    return true;
+        return Failed(got.Error().message);
+    return TFetchedText{std::move(got).Value(), http_->EffectiveUrl()};
 }
 
 void TPageReader::PaceRequest(const std::string& url)
