@@ -149,11 +149,15 @@ TResult<TRenderedPage> TPageReader::RenderPage(const std::string& url)
     if (!home.Path().empty())
         args.insert(args.begin() + 1, "--home=" + home.Path());
     const TChildResult result = RunChild(args, limits);
-    TRenderedPage page;
-    if (result.Succeeded() && ParseRenderOutput(result.Out, page))
-        return page;
-    std::string reason = result.Succeeded() ? "imgarner-render gave no whole answer"
-                                            : "imgarner-render " + ChildEndText(result);
+    std::string reason;
+    if (result.Succeeded()) {
+        TResult<TRenderedPage> page = ParseRenderOutput(result.Out);
+        if (page)
+            return page;
+        reason = "imgarner-render gave no whole answer (" + page.Error().reason + ")";
+    } else {
+        reason = "imgarner-render " + ChildEndText(result);
+    }
     // The helper's own last word says what went wrong with the page.
     const size_t at = result.Err.rfind("imgarner-render: ");
     if (at != std::string::npos) {
