@@ -93,8 +93,12 @@ void TPageReader::Collect()
 {
     // A pasted share text means its address; a mobile item page, the PC page of its number.
     std::string url = SharedAddress(url_);
-    if (IsShortItemLink(url) && !FollowShortLink(*this, url, url))
-        return;
+    if (IsShortItemLink(url)) {
+        TResult<std::string> itemUrl = FollowShortLink(*this, url);
+        if (!itemUrl)
+            return;
+        url = std::move(itemUrl).Value();
+    }
     if (IsItemPageAddress(url, Settings()))
         TItemCollector(*this).Collect(url);
     else
