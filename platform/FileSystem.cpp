@@ -303,8 +303,7 @@ TResult<TPartFile::TClaim> TPartFile::Claim(const std::string& finalPath,
             return SystemFailure(error);
         }
     }
-    TResult<TClaim> claim = replaceable ? PlaceOver(finalPath, *replaceable)
-                                        : PlaceNew(finalPath);
+    TResult<TClaim> claim = replaceable ? PlaceOver(finalPath, *replaceable) : PlaceNew(finalPath);
     if (!claim)
         Discard();
     else if (claim.Value() == TClaim::Claimed)

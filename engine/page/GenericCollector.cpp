@@ -25,9 +25,9 @@ std::set<std::string> TGenericCollector::StartBehindThumbnails(
     if (pages.Empty())
         return replaced;
     host_.Log("正在读取缩略图链接的页面...");
-    const TThumbnailPagesRead read = pages.Read(
-        [this](const std::string& url) { return host_.FetchQuietly(url); },
-        [this] { return host_.Cancelled(); });
+    const TThumbnailPagesRead read =
+        pages.Read([this](const std::string& url) { return host_.FetchQuietly(url); },
+                   [this] { return host_.Cancelled(); });
     for (const TThumbnailPicture& picture : read.pictures) {
         if (!picture.fullSize.empty())
             replaced.insert(picture.thumbnail);
