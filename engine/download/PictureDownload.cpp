@@ -411,8 +411,9 @@ TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
             return TAttemptResult::Skipped;
         }
     }
-    if (!name_.Claim(part)) {
-        failure_ = WriteFailureReason();
+    const TResult<void> claimed = name_.Claim(part);
+    if (!claimed) {
+        failure_ = WriteFailureReason(claimed.Error());
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Saved;

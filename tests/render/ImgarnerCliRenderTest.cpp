@@ -430,7 +430,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBrokenHelper{"Hangs", "exec sleep 600", "over its time limit, killed"},
         TBrokenHelper{"SaysNothing", "echo 'imgarner-render: the page could not be loaded' >&2; "
                                      "exit 1",
-                      "exit status 1: the page could not be loaded"}),
+                      "exit status 1: the page could not be loaded"},
+        TBrokenHelper{"CutShort", "printf 'imgarner-render 1\\ndom 10\\n<html>'",
+                      "gave no whole answer (the markup is 6 bytes, not the 10 it announced)"}),
     [](const testing::TestParamInfo<TBrokenHelper>& info) { return info.param.name; });
 
 }  // namespace
