@@ -61,7 +61,11 @@ TCollectionRun::TCollectionRun(TEngine& engine, TRunRequest request)
 
 void TCollectionRun::Stop()
 {
-    cancelled_ = true;
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        cancelled_ = true;
+    }
+    stopped_.notify_all();
     engine_.Network.Scheduler.WakeStopping();
     const std::shared_ptr<TCollectionRun> self = weak_from_this().lock();
     if (!self || sweepPlanned_.exchange(true))
@@ -119,8 +123,19 @@ bool TCollectionRun::WriteAllowed(int64_t bytes)
     const int64_t cap = Settings().MaxRunBytes;
     if (cap <= 0 || bytesWritten_.fetch_add(bytes) + bytes <= cap)
         return true;
-    writeCapReached_ = true;
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        writeCapReached_ = true;
+    }
+    stopped_.notify_all();
     return false;
+}
+
+void TCollectionRun::WaitUnlessStopped(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    stopped_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                      [this] { return Cancelled(); });
 }
 
 void TCollectionRun::ReaderEnded()

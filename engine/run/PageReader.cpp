@@ -21,9 +21,7 @@
 #include "platform/UrlParts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -137,7 +135,7 @@ void TPageReader::PaceRequest(const std::string& url)
     const int waitMs =
         run_->Engine().Shared->Pacing.ReserveMs(ServerKeyOf(url), Settings().Requests.WaitMs);
     if (waitMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        run_->WaitUnlessStopped(waitMs);
 }
 
 TResult<TRenderedPage> TPageReader::RenderPage(const std::string& url)
