@@ -82,11 +82,9 @@ void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
     const std::string path = task->name_.Chosen();
     // Known to the run before any report of it can come, so that its end counts once.
     run->PictureStarted(url, path);
-    try {
-        run->Engine().Network.Scheduler.Submit(std::move(task));
-    } catch (const std::exception& error) {
-        PostPictureFailed(run, url, path, error.what());
-    }
+    const TResult<void> submitted = run->Engine().Network.Scheduler.Submit(std::move(task));
+    if (!submitted)
+        PostPictureFailed(run, url, path, submitted.Error().reason);
 }
 
 int TPictureDownload::ServerCap() const

@@ -70,11 +70,8 @@ void TCollectionRun::Stop()
     const std::shared_ptr<TCollectionRun> self = weak_from_this().lock();
     if (!self || sweepPlanned_.exchange(true))
         return;
-    try {
-        engine_.Network.Scheduler.Submit(std::make_unique<TStopSweep>(self));
-    } catch (const std::exception&) {
-        // The scheduler has stopped: no task of it is left to go astray.
-    }
+    // Refused once the scheduler has stopped: no task of it is left to go astray then.
+    static_cast<void>(engine_.Network.Scheduler.Submit(std::make_unique<TStopSweep>(self)));
 }
 
 void TCollectionRun::PictureStarted(const std::string& address, const std::string& path)
