@@ -158,7 +158,7 @@ bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
         return false;
     }
     for (const std::string& url : urls) {
-        const TResult<std::string> checked = CheckUrl(url);
+        const TResult<std::string> checked = CheckUrl(url, engine_.Settings);
         if (!checked) {
             err_ << kBadAddress << ": " << checked.Error().reason;
             if (urls.size() > 1)

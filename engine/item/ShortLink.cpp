@@ -10,9 +10,11 @@ bool FollowShortLink(ICollectorHost& host, const std::string& url, std::string& 
     if (!host.FetchLogged(url, "读取链接出错：", page, finalUrl))
         return false;
     // Sent on to the item page and from there to the login: the login names the item.
-    itemUrl = IsKnownItemAddress(finalUrl) ? PcItemAddress(finalUrl) : ItemAfterLogin(finalUrl);
+    const TSettings& settings = host.Settings();
+    itemUrl = IsKnownItemAddress(finalUrl, settings) ? PcItemAddress(finalUrl, settings)
+                                                     : ItemAfterLogin(finalUrl, settings);
     if (itemUrl.empty())
-        itemUrl = ItemAddressInShortLinkPage(page);
+        itemUrl = ItemAddressInShortLinkPage(page, settings);
     if (itemUrl.empty()) {
         host.PageNotRead("短链接没有指向宝贝页面");
         return false;

@@ -90,7 +90,7 @@ void TPageReader::Escaped(const std::string& reason)
 void TPageReader::Collect()
 {
     // A pasted share text means its address; a mobile item page, the PC page of its number.
-    std::string url = SharedAddress(url_);
+    std::string url = SharedAddress(url_, Settings());
     if (IsShortItemLink(url) && !FollowShortLink(*this, url, url))
         return;
     if (IsItemPageAddress(url, Settings()))
