@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -40,10 +39,11 @@ long RateLimitedPieceBytes(int64_t bytesPerSecond, bool multiplexed);
 
 class TByteRate {
 public:
-    // Blocks the calling thread while bytes more would go beyond bytesPerSecond, or until
-    // stop is set. The caller is the transfer loop: holding it holds every transfer, which
-    // is what a rate for the whole run means, so pieces are kept small.
-    void Take(int64_t bytes, int64_t bytesPerSecond, const std::atomic<bool>& stop);
+    // How long the next piece must wait until the bytes before it have had their time at
+    // bytesPerSecond; 0 when it may come now. Nothing here waits.
+    int HoldMs(int64_t bytesPerSecond);
+    // Counts a piece that came.
+    void Took(int64_t bytes, int64_t bytesPerSecond);
 
 private:
     using TClock = std::chrono::steady_clock;
