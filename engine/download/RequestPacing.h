@@ -29,14 +29,14 @@ private:
     std::map<std::string, TClock::time_point> next_;
 };
 
-// Holds the bodies of all pictures together to a rate: a piece waits until the bytes
-// before it have had their time.
 // The piece of a body a rate-limited transfer takes at once: a tenth of a second's worth,
-// so a stop or another transfer never waits long behind one piece; without a rate, a piece
-// four times libcurl's usual, for fewer reads and wake-ups a body (0, libcurl's own, where
-// the server is known to multiplex).
+// so the rate holds evenly from piece to piece; without a rate, a piece four times
+// libcurl's usual, for fewer reads and wake-ups a body (0, libcurl's own, where the server
+// is known to multiplex).
 long RateLimitedPieceBytes(int64_t bytesPerSecond, bool multiplexed);
 
+// Holds the bodies of all pictures together to a rate: a piece waits, its transfer paused,
+// until the bytes before it have had their time.
 class TByteRate {
 public:
     // How long the next piece must wait until the bytes before it have had their time at
