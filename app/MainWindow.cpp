@@ -243,7 +243,7 @@ void TMainWindow::ShowRunProgress()
 void TMainWindow::StartRun()
 {
     const std::string address = AddressBytes(addressBox_);
-    if (!CheckUrl(address)) {
+    if (!CheckUrl(address, engine_.Settings)) {
         ShowPlainMessage(QString::fromUtf8(kBadAddress));
         return;
     }
@@ -293,7 +293,8 @@ void TMainWindow::OpenLatestFolder()
 
 void TMainWindow::AddressLeft()
 {
-    const std::string checked = CheckUrl(AddressBytes(addressBox_)).ValueOr(std::string());
+    const std::string checked =
+        CheckUrl(AddressBytes(addressBox_), engine_.Settings).ValueOr(std::string());
     if (IsItemPageAddress(checked, engine_.Settings))
         return;
     if (folderBox_->text() == baseFolder_)

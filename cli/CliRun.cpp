@@ -163,7 +163,7 @@ TResult<void> TCliRun::AcceptUrls(const std::vector<std::string>& urls)
     if (urls.empty())
         return Failed(std::string(kBadAddress) + ": no address");
     for (const std::string& url : urls) {
-        const TResult<std::string> checked = CheckUrl(url);
+        const TResult<std::string> checked = CheckUrl(url, engine_.Settings);
         if (!checked) {
             std::string message = std::string(kBadAddress) + ": " + checked.Error().reason;
             if (urls.size() > 1)

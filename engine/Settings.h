@@ -18,7 +18,6 @@ struct TTimings {
     int RetryPauseMs = 3000;
     int StopGraceMs = 500;  // after a stop, a picture still under way is failed by its run
     int UpdateReadTimeoutMs = 60000;
-    int UpdateSleepMs = 5000;
     int BannerFirstMs = 1000;
     int BannerIntervalMs = 180000;
 };

@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)LargePictureAddress(page);
     (void)ReadTodayItemPage(page, "https://item.taobao.com/item.htm?id=1");
     (void)IsLoginPage(pageUrl, page);
-    (void)SharedAddress(page);
-    (void)ItemAddressInShortLinkPage(page);
-    (void)ItemAfterLogin(page);
+    const TSettings settings = TSettings::FromBuild();
+    (void)SharedAddress(page, settings);
+    (void)ItemAddressInShortLinkPage(page, settings);
+    (void)ItemAfterLogin(page, settings);
     return 0;
 }

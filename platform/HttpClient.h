@@ -58,6 +58,13 @@ class THttpClient {
 public:
     // Receives the body piece by piece; false ends the transfer as a failure.
     using TBodySink = std::function<bool(const char* data, size_t size)>;
+    // Holds the bodies handed to a sink to a rate: before a piece, how long it must wait
+    // (0: it may come now); after it, the bytes it brought. Both run on the loop's thread,
+    // which never waits: the transfer is paused meanwhile.
+    struct TBodyPace {
+        std::function<int()> holdMs;
+        std::function<void(size_t bytes)> took;
+    };
 
     // How a GET ended: success, or why it failed.
     using TOutcome = TResult<void, THttpError>;
@@ -94,6 +101,8 @@ public:
     void SetRequestHeaders(const THttpRequestHeaders& headers) { headers_ = headers; }
     // Once raised, the running request and every later one end at once as Stopped.
     void SetStopFlag(const std::atomic<bool>* stop) { stop_ = stop; }
+    // For every body handed to a sink from now on.
+    void SetBodyPace(TBodyPace pace) { pace_ = std::move(pace); }
 
     // Of the last response, also a failed one: its Content-Type without parameters ("" when
     // none), its announced length (-1 when none), the time its connection took to stand
@@ -130,6 +139,7 @@ private:
     std::vector<std::string> extraHeaders_;
     THttpRequestHeaders headers_;
     const std::atomic<bool>* stop_ = nullptr;
+    TBodyPace pace_;
     std::string effectiveUrl_;
     std::string contentType_;
     int64_t contentLength_ = -1;

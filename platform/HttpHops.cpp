@@ -132,6 +132,8 @@ THttpClient::TOutcome THttpClient::StartHop()
     TTransfer& transfer = hop.transfer;
     transfer.curl = curl_;
     transfer.sink = &sink_;
+    if (sink_ && pace_.holdMs)
+        transfer.pace = &pace_;
     transfer.reserveIn = hop.heldBody;
     transfer.maxBytes = hop.maxBytes;
     transfer.readTimeout = std::chrono::milliseconds(readTimeoutMs_);

@@ -2,6 +2,7 @@
 
 #include "platform/AsciiText.h"
 #include "platform/ExceptionText.h"
+#include "platform/TransferLoop.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,9 @@ constexpr int64_t kMaxSkippedBytes = 1024 * 1024;
 // A body in a transfer coding libcurl undoes (gzip, deflate) that was never asked for may
 // grow at most this many times over the bytes that arrived.
 constexpr int64_t kMaxDecodedGrowth = 100;
+
+// A paced transfer holds its piece at most this long before it looks at its stop flag again.
+constexpr int kMostHoldMs = 50;
 
 constexpr const char* kOutOfMemory = "Out of memory while reading the response.";
 
@@ -89,6 +93,14 @@ void CheckBodyDestination(TTransfer& transfer)
         ReserveAnnouncedBody(transfer);
 }
 
+// Whether the piece waits its turn: the transfer is paused and its loop resumes it later.
+bool HeldBack(TTransfer& transfer)
+{
+    const int holdMs = transfer.pace->holdMs();
+    return holdMs > 0 &&
+           TTransferLoop::ResumeAfter(transfer.curl, std::min(holdMs, kMostHoldMs));
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* context)
 {
     auto* transfer = static_cast<TTransfer*>(context);
@@ -102,6 +114,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
             transfer->skipAborted = transfer->skipped > kMaxSkippedBytes;
             return transfer->skipAborted ? 0 : bytes;
         }
+        if (transfer->pace) {
+            if (transfer->stop && transfer->stop->load()) {
+                transfer->stopped = true;
+                return 0;
+            }
+            if (HeldBack(*transfer))
+                return CURL_WRITEFUNC_PAUSE;
+        }
         if (PassesCaps(*transfer, bytes)) {
             transfer->tooLarge = true;
             return 0;
@@ -110,6 +130,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* context)
             transfer->sinkRefused = true;
             return 0;
         }
+        if (transfer->pace)
+            transfer->pace->took(bytes);
     } catch (const std::bad_alloc&) {
         return KeepEscaped(*transfer, kOutOfMemory);
     } catch (...) {

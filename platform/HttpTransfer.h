@@ -16,6 +16,7 @@ using TTransferClock = std::chrono::steady_clock;
 struct TTransfer {
     CURL* curl = nullptr;
     const THttpClient::TBodySink* sink = nullptr;
+    const THttpClient::TBodyPace* pace = nullptr;  // null: the body comes as fast as it can
     std::string* reserveIn = nullptr;
     int64_t maxBytes = 0;
     int64_t delivered = 0;

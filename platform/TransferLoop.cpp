@@ -5,6 +5,7 @@
 #include "platform/UrlParts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -34,6 +35,8 @@ constexpr int kFirstLaneStreamsAtFirst = 100;
 // The second lane carries an HTTP/2 server's further requests over one connection, as many
 // at once as the server allows up to this; libcurl holds back any beyond.
 constexpr long kSecondLaneStreams = 128;
+
+using TLoopClock = std::chrono::steady_clock;
 
 }  // namespace
 
@@ -75,6 +78,7 @@ public:
             left.emplace_back(easy, std::move(end));
         }
         running_.clear();
+        paused_.clear();
         for (auto& [easy, end] : left)
             end(CURLE_ABORTED_BY_CALLBACK);
         curl_multi_cleanup(multi_);
@@ -92,18 +96,52 @@ public:
         curl_multi_wakeup(multi_);
     }
 
+    // On this loop's thread, from a callback of easy that pauses it.
+    void ResumeAfter(CURL* easy, int milliseconds)
+    {
+        paused_.emplace(TLoopClock::now() + std::chrono::milliseconds(milliseconds), easy);
+    }
+
+    // The loop whose thread this is; null on any other thread.
+    static thread_local TMulti* current;
+
 private:
     void Run()
     {
+        current = this;
         for (;;) {
             if (!TakeRequests())
                 return;
+            ResumeDue();
             int running = 0;
             curl_multi_perform(multi_, &running);
             if (!EndFinished())
                 return;
-            curl_multi_poll(multi_, nullptr, 0, kMostWaitMs, nullptr);
+            curl_multi_poll(multi_, nullptr, 0, WaitMs(), nullptr);
         }
+    }
+
+    // Resumes the paused transfers whose time has come; a resumed one may pause again at once.
+    void ResumeDue()
+    {
+        std::vector<CURL*> due;
+        const auto now = TLoopClock::now();
+        while (!paused_.empty() && paused_.begin()->first <= now) {
+            due.push_back(paused_.begin()->second);
+            paused_.erase(paused_.begin());
+        }
+        for (CURL* easy : due)
+            curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
+
+    // libcurl knows nothing of a transfer's resume time: the wait ends by then.
+    int WaitMs() const
+    {
+        if (paused_.empty())
+            return kMostWaitMs;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(paused_.begin()->first -
+                                                                        TLoopClock::now());
+        return static_cast<int>(std::clamp<long long>(left.count(), 0, kMostWaitMs));
     }
 
     // Runs the ends of finished transfers; false once the loop is stopping. A connection
@@ -153,6 +191,8 @@ private:
     // Only this thread adds and ends transfers, so running_ needs no lock.
     void End(CURL* easy, CURLcode result)
     {
+        for (auto at = paused_.begin(); at != paused_.end();)
+            at = at->second == easy ? paused_.erase(at) : std::next(at);
         const auto found = running_.find(easy);
         if (found == running_.end())
             return;
@@ -167,7 +207,10 @@ private:
     bool stopping_ = false;
     std::vector<std::pair<CURL*, TEnd>> incoming_;
     std::map<CURL*, TEnd> running_;  // added to the multi handle and not yet ended
+    std::multimap<TLoopClock::time_point, CURL*> paused_;  // by when each resumes
 };
+
+thread_local TTransferLoop::TMulti* TTransferLoop::TMulti::current = nullptr;
 
 // Every request takes the first lane but an HTTP/2 server's beyond what one connection of
 // it carries, which take the second: so such a server has two connections in all.
@@ -281,6 +324,14 @@ CURLSH* TTransferLoop::Share() const
 bool TTransferLoop::Multiplexes(const std::string& url) const
 {
     return routing_->Multiplexes(url);
+}
+
+bool TTransferLoop::ResumeAfter(CURL* easy, int milliseconds)
+{
+    if (!TMulti::current)
+        return false;
+    TMulti::current->ResumeAfter(easy, milliseconds);
+    return true;
 }
 
 int TTransferLoop::StreamsPerConnection()

@@ -35,6 +35,10 @@ public:
     // Whether the server of url (https) has answered this loop over HTTP/2 already.
     bool Multiplexes(const std::string& url) const;
 
+    // From a body callback on a loop's thread that then returns CURL_WRITEFUNC_PAUSE: that
+    // loop resumes the transfer after milliseconds. False off a loop's thread: no pause then.
+    static bool ResumeAfter(CURL* easy, int milliseconds);
+
     // Requests to one HTTP/2 server that its first connection carries at once, and both.
     static int StreamsPerConnection();
     static int MultiplexedMost();

@@ -105,15 +105,19 @@ void TDownloadScheduler::Stop()
         delete task;
 }
 
-void TDownloadScheduler::Submit(std::unique_ptr<TScheduledTask> task)
+TResult<void> TDownloadScheduler::Submit(std::unique_ptr<TScheduledTask> task)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_)
-        throw std::system_error(std::make_error_code(std::errc::operation_canceled),
-                                "Downloads are shutting down");
-    StartThreads();
+        return Failed("Downloads are shutting down");
+    try {
+        StartThreads();
+    } catch (const std::system_error& error) {
+        return Failed(error.what());
+    }
     ready_.push_back({task.release(), nullptr});
     workReady_.notify_one();
+    return {};
 }
 
 void TDownloadScheduler::HandBack(TJob job)

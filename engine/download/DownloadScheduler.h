@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/download/ServerGate.h"
+#include "platform/Result.h"
 #include "platform/UrlParts.h"
 
 #include <condition_variable>
@@ -91,8 +92,8 @@ public:
     TDownloadScheduler(const TDownloadScheduler&) = delete;
     TDownloadScheduler& operator=(const TDownloadScheduler&) = delete;
 
-    // Takes the task over; throws std::system_error when no thread can run it.
-    void Submit(std::unique_ptr<TScheduledTask> task);
+    // Takes the task over; fails (and frees it) once stopping or when no thread can run it.
+    TResult<void> Submit(std::unique_ptr<TScheduledTask> task);
     // Tasks whose run is stopping leave their waits (timers and gates) for their next
     // step at once.
     void WakeStopping();

@@ -81,11 +81,9 @@ void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
     const std::string path = task->name_.Chosen();
     // Known to the run before any report of it can come, so that its end counts once.
     run->PictureStarted(url, path);
-    try {
-        run->Engine().Network.Scheduler.Submit(std::move(task));
-    } catch (const std::exception& error) {
-        PostPictureFailed(run, url, path, error.what());
-    }
+    const TResult<void> submitted = run->Engine().Network.Scheduler.Submit(std::move(task));
+    if (!submitted)
+        PostPictureFailed(run, url, path, submitted.Error().reason);
 }
 
 int TPictureDownload::ServerCap() const
@@ -267,6 +265,13 @@ std::unique_ptr<THttpClient> TPictureDownload::NewClient(long connectTimeoutMs) 
     http->SetExtras({settings.Requests.Headers, settings.Requests.CookieFile});
     http->SetRequestHeaders(PictureRequestHeaders(settings, run_->Request().Url));
     http->SetStopFlag(&run_->StopFlag());
+    if (const int64_t rate = settings.Requests.BytesPerSecond; rate > 0) {
+        TByteRate& shared = run_->Engine().Shared->Rate;
+        http->SetBodyPace({[&shared, rate] { return shared.HoldMs(rate); },
+                           [&shared, rate](size_t bytes) {
+                               shared.Took(static_cast<int64_t>(bytes), rate);
+                           }});
+    }
     http->AddCookies(cookies_);
     return http;
 }
@@ -313,8 +318,6 @@ bool TPictureDownload::TakeBody(const char* data, size_t size)
 {
     if (!firstByte_)
         firstByte_ = TClock::now() - attemptStart_;
-    run_->Engine().Shared->Rate.Take(static_cast<int64_t>(size),
-                                     run_->Settings().Requests.BytesPerSecond, run_->StopFlag());
     run_->AddBytes(static_cast<int64_t>(size));
     if (!run_->WriteAllowed(static_cast<int64_t>(size))) {
         capFailure_ = kRunCapReached;

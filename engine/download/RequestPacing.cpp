@@ -1,7 +1,6 @@
 #include "engine/download/RequestPacing.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 
@@ -35,19 +34,23 @@ long RateLimitedPieceBytes(int64_t bytesPerSecond, bool multiplexed)
     return static_cast<long>(std::clamp(bytesPerSecond / 10, kLeastPiece, kMostPiece));
 }
 
-void TByteRate::Take(int64_t bytes, int64_t bytesPerSecond, const std::atomic<bool>& stop)
+int TByteRate::HoldMs(int64_t bytesPerSecond)
+{
+    if (bytesPerSecond <= 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto left = paidUntil_ - TClock::now();
+    return left <= TClock::duration::zero()
+               ? 0
+               : static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+void TByteRate::Took(int64_t bytes, int64_t bytesPerSecond)
 {
     if (bytesPerSecond <= 0 || bytes <= 0)
         return;
     const auto cost = std::chrono::duration_cast<TClock::duration>(
         std::chrono::duration<double>(double(bytes) / double(bytesPerSecond)));
-    TClock::time_point until;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        paidUntil_ = std::max(paidUntil_, TClock::now() - kRateBurst) + cost;
-        until = paidUntil_;
-    }
-    constexpr auto kStopCheck = std::chrono::milliseconds(50);
-    while (!stop.load() && TClock::now() < until)
-        std::this_thread::sleep_until(std::min(until, TClock::now() + kStopCheck));
+    std::lock_guard<std::mutex> lock(mutex_);
+    paidUntil_ = std::max(paidUntil_, TClock::now() - kRateBurst) + cost;
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -30,20 +29,21 @@ private:
     std::map<std::string, TClock::time_point> next_;
 };
 
-// Holds the bodies of all pictures together to a rate: a piece waits until the bytes
-// before it have had their time.
 // The piece of a body a rate-limited transfer takes at once: a tenth of a second's worth,
-// so a stop or another transfer never waits long behind one piece; without a rate, a piece
-// four times libcurl's usual, for fewer reads and wake-ups a body (0, libcurl's own, where
-// the server is known to multiplex).
+// so the rate holds evenly from piece to piece; without a rate, a piece four times
+// libcurl's usual, for fewer reads and wake-ups a body (0, libcurl's own, where the server
+// is known to multiplex).
 long RateLimitedPieceBytes(int64_t bytesPerSecond, bool multiplexed);
 
+// Holds the bodies of all pictures together to a rate: a piece waits, its transfer paused,
+// until the bytes before it have had their time.
 class TByteRate {
 public:
-    // Blocks the calling thread while bytes more would go beyond bytesPerSecond, or until
-    // stop is set. The caller is the transfer loop: holding it holds every transfer, which
-    // is what a rate for the whole run means, so pieces are kept small.
-    void Take(int64_t bytes, int64_t bytesPerSecond, const std::atomic<bool>& stop);
+    // How long the next piece must wait until the bytes before it have had their time at
+    // bytesPerSecond; 0 when it may come now. Nothing here waits.
+    int HoldMs(int64_t bytesPerSecond);
+    // Counts a piece that came.
+    void Took(int64_t bytes, int64_t bytesPerSecond);
 
 private:
     using TClock = std::chrono::steady_clock;

@@ -13,23 +13,20 @@ const char* const kShortLinkHosts[] = {"m.tb.cn"};
 // Longer than any item address a short link's page names.
 constexpr size_t kMostAddressBytes = 4096;
 
-// Mobile item pages and the PC page of the same number.
+// Every PC item page has this path on its host.
+const char* const kPcPagePath = "/item.htm";
+
+// Mobile item pages and the host of the PC page of the same number.
 const struct {
     const char* host;
     const char* path;
-    const char* pcPage;
+    std::string TSettings::*pcHost;
 } kMobilePages[] = {
-    {"h5.m.taobao.com", "/awp/core/detail.htm", "https://item.taobao.com/item.htm?id="},
-    {"detail.m.tmall.com", "/item.htm", "https://detail.tmall.com/item.htm?id="},
+    {"h5.m.taobao.com", "/awp/core/detail.htm", &TSettings::ItemHost},
+    {"detail.m.tmall.com", "/item.htm", &TSettings::MallHost},
 };
 
-const struct {
-    const char* host;
-    const char* path;
-} kPcPages[] = {
-    {"item.taobao.com", "/item.htm"},
-    {"detail.tmall.com", "/item.htm"},
-};
+std::string TSettings::* const kPcHosts[] = {&TSettings::ItemHost, &TSettings::MallHost};
 
 bool EndsAddress(unsigned char c)
 {
@@ -87,7 +84,7 @@ std::string FirstWebAddress(const std::string& text)
                                           : std::string();
 }
 
-std::string PcItemAddress(const std::string& url)
+std::string PcItemAddress(const std::string& url, const TSettings& settings)
 {
     const std::string host = HostOf(url);
     const std::string path = PathOf(url);
@@ -95,15 +92,17 @@ std::string PcItemAddress(const std::string& url)
         if (host != page.host || path != page.path)
             continue;
         const std::string number = NumberIn(url);
-        return number.empty() ? url : page.pcPage + number;
+        return number.empty()
+                   ? url
+                   : "https://" + settings.*page.pcHost + kPcPagePath + "?id=" + number;
     }
     return url;
 }
 
-std::string SharedAddress(const std::string& text)
+std::string SharedAddress(const std::string& text, const TSettings& settings)
 {
     const std::string address = FirstWebAddress(text);
-    return address.empty() ? text : PcItemAddress(address);
+    return address.empty() ? text : PcItemAddress(address, settings);
 }
 
 bool IsShortItemLink(const std::string& url)
@@ -113,42 +112,42 @@ bool IsShortItemLink(const std::string& url)
                        [&](const char* shortHost) { return host == shortHost; });
 }
 
-bool IsKnownItemAddress(const std::string& url)
+bool IsKnownItemAddress(const std::string& url, const TSettings& settings)
 {
     const std::string host = HostOf(url);
     const std::string path = PathOf(url);
-    const auto same = [&](const char* pageHost, const char* pagePath) {
+    const auto same = [&](const std::string& pageHost, const char* pagePath) {
         return host == pageHost && path == pagePath;
     };
-    return std::any_of(std::begin(kPcPages), std::end(kPcPages),
-                       [&](const auto& page) { return same(page.host, page.path); }) ||
+    return std::any_of(std::begin(kPcHosts), std::end(kPcHosts),
+                       [&](const auto& pcHost) { return same(settings.*pcHost, kPcPagePath); }) ||
            std::any_of(std::begin(kMobilePages), std::end(kMobilePages),
                        [&](const auto& page) { return same(page.host, page.path); });
 }
 
-std::string ItemAddressInShortLinkPage(const std::string& page)
+std::string ItemAddressInShortLinkPage(const std::string& page, const TSettings& settings)
 {
     const std::string text = ReplaceAll(ReplaceAll(page, "&amp;", "&"), "\\/", "/");
     for (const char* quote : {"'", "\""}) {
         const std::string sent =
             Trimmed(ExtractBetween(text, std::string("var url = ") + quote, quote));
-        if (IsKnownItemAddress(sent))
-            return PcItemAddress(sent);
+        if (IsKnownItemAddress(sent, settings))
+            return PcItemAddress(sent, settings);
     }
     const std::string lower = LowerAscii(text);
     for (size_t at = lower.find("http"); at != std::string::npos;
          at = lower.find("http", at + 4)) {
         const std::string address = FirstWebAddress(text.substr(at, kMostAddressBytes));
-        if (IsKnownItemAddress(address))
-            return PcItemAddress(address);
+        if (IsKnownItemAddress(address, settings))
+            return PcItemAddress(address, settings);
     }
     return {};
 }
 
-std::string ItemAfterLogin(const std::string& loginUrl)
+std::string ItemAfterLogin(const std::string& loginUrl, const TSettings& settings)
 {
     const std::string back = PercentDecoded(QueryParameter(loginUrl, "redirectURL"));
-    return IsKnownItemAddress(back) ? PcItemAddress(back) : std::string();
+    return IsKnownItemAddress(back, settings) ? PcItemAddress(back, settings) : std::string();
 }
 
 std::string ItemNumberOf(const std::string& url)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Settings.h"
+
 #include <string>
 
 // Addresses as people paste them from the marketplace's app: a share text
@@ -10,26 +12,27 @@
 std::string FirstWebAddress(const std::string& text);
 
 // A mobile item page (h5.m.taobao.com/awp/core/detail.htm?id=N, detail.m.tmall.com/
-// item.htm?id=N) as the PC item page of the same number; any other address as it is.
-std::string PcItemAddress(const std::string& url);
+// item.htm?id=N) as the PC item page of the same number on the settings' item or mall host;
+// any other address as it is.
+std::string PcItemAddress(const std::string& url, const TSettings& settings);
 
 // The address a pasted text means: its first web address as a PC item page where it is a
 // mobile one; the text itself when it holds none.
-std::string SharedAddress(const std::string& text);
+std::string SharedAddress(const std::string& text, const TSettings& settings);
 
 // True for the marketplace's short links (m.tb.cn), which lead to an item page.
 bool IsShortItemLink(const std::string& url);
 
 // The item page a short link's page leads to: where its script sends the visitor (var url =
 // '...'), else the first item page it names; empty when it names none.
-std::string ItemAddressInShortLinkPage(const std::string& page);
+std::string ItemAddressInShortLinkPage(const std::string& page, const TSettings& settings);
 
 // The item's number in an address's query (id=N, digits only); empty when it names none.
 std::string ItemNumberOf(const std::string& url);
 
-// True for a PC or mobile item page of the marketplace or its mall.
-bool IsKnownItemAddress(const std::string& url);
+// True for a PC item page of the settings' item or mall host, or a mobile item page.
+bool IsKnownItemAddress(const std::string& url, const TSettings& settings);
 
 // The item page a login page's address sends the visitor back to (its redirectURL), as a PC
 // item page; empty when it names none.
-std::string ItemAfterLogin(const std::string& loginUrl);
+std::string ItemAfterLogin(const std::string& loginUrl, const TSettings& settings);

@@ -17,10 +17,12 @@ TResult<std::string> FollowShortLink(ICollectorHost& host, const std::string& ur
     const std::string& page = fetched.Value().body;
     const std::string& finalUrl = fetched.Value().finalUrl;
     // Sent on to the item page and from there to the login: the login names the item.
-    std::string itemUrl =
-        IsKnownItemAddress(finalUrl) ? PcItemAddress(finalUrl) : ItemAfterLogin(finalUrl);
+    const TSettings& settings = host.Settings();
+    std::string itemUrl = IsKnownItemAddress(finalUrl, settings)
+                              ? PcItemAddress(finalUrl, settings)
+                              : ItemAfterLogin(finalUrl, settings);
     if (itemUrl.empty())
-        itemUrl = ItemAddressInShortLinkPage(page);
+        itemUrl = ItemAddressInShortLinkPage(page, settings);
     if (itemUrl.empty()) {
         host.PageNotRead(kNoItemBehind);
         return Failed(kNoItemBehind);

@@ -34,6 +34,5 @@ void TUpdateNotice::Execute()
     const std::string reply = Http->Get(noticeUrl_).ValueOr(std::string());
     if (!IsBlank(reply))
         Ui().Post([addLog = addLog_, reply] { addLog(reply); });
-    Sleep(timings_.UpdateSleepMs);
     Http.reset();
 }

@@ -59,16 +59,17 @@ TCollectionRun::TCollectionRun(TEngine& engine, TRunRequest request)
 
 void TCollectionRun::Stop()
 {
-    cancelled_ = true;
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        cancelled_ = true;
+    }
+    stopped_.notify_all();
     engine_.Network.Scheduler.WakeStopping();
     const std::shared_ptr<TCollectionRun> self = weak_from_this().lock();
     if (!self || sweepPlanned_.exchange(true))
         return;
-    try {
-        engine_.Network.Scheduler.Submit(std::make_unique<TStopSweep>(self));
-    } catch (const std::exception&) {
-        // The scheduler has stopped: no task of it is left to go astray.
-    }
+    // Refused once the scheduler has stopped: no task of it is left to go astray then.
+    static_cast<void>(engine_.Network.Scheduler.Submit(std::make_unique<TStopSweep>(self)));
 }
 
 void TCollectionRun::PictureStarted(const std::string& address, const std::string& path)
@@ -117,8 +118,19 @@ bool TCollectionRun::WriteAllowed(int64_t bytes)
     const int64_t cap = Settings().MaxRunBytes;
     if (cap <= 0 || bytesWritten_.fetch_add(bytes) + bytes <= cap)
         return true;
-    writeCapReached_ = true;
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        writeCapReached_ = true;
+    }
+    stopped_.notify_all();
     return false;
+}
+
+void TCollectionRun::WaitUnlessStopped(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    stopped_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                      [this] { return Cancelled(); });
 }
 
 void TCollectionRun::ReaderEnded()

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,6 +72,8 @@ public:
     bool Cancelled() const { return cancelled_ || writeCapReached_; }
     // Raised by Stop: the run's HTTP clients watch it.
     const std::atomic<bool>& StopFlag() const { return cancelled_; }
+    // Any thread: waits milliseconds, or only until the run stops.
+    void WaitUnlessStopped(int milliseconds);
     // Any thread: counts bytes about to be written to the folder; false once they pass the
     // run's cap, which stops the run as Stop does, without counting it interrupted.
     bool WriteAllowed(int64_t bytes);
@@ -120,6 +123,8 @@ private:
     TRunCounters counters_;
     TFullSizeTally fullSizeTally_;
     std::atomic<bool> cancelled_{false};
+    std::mutex stopMutex_;
+    std::condition_variable stopped_;  // told when the run stops
     std::atomic<int64_t> bytesWritten_{0};
     std::atomic<bool> writeCapReached_{false};
     std::atomic<bool> pageNotRead_{false};

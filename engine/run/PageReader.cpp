@@ -21,9 +21,7 @@
 #include "platform/UrlParts.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -92,7 +90,7 @@ void TPageReader::Escaped(const std::string& reason)
 void TPageReader::Collect()
 {
     // A pasted share text means its address; a mobile item page, the PC page of its number.
-    std::string url = SharedAddress(url_);
+    std::string url = SharedAddress(url_, Settings());
     if (IsShortItemLink(url)) {
         TResult<std::string> itemUrl = FollowShortLink(*this, url);
         if (!itemUrl)
@@ -135,7 +133,7 @@ void TPageReader::PaceRequest(const std::string& url)
     const int waitMs =
         run_->Engine().Shared->Pacing.ReserveMs(ServerKeyOf(url), Settings().Requests.WaitMs);
     if (waitMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        run_->WaitUnlessStopped(waitMs);
 }
 
 TResult<TRenderedPage> TPageReader::RenderPage(const std::string& url)

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-TResult<std::string> CheckUrl(const std::string& text)
+TResult<std::string> CheckUrl(const std::string& text, const TSettings& settings)
 {
     const std::string url = Trimmed(text);
     if (url.empty())
@@ -18,13 +18,13 @@ TResult<std::string> CheckUrl(const std::string& text)
     const size_t mark = SchemeMark(url);
     if (plain && mark != std::string::npos) {
         if (IsWebAddress(url))
-            return PcItemAddress(LowerAscii(url.substr(0, mark)) + url.substr(mark));
+            return PcItemAddress(LowerAscii(url.substr(0, mark)) + url.substr(mark), settings);
         return Failed("only http:// and https:// addresses");
     }
     // A share text as pasted from the marketplace's app: the address inside it.
     const std::string shared = FirstWebAddress(url);
     if (!shared.empty())
-        return PcItemAddress(shared);
+        return PcItemAddress(shared, settings);
     return Failed("only http:// and https:// addresses");
 }
 

@@ -46,8 +46,6 @@ TEST(WindowClose, ClosingDuringARunJoinsEveryThread)
         auto network = std::make_unique<TNetwork>();
         TSettings settings = FastTestSettings();
         settings.MakerSite = site.Origin();
-        // The notice's sleep after its check ends with the network, not after its minute.
-        settings.Timings.UpdateSleepMs = 60000;
         auto window = std::make_unique<TMainWindow>(settings, *network);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -65,7 +63,7 @@ TEST(WindowClose, ClosingDuringARunJoinsEveryThread)
         window.reset();
         released.set_value();
     }
-    // Generous: nothing waits for a held answer or a sleeping notice.
+    // Generous: nothing waits for a held answer.
     EXPECT_LT(clock.elapsed(), 5000);
     // A thread the web engine starts is unnamed for a moment: it is not ours.
     ServeUntil([&] { return OwnThreadCount() == before; }, 2000);

@@ -254,7 +254,7 @@ TEST(CliInput, AcceptsHttpAndHttpsInAnyCase)
         {"http://a:port/p.html", "", "only http:// and https:// addresses"},
     };
     for (const TCase& c : cases) {
-        const TResult<std::string> checked = CheckUrl(c.text);
+        const TResult<std::string> checked = CheckUrl(c.text, TSettings::FromBuild());
         EXPECT_EQ(checked.ValueOr(std::string()), c.url) << c.text;
         EXPECT_EQ(checked ? "" : checked.Error().reason, c.error) << c.text;
     }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace {
@@ -173,6 +174,33 @@ TEST(CliInterrupt, EndsADrippingPictureAtOnceAndLeavesNoPartOfIt)
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"fast.jpg", "piclist.txt"}));
+}
+
+// Ctrl-C while the style sheet waits a minute for its turn at the server (--wait): the
+// wait ends with the run, which closes with its count.
+TEST(CliInterrupt, EndsARequestWaitingItsTurnAtOnce)
+{
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok("<link rel=stylesheet href=/s.css>")},
+        {"/s.css", TScriptedResponse::Ok("body{background:url(/b.jpg)}")},
+        {"/b.jpg", TScriptedResponse::Ok(Picture("b"), "image/jpeg")}});
+    TTempFolder temp;
+    TCliChild child({"--wait=60", server.Url("/page.html"), "out"}, temp.Path());
+    for (int waited = 0; waited < 10000 && server.CountRequests("/page.html") == 0;
+         waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.CountRequests("/page.html"), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    child.Signal(SIGINT);
+    const auto signalled = std::chrono::steady_clock::now();
+    const TCliResult result = child.Wait();
+
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(5));
+    EXPECT_EQ(result.status, 130);
+    EXPECT_EQ(result.err.rfind(kStopping, 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("已中断"), std::string::npos) << result.err;
+    EXPECT_EQ(server.CountRequests("/s.css"), 0);
 }
 
 }  // namespace

@@ -74,7 +74,6 @@ TSettings FastTestSettings()
     t.BlankTaskWaitMs = 10;
     t.RetryPauseMs = 20;
     t.UpdateReadTimeoutMs = 5000;
-    t.UpdateSleepMs = 10;
     settings.Download.BackOffFirstMs = 10;
     settings.Download.BackOffMaxMs = 100;
     settings.ConnectTo = OnlyThisMachine();

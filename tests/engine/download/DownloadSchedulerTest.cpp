@@ -146,9 +146,9 @@ TEST(DownloadScheduler, EveryTaskLetInAtAGateRunsToItsEndWithinTheCap)
             TFakeLoop loop;
             for (int t = 0; t < c.tasks; ++t) {
                 const int s = t % c.servers;
-                scheduler.Submit(std::make_unique<TGateTask>(
+                ASSERT_TRUE(scheduler.Submit(std::make_unique<TGateTask>(
                     "http://server" + std::to_string(s) + ":80", c.cap, *counts[s], loop, ended,
-                    c.shortSteps));
+                    c.shortSteps)));
             }
             const auto until = steady_clock::now() + kDeadline;
             while (ended.load() < c.tasks && steady_clock::now() < until)
@@ -164,4 +164,20 @@ TEST(DownloadScheduler, EveryTaskLetInAtAGateRunsToItsEndWithinTheCap)
         }
         EXPECT_EQ(endsOnLoop, c.shortSteps ? c.tasks : 0);
     }
+}
+
+// A stopped scheduler refuses a task with the reason and frees it, and runs none of it.
+TEST(DownloadScheduler, AStoppedSchedulerRefusesATaskWithItsReason)
+{
+    std::atomic<int> ended{0};
+    TServerCount count;
+    TFakeLoop loop;
+    TDownloadScheduler scheduler;
+    scheduler.Stop();
+    const TResult<void> submitted = scheduler.Submit(
+        std::make_unique<TGateTask>("http://server:80", 1, count, loop, ended, false));
+    ASSERT_FALSE(submitted);
+    EXPECT_EQ(submitted.Error().reason, "Downloads are shutting down");
+    EXPECT_EQ(ended.load(), 1);
+    EXPECT_EQ(count.most.load(), 0);
 }

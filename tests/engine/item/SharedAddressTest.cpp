@@ -6,6 +6,8 @@
 
 namespace {
 
+const TSettings kBuild = TSettings::FromBuild();
+
 // Texts as people paste them: what the run then reads.
 TEST(SharedAddressTest, PastedTextMeansItsFirstAddressAsThePcItemPage)
 {
@@ -37,7 +39,7 @@ TEST(SharedAddressTest, PastedTextMeansItsFirstAddressAsThePcItemPage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(SharedAddress(c.text), c.address);
+        EXPECT_EQ(SharedAddress(c.text, kBuild), c.address);
     }
 }
 
@@ -66,7 +68,7 @@ TEST(SharedAddressTest, ShortLinkLeadsToTheItemPageItsScriptNames)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ItemAddressInShortLinkPage(c.page), c.item);
+        EXPECT_EQ(ItemAddressInShortLinkPage(c.page, kBuild), c.item);
     }
 }
 
@@ -89,8 +91,46 @@ TEST(SharedAddressTest, LoginPageNamesTheItemItReturnsTo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.login);
-        EXPECT_EQ(ItemAfterLogin(c.login), c.item);
+        EXPECT_EQ(ItemAfterLogin(c.login, kBuild), c.item);
     }
+}
+
+// A build for other hosts makes its PC item pages on them, wherever an item page is made,
+// and knows only them as PC item pages.
+TEST(SharedAddressTest, PcItemPagesAreOnTheSettingsHosts)
+{
+    TSettings settings = kBuild;
+    settings.ItemHost = "item.shop.test";
+    settings.MallHost = "mall.shop.test";
+    const struct {
+        const char* name;
+        std::string made;
+        const char* item;
+    } cases[] = {
+        {"pasted mobile page", SharedAddress("https://h5.m.taobao.com/awp/core/detail.htm?id=4",
+                                             settings),
+         "https://item.shop.test/item.htm?id=4"},
+        {"pasted mall page", SharedAddress("看 https://detail.m.tmall.com/item.htm?id=5 「x」",
+                                           settings),
+         "https://mall.shop.test/item.htm?id=5"},
+        {"short link script", ItemAddressInShortLinkPage(
+             "<script>var url = 'https://item.shop.test/item.htm?id=6';</script>", settings),
+         "https://item.shop.test/item.htm?id=6"},
+        {"short link to the build's host", ItemAddressInShortLinkPage(
+             "<a href=\"https://item.taobao.com/item.htm?id=7\">item</a>", settings),
+         ""},
+        {"login", ItemAfterLogin("https://login.shop.test/login?redirectURL="
+                                 "https%3A%2F%2Fmall.shop.test%2Fitem.htm%3Fid%3D8",
+                                 settings),
+         "https://mall.shop.test/item.htm?id=8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.made, c.item);
+    }
+    EXPECT_TRUE(IsKnownItemAddress("https://mall.shop.test/item.htm?id=1", settings));
+    EXPECT_FALSE(IsKnownItemAddress("https://detail.tmall.com/item.htm?id=1", settings));
+    EXPECT_TRUE(IsKnownItemAddress("https://detail.tmall.com/item.htm?id=1", kBuild));
 }
 
 }  // namespace

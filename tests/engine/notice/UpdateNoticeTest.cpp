@@ -25,11 +25,10 @@ struct TCheckResult {
 
 // Runs one check against makerSite, serving the hand-over from this thread as the window
 // would, until the task has freed itself.
-TCheckResult RunCheck(const std::string& makerSite, int sleepMs = 10)
+TCheckResult RunCheck(const std::string& makerSite)
 {
     TSettings settings = FastTestSettings();
     settings.MakerSite = makerSite;
-    settings.Timings.UpdateSleepMs = sleepMs;
     TQueueHandover ui;
     TNetwork network;
     TCheckResult result;
@@ -116,15 +115,18 @@ TEST(CheckUpdate, StaysSilentWithoutANotice)
     EXPECT_TRUE(result.logged.empty());
 }
 
-TEST(CheckUpdate, SleepsAfterAFailureBeforeItEnds)
+// The task holds its thread no longer than its request: answered, refused or unreachable,
+// it ends then.
+TEST(CheckUpdate, EndsOnceItsRequestHasEnded)
 {
-    const int sleepMs = 300;
-    TTestHttpServer server(std::map<std::string, TScriptedResponse>{});
-    for (const std::string& origin : {server.Origin(), ClosedOrigin()}) {
+    TTestHttpServer answering({{kNoticeTarget, TScriptedResponse::Ok("notice")}});
+    TTestHttpServer refusing(std::map<std::string, TScriptedResponse>{});
+    for (const std::string& origin :
+         {answering.Origin(), refusing.Origin(), ClosedOrigin()}) {
         SCOPED_TRACE(origin);
-        const TCheckResult result = RunCheck(origin, sleepMs);
+        const TCheckResult result = RunCheck(origin);
         EXPECT_TRUE(result.ended);
-        EXPECT_GE(result.took, std::chrono::milliseconds(sleepMs));
+        EXPECT_LT(result.took, std::chrono::seconds(3));
     }
 }
 

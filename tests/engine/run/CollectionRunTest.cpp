@@ -136,7 +136,7 @@ TEST(CollectionRun, StartChecksTakeHttpAndHttpsInAnyCase)
         {"ftp://a/?u=http://b", false}, {"see http://b/ here", true},
     };
     for (const auto& [address, accepted] : cases)
-        EXPECT_EQ(CheckUrl(address).HasValue(), accepted) << address;
+        EXPECT_EQ(CheckUrl(address, FastTestSettings()).HasValue(), accepted) << address;
 }
 
 }  // namespace

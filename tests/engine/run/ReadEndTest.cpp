@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 
 namespace {
 
@@ -76,6 +77,34 @@ TEST(ReadEnd, DrippingReadsEndAtTheirLimitOrWhenTheRunStops)
                 << run.Window().lines.front();
         }
     }
+}
+
+// A read held back for its turn at a server (a wait between requests) ends when the run
+// stops, not when its turn comes: the style sheet's turn is a minute away.
+TEST(ReadEnd, AReadWaitingItsTurnEndsWhenTheRunStops)
+{
+    const std::string page = "<link rel=stylesheet href=/s.css><img src=/p.gif>";
+    TTestHttpServer server(std::map<std::string, TScriptedResponse>{
+        {"/page.html", TScriptedResponse::Ok(page)},
+        {"/s.css", TScriptedResponse::Ok("body{background:url(/b.gif)}")},
+        {"/p.gif", TScriptedResponse::Ok(PictureBytes("picture"))},
+        {"/b.gif", TScriptedResponse::Ok(PictureBytes("picture"))}});
+    TTempFolder folder;
+    TSettings settings = FastTestSettings();
+    settings.Requests.WaitMs = 60000;
+    TTestEngine run(settings);
+    const auto collection = run.Start(server.Url("/page.html"), folder.Path());
+    ASSERT_TRUE(run.Ui().ServeUntil([&] { return server.CountRequests("/page.html") == 1; },
+                                    seconds(20)));
+    run.Ui().ServeUntil([] { return false; }, milliseconds(300));
+    const auto stopped = steady_clock::now();
+    collection->Stop();
+    ASSERT_TRUE(run.ServeToEnd(collection, seconds(30)));
+
+    EXPECT_LT(steady_clock::now() - stopped, seconds(5));
+    EXPECT_EQ(run.Window().finishedCount, 1);
+    EXPECT_TRUE(collection->Result().Interrupted);
+    EXPECT_EQ(server.CountRequests("/s.css"), 0);
 }
 
 }  // namespace
