@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/download/PictureFilter.h"
+#include "engine/download/PictureRules.h"
 #include "engine/download/RequestPacing.h"
 #include "engine/Settings.h"
 #include "platform/Result.h"

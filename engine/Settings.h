@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/download/DownloadLimits.h"
-#include "engine/download/PictureFilter.h"
+#include "engine/download/PictureRules.h"
 #include "engine/download/RequestPacing.h"
 #include "engine/page/RenderSettings.h"
 

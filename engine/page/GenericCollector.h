@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class TPagePictureStarts;
+class TPictureList;
 class TThumbnailPages;
 
 // Collects the pictures of an ordinary page into the save folder, with "piclist.txt".
@@ -22,11 +24,23 @@ public:
                      const std::vector<std::string>& rendered);
 
 private:
+    // Scans the page and starts its pictures, holding back the thumbnails whose link leads
+    // to a page into pages.
+    TScanSkipped Scan(std::string_view markup, const std::string& pageUrl,
+                      TPagePictureStarts& starts, TThumbnailPages& pages);
     // Reads the pages behind the held-back thumbnails and starts each page's full-size
     // picture with its thumbnail to fall back on, or the thumbnail alone (the picture "");
     // gives the thumbnails that were replaced.
     std::set<std::string> StartBehindThumbnails(TThumbnailPages& pages,
                                                 const TOnLinkedPicture& startPicture);
+
+    // Starts what only the rendered page showed, skipping past the page's budget and the
+    // thumbnails that were replaced.
+    void StartRendered(const std::vector<std::string>& rendered,
+                       const std::set<std::string>& replaced, TPagePictureStarts& starts,
+                       TScanSkipped& skipped);
+    // Writes the page's "piclist.txt", unless the run only lists the addresses.
+    void SaveList(TPictureList& pictures);
 
     ICollectorHost& host_;
 };

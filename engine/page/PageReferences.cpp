@@ -2,6 +2,7 @@
 
 #include "engine/page/AttributeAddress.h"
 #include "engine/page/HtmlParserText.h"
+#include "engine/page/HtmlSaxDriver.h"
 #include "engine/page/InertMarkup.h"
 #include "engine/page/PictureAddressShape.h"
 #include "engine/page/ResolveUrl.h"
@@ -10,15 +11,8 @@
 #include "platform/AsciiText.h"
 #include "platform/UrlParts.h"
 
-// libxml2's HTML parser reads the page: Debian keeps it patched, it takes the broken markup
-// of real pages as browsers do (tags split over lines, ">" in attribute values, unclosed
-// elements), and it streams bytes: fed as Latin-1 with the page's own charset hint ignored,
-// every byte comes back as it stood, without a guess at the page's encoding.
-#include <libxml/HTMLparser.h>
-
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -39,26 +33,9 @@ bool HasToken(const std::string& list, const std::string& token)
     return false;
 }
 
-bool IsSrcsetName(const std::string& name)
-{
-    return name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0;
-}
-
 bool IsDataAddress(const std::string& value)
 {
     return StartsWithIgnoringAsciiCase(TrimmedView(value), "data:");
-}
-
-struct TAttribute {
-    std::string name;  // the parser gives names in small letters
-    std::string value;
-};
-
-std::string LargestOf(const std::string& srcset)
-{
-    const std::vector<TSrcsetCandidate> candidates = SrcsetCandidates(srcset);
-    const TSrcsetCandidate* largest = LargestCandidate(candidates);
-    return largest ? largest->url : std::string();
 }
 
 // The largest candidate of a data- srcset list, or the pictures of a JSON value in its place.
@@ -73,19 +50,16 @@ std::vector<std::string> DataSrcsetAddresses(const std::string& value)
     return {largest};
 }
 
-// One <source> of a <picture>: either its candidates with widths or its one pick.
-struct TPictureSource {
-    std::vector<TSrcsetCandidate> widthCandidates;
-    std::string pick;
-};
-
-class TReferenceFinder {
+class TReferenceFinder final : public IHtmlElementReader {
 public:
     TPageReferences found;
 
-    void StartElement(const std::string& name, const std::vector<TAttribute>& attributes);
-    void EndElement(const std::string& name);
-    void Text(const xmlChar* text, int length);
+    bool WantsStart(const unsigned char* name, const unsigned char** attributes) override;
+    bool WantsEnd(const unsigned char* name) override;
+    void StartElement(const std::string& name,
+                      const std::vector<TAttribute>& attributes) override;
+    void EndElement(const std::string& name) override;
+    void Text(const unsigned char* text, int length) override;
     // After the last chunk: drops the places links' pictures left.
     void Finish();
 
@@ -237,7 +211,7 @@ void TReferenceFinder::EndElement(const std::string& name)
     }
 }
 
-void TReferenceFinder::Text(const xmlChar* text, int length)
+void TReferenceFinder::Text(const unsigned char* text, int length)
 {
     if (inStyle_ && length > 0)
         styleText_ += PageBytes(text, static_cast<size_t>(length));
@@ -291,24 +265,14 @@ void TReferenceFinder::Source(const std::vector<TAttribute>& attributes)
         srcset = ValueOf(attributes, "srcset");
     if (!srcset)
         return;
-    TPictureSource source;
-    for (TSrcsetCandidate& candidate : SrcsetCandidates(*srcset))
-        if (candidate.width > 0)
-            source.widthCandidates.push_back(std::move(candidate));
-    if (source.widthCandidates.empty())
-        source.pick = LargestOf(*srcset);
-    sources_.push_back(std::move(source));
+    sources_.push_back(PictureSourceOf(*srcset));
 }
 
 // The widest candidate over the sources with widths, where the first of them stood, and
 // each other source's own pick where it stood.
 void TReferenceFinder::FlushPicture()
 {
-    const TSrcsetCandidate* widest = nullptr;
-    for (const TPictureSource& source : sources_)
-        for (const TSrcsetCandidate& candidate : source.widthCandidates)
-            if (!widest || candidate.width > widest->width)
-                widest = &candidate;
+    const TSrcsetCandidate* widest = WidestCandidate(sources_);
     bool widestAdded = false;
     for (const TPictureSource& source : sources_) {
         if (source.widthCandidates.empty()) {
@@ -485,20 +449,14 @@ void TReferenceFinder::OtherAttributes(const std::string& element,
     }
 }
 
-TReferenceFinder& FinderOf(void* context)
-{
-    auto* parser = static_cast<htmlParserCtxtPtr>(context);
-    return *static_cast<TReferenceFinder*>(parser->_private);
-}
-
-bool Is(const xmlChar* text, const char* word)
+bool Is(const unsigned char* text, const char* word)
 {
     return std::strcmp(reinterpret_cast<const char*>(text), word) == 0;
 }
 
 // Whether an element can name a picture, asked before anything is copied: most cannot.
 // The parser gives tag and attribute names in small letters.
-bool MayNamePicture(const xmlChar* name, const xmlChar** attributes)
+bool MayNamePicture(const unsigned char* name, const unsigned char** attributes)
 {
     static const char* const kElements[] = {"img",  "picture", "source", "style",
                                             "base", "link",    "input",  "video",
@@ -506,51 +464,30 @@ bool MayNamePicture(const xmlChar* name, const xmlChar** attributes)
     for (const char* element : kElements)
         if (Is(name, element))
             return true;
-    for (const xmlChar** at = attributes; at && at[0]; at += 2) {
+    for (const unsigned char** at = attributes; at && at[0]; at += 2) {
         const auto* attribute = reinterpret_cast<const char*>(at[0]);
         if (std::strncmp(attribute, "data-", 5) == 0 || Is(at[0], "background")
             || Is(at[0], "style"))
             return true;
     }
     if (Is(name, "a"))
-        for (const xmlChar** at = attributes; at && at[0]; at += 2)
+        for (const unsigned char** at = attributes; at && at[0]; at += 2)
             if (Is(at[0], "href") && at[1])
                 return true;
     return false;
 }
 
-void OnStartElement(void* context, const xmlChar* name, const xmlChar** attributes)
+bool TReferenceFinder::WantsStart(const unsigned char* name, const unsigned char** attributes)
 {
-    if (!MayNamePicture(name, attributes))
-        return;
-    std::vector<TAttribute> list;
-    for (const xmlChar** at = attributes; at && at[0]; at += 2)
-        list.push_back({LowerAscii(PageBytes(at[0])), PageBytes(at[1])});
-    FinderOf(context).StartElement(LowerAscii(PageBytes(name)), list);
+    return MayNamePicture(name, attributes);
 }
 
-void OnEndElement(void* context, const xmlChar* name)
+bool TReferenceFinder::WantsEnd(const unsigned char* name)
 {
-    if (Is(name, "style") || Is(name, "picture") || Is(name, "a"))
-        FinderOf(context).EndElement(LowerAscii(PageBytes(name)));
+    return Is(name, "style") || Is(name, "picture") || Is(name, "a");
 }
-
-void OnText(void* context, const xmlChar* text, int length)
-{
-    FinderOf(context).Text(text, length);
-}
-
-void Quiet(void*, const char*, ...) {}
-
-struct TParserFree {
-    void operator()(htmlParserCtxtPtr parser) const { htmlFreeParserCtxt(parser); }
-};
-
-// Fed in slices so that a length always fits libxml2's int.
-constexpr size_t kSliceBytes = 1 << 20;
 
 }  // namespace
-
 
 TPageReferences FindPageReferences(std::string_view page)
 {
@@ -559,41 +496,8 @@ TPageReferences FindPageReferences(std::string_view page)
 
 TPageReferences FindMarkupReferences(std::string_view page)
 {
-    InitHtmlParserOnce();
-    // libxml2 ends a value at a NUL byte; a browser reads U+FFFD there, so this does too.
-    std::string withoutNul;
-    if (page.find('\0') != std::string_view::npos) {
-        withoutNul.reserve(page.size());
-        for (const char c : page)
-            withoutNul += c == '\0' ? std::string_view("\xEF\xBF\xBD") : std::string_view(&c, 1);
-        page = withoutNul;
-    }
-    htmlSAXHandler handler;
-    std::memset(&handler, 0, sizeof handler);
-    handler.startElement = OnStartElement;
-    handler.endElement = OnEndElement;
-    handler.characters = OnText;
-    handler.cdataBlock = OnText;
-    handler.warning = Quiet;
-    handler.error = Quiet;
-    handler.fatalError = Quiet;
-
     TReferenceFinder finder;
-    const std::unique_ptr<htmlParserCtxt, TParserFree> parser(htmlCreatePushParserCtxt(
-        &handler, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_8859_1));
-    if (!parser)
-        throw std::bad_alloc();
-    parser->_private = &finder;
-    htmlCtxtUseOptions(parser.get(), HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET
-                                         | HTML_PARSE_RECOVER | HTML_PARSE_IGNORE_ENC
-                                         | HTML_PARSE_NODEFDTD);
-    size_t at = 0;
-    do {
-        const size_t slice = std::min(kSliceBytes, page.size() - at);
-        const bool last = at + slice == page.size();
-        htmlParseChunk(parser.get(), page.data() + at, static_cast<int>(slice), last ? 1 : 0);
-        at += slice;
-    } while (at < page.size());
+    ReadHtmlElements(page, finder);
     finder.Finish();
     return finder.found;
 }

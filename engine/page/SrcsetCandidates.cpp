@@ -86,3 +86,36 @@ const TSrcsetCandidate* LargestCandidate(const std::vector<TSrcsetCandidate>& ca
     }
     return largest;
 }
+
+std::string LargestOf(const std::string& srcset)
+{
+    const std::vector<TSrcsetCandidate> candidates = SrcsetCandidates(srcset);
+    const TSrcsetCandidate* largest = LargestCandidate(candidates);
+    return largest ? largest->url : std::string();
+}
+
+bool IsSrcsetName(const std::string& name)
+{
+    return name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0;
+}
+
+TPictureSource PictureSourceOf(const std::string& srcset)
+{
+    TPictureSource source;
+    for (TSrcsetCandidate& candidate : SrcsetCandidates(srcset))
+        if (candidate.width > 0)
+            source.widthCandidates.push_back(std::move(candidate));
+    if (source.widthCandidates.empty())
+        source.pick = LargestOf(srcset);
+    return source;
+}
+
+const TSrcsetCandidate* WidestCandidate(const std::vector<TPictureSource>& sources)
+{
+    const TSrcsetCandidate* widest = nullptr;
+    for (const TPictureSource& source : sources)
+        for (const TSrcsetCandidate& candidate : source.widthCandidates)
+            if (!widest || candidate.width > widest->width)
+                widest = &candidate;
+    return widest;
+}

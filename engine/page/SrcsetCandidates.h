@@ -18,3 +18,21 @@ std::vector<TSrcsetCandidate> SrcsetCandidates(std::string_view srcset);
 // The candidate a large screen would show: the widest when any names a width, else the
 // densest; the first of equals. Null when there is none.
 const TSrcsetCandidate* LargestCandidate(const std::vector<TSrcsetCandidate>& candidates);
+
+// The address of the candidate LargestCandidate picks; "" when there is none.
+std::string LargestOf(const std::string& srcset);
+
+// Whether an attribute holds a srcset list: "srcset", "data-srcset", "imagesrcset" and the like.
+bool IsSrcsetName(const std::string& name);
+
+// One <source> of a <picture>: either its candidates with widths or its one pick.
+struct TPictureSource {
+    std::vector<TSrcsetCandidate> widthCandidates;
+    std::string pick;
+};
+
+// A <source>'s srcset: its candidates that name a width, or, where none does, its one pick.
+TPictureSource PictureSourceOf(const std::string& srcset);
+
+// The widest candidate over all the sources with widths, the first of equals; null for none.
+const TSrcsetCandidate* WidestCandidate(const std::vector<TPictureSource>& sources);

@@ -3,7 +3,7 @@
 #include "engine/run/RunWindow.h"
 #include "engine/Settings.h"
 #include "engine/download/Network.h"
-#include "engine/download/PictureFilter.h"
+#include "engine/download/SavedBytes.h"
 #include "engine/download/RequestPacing.h"
 #include "platform/UiHandover.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/download/PictureFilter.h"
+#include "engine/download/PictureFacts.h"
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,37 @@ TEST(SrcsetCandidates, TheLargestCandidate)
         const auto candidates = SrcsetCandidates(c.srcset);
         const TSrcsetCandidate* largest = LargestCandidate(candidates);
         EXPECT_EQ(largest ? largest->url : std::string(), c.largest) << c.srcset;
+    }
+}
+
+// A <picture> shows the widest candidate of all its sources with widths; a source without
+// any keeps its own pick.
+TEST(SrcsetCandidates, TheWidestOverAPicturesSources)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> srcsets;
+        std::string widest;  // empty: none
+        std::vector<std::string> picks;
+    } cases[] = {
+        {"over sources", {"a.jpg 400w, b.jpg 800w", "c.jpg 1200w"}, "c.jpg", {"", ""}},
+        {"first of equals", {"a.jpg 800w", "b.jpg 800w, c.jpg 10w"}, "a.jpg", {"", ""}},
+        {"a source without widths", {"a.jpg 2x, b.jpg", "c.jpg 300w"}, "c.jpg", {"a.jpg", ""}},
+        {"no widths at all", {"a.jpg", "b.jpg 1x, c.jpg 3x"}, "", {"a.jpg", "c.jpg"}},
+        {"an empty srcset", {""}, "", {""}},
+        {"no source", {}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TPictureSource> sources;
+        std::vector<std::string> picks;
+        for (const std::string& srcset : c.srcsets) {
+            sources.push_back(PictureSourceOf(srcset));
+            picks.push_back(sources.back().pick);
+        }
+        const TSrcsetCandidate* widest = WidestCandidate(sources);
+        EXPECT_EQ(widest ? widest->url : std::string(), c.widest);
+        EXPECT_EQ(picks, c.picks);
     }
 }
 

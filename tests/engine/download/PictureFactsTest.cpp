@@ -1,11 +1,10 @@
-// What a picture's first bytes say, and which pictures the rules keep.
-#include "engine/download/PictureFilter.h"
+// What a picture's bytes say: its format and size from the header, its hash.
+#include "engine/download/PictureFacts.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -22,7 +21,7 @@ std::string Padded(std::string head)
     return head + std::string(64, '\0');
 }
 
-TEST(PictureFilter, ReadsFormatAndSizeFromTheHeaderAlone)
+TEST(PictureFacts, ReadsFormatAndSizeFromTheHeaderAlone)
 {
     struct TCase {
         const char* name;
@@ -64,7 +63,7 @@ TEST(PictureFilter, ReadsFormatAndSizeFromTheHeaderAlone)
 
 // The facts taken from the bytes as they pass, in pieces of any size, are those a read of
 // the whole file gives; a JPEG's frame behind a large EXIF block is still found.
-TEST(PictureFilter, FactsTakenInPassingAreThoseOfTheFile)
+TEST(PictureFacts, FactsTakenInPassingAreThoseOfTheFile)
 {
     const std::string frame = Bytes({0xFF, 0xC0, 0, 17, 8, 0, 100, 0, 200, 3, 1, 0x11, 0, 2,
                                      0x11, 0, 3, 0x11, 0});
@@ -101,76 +100,6 @@ TEST(PictureFilter, FactsTakenInPassingAreThoseOfTheFile)
             EXPECT_EQ(taken.Height, read.Height);
         }
     }
-}
-
-// Bytes a folder held before the process wrote to it are known under their file's name,
-// the picture's own name first; a file the folder no longer holds as listed is none.
-TEST(PictureFilter, AFolderListedBeforeItsWritesKnowsItsEarlierFiles)
-{
-    TTempFolder temp;
-    const std::string folder = temp.Path() + "/";
-    WriteBytes(temp / "one.png", "same bytes");
-    WriteBytes(temp / "two.png", "same bytes");
-    WriteBytes(temp / "gone.png", "gone bytes");
-    WriteBytes(temp / "other.png", "other byte");
-    TSavedBytes saved;
-    saved.NoteFolder(folder);
-    WriteBytes(temp / "later.png", "later byte");
-    std::remove((temp / "gone.png").c_str());
-    const auto factsOf = [](const std::string& bytes) {
-        TPictureFactsReader reader;
-        reader.Take(bytes.data(), bytes.size());
-        return reader.Finish();
-    };
-    EXPECT_EQ(saved.EarlierFile(factsOf("same bytes"), folder, folder + "two.png"),
-              folder + "two.png");
-    EXPECT_NE(saved.EarlierFile(factsOf("same bytes"), folder, ""), "");
-    EXPECT_EQ(saved.EarlierFile(factsOf("gone bytes"), folder, ""), "");
-    EXPECT_EQ(saved.EarlierFile(factsOf("later byte"), folder, ""), "");
-    EXPECT_EQ(saved.EarlierFile(factsOf("same bytes"), temp / "elsewhere/", ""), "");
-
-    TPictureRules rules;
-    rules.SkipRepeats = true;
-    const TPictureVerdict verdict =
-        JudgePicture(factsOf("other byte"), rules, saved, folder + "new.png", "");
-    EXPECT_EQ(verdict.Reason, "与已有的 other.png 内容相同");
-    EXPECT_EQ(JudgePicture(factsOf("other byte"), rules, saved, folder + "x.png", "").File,
-              folder + "other.png");
-    EXPECT_TRUE(JudgePicture(factsOf("later byte"), rules, saved, folder + "l.png", "").Keep);
-}
-
-TEST(PictureFilter, JudgesByTheRulesThenByTheBytesSavedBefore)
-{
-    TTempFolder temp;
-    WriteBytes(temp / "there.png", "same bytes");
-    const TPictureFacts same = ReadPictureFacts(temp / "there.png");
-    ASSERT_EQ(same.Bytes, 10);
-    EXPECT_EQ(same.Sha256, "58100dc8fc06562ce3e578231dc948e083520ee49c4b4ee5a5a28bb4b4003feb");
-    EXPECT_EQ(ReadPictureFacts(temp / "missing.png").Bytes, -1);
-
-    TPictureRules rules;
-    rules.SkipRepeats = true;
-    TSavedBytes saved;
-    // The file already there with these bytes is kept; it is then the first of them.
-    TPictureVerdict verdict = JudgePicture(same, rules, saved, temp / "new.png",
-                                           temp / "there.png");
-    EXPECT_FALSE(verdict.Keep);
-    EXPECT_EQ(verdict.Reason, "与已有的 there.png 内容相同");
-    EXPECT_EQ(verdict.File, temp / "there.png");
-    verdict = JudgePicture(same, rules, saved, temp / "other.png", "");
-    EXPECT_EQ(verdict.Reason, "与 there.png 内容相同");
-
-    TPictureFacts other = same;
-    other.Sha256 = std::string(64, 'a');
-    other.Format = "gif";
-    other.Width = other.Height = 2;
-    EXPECT_TRUE(JudgePicture(other, rules, saved, temp / "a.gif", temp / "there.png").Keep);
-    EXPECT_EQ(JudgePicture(other, rules, saved, temp / "b.gif", "").File, temp / "a.gif");
-    rules.SkipTiny = true;
-    rules.SkipRepeats = false;
-    EXPECT_EQ(JudgePicture(other, rules, saved, temp / "c.gif", "").Reason, "2x2 的跟踪像素");
-    other.Width = 3;
-    EXPECT_TRUE(JudgePicture(other, rules, saved, temp / "c.gif", "").Keep);
 }
 
 }  // namespace

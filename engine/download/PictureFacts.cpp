@@ -1,7 +1,6 @@
-#include "engine/download/PictureFilter.h"
+#include "engine/download/PictureFacts.h"
 
 #include "engine/download/PictureFormat.h"
-#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +16,6 @@ constexpr size_t kHeadBytes = 256 * 1024;
 constexpr size_t kReadPiece = 64 * 1024;
 // An SVG shows itself within this many bytes; a head this long without a format has none.
 constexpr size_t kSniffBytes = 1024;
-// Tracking pixels: a picture no larger than this either way.
-constexpr int kTinySide = 2;
 
 bool StartsWith(const std::string& text, size_t at, const char* start)
 {
@@ -102,36 +99,6 @@ bool HeaderComplete(const std::string& head)
     if (facts.Format == "svg" || facts.Format == "tif" || facts.Format == "jxl")
         return true;
     return facts.Width > 0;
-}
-
-std::string Size(int width, int height)
-{
-    return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string FileName(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
-
-// Why the rules turn the picture away; empty when they keep it.
-std::string RuleReason(const TPictureFacts& facts, const TPictureRules& rules)
-{
-    const bool sized = facts.Width > 0 && facts.Height > 0;
-    if (rules.SkipTiny && sized && facts.Width <= kTinySide && facts.Height <= kTinySide)
-        return Size(facts.Width, facts.Height) + " 的跟踪像素";
-    if (!rules.Formats.empty() &&
-        std::find(rules.Formats.begin(), rules.Formats.end(), facts.Format) ==
-            rules.Formats.end())
-        return facts.Format.empty() ? "格式不明，不在所选格式中"
-                                    : "格式 " + facts.Format + " 不在所选格式中";
-    if (sized && (facts.Width < rules.MinWidth || facts.Height < rules.MinHeight))
-        return "尺寸 " + Size(facts.Width, facts.Height) + " 小于 " +
-               Size(rules.MinWidth, rules.MinHeight);
-    if (facts.Bytes < rules.MinBytes)
-        return "大小 " + std::to_string(facts.Bytes) + " 字节，小于 " +
-               std::to_string(rules.MinBytes) + " 字节";
-    return {};
 }
 
 // The short name a rule and a report use for the sniffer's format.
@@ -250,88 +217,4 @@ TPictureFacts TPictureFactsReader::Finish()
     facts.Bytes = bytes_;
     facts.Sha256 = Hex(digest, digestSize);
     return facts;
-}
-
-std::string TSavedBytes::FirstFile(const std::string& sha256, const std::string& path)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto [entry, added] = files_.emplace(sha256, path);
-    return added ? std::string() : entry->second;
-}
-
-void TSavedBytes::NoteFolder(const std::string& folder)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto [entry, added] = folders_.try_emplace(folder);
-    if (!added)
-        return;
-    for (auto& [name, bytes] : PlainFilesIn(folder))
-        entry->second.push_back({folder + name, bytes, {}});
-}
-
-bool TSavedBytes::HasEarlierFiles(const std::string& folder)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = folders_.find(folder);
-    return found == folders_.end() || !found->second.empty();
-}
-
-std::string TSavedBytes::EarlierFile(const TPictureFacts& facts, const std::string& folder,
-                                     const std::string& preferred)
-{
-    // Under the lock, so that two pictures of the same bytes never both find none.
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = folders_.find(folder);
-    if (found == folders_.end())
-        return {};
-    std::string first;
-    for (TEarlierFile& file : found->second) {
-        if (file.bytes != facts.Bytes)
-            continue;
-        if (file.sha256.empty()) {
-            const TPictureFacts earlier = ReadPictureFacts(file.path);
-            if (earlier.Bytes != file.bytes)
-                continue;  // gone or changed since the folder was listed
-            file.sha256 = earlier.Sha256;
-        }
-        if (file.sha256 != facts.Sha256)
-            continue;
-        if (file.path == preferred)
-            return preferred;
-        if (first.empty())
-            first = file.path;
-    }
-    return first;
-}
-
-TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& rules,
-                             TSavedBytes& saved, const std::string& savePath,
-                             const std::string& existingPath)
-{
-    TPictureVerdict verdict;
-    verdict.Reason = RuleReason(facts, rules);
-    if (!verdict.Reason.empty() || !rules.SkipRepeats || facts.Bytes < 0) {
-        verdict.Keep = verdict.Reason.empty();
-        return verdict;
-    }
-    const auto existingRepeat = [&](const std::string& path) {
-        saved.FirstFile(facts.Sha256, path);
-        return TPictureVerdict{false, "与已有的 " + FileName(path) + " 内容相同", path};
-    };
-    const std::string folder = savePath.substr(0, savePath.rfind('/') + 1);
-    const std::string earlier = saved.EarlierFile(facts, folder, existingPath);
-    if (!existingPath.empty() && earlier == existingPath)
-        return existingRepeat(existingPath);
-    if (!existingPath.empty() && earlier.empty()) {
-        // A file the process wrote itself, in an earlier run, is not among the folder's.
-        const TPictureFacts existing = ReadPictureFacts(existingPath);
-        if (existing.Bytes == facts.Bytes && existing.Sha256 == facts.Sha256)
-            return existingRepeat(existingPath);
-    }
-    const std::string first = saved.FirstFile(facts.Sha256, earlier.empty() ? savePath : earlier);
-    if (!first.empty())
-        return {false, "与 " + FileName(first) + " 内容相同", first};
-    if (!earlier.empty())
-        return existingRepeat(earlier);
-    return verdict;
 }
