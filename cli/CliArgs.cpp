@@ -352,9 +352,8 @@ bool LooksLikeAddress(const std::string& text)
 {
     const std::string trimmed = Trimmed(text);
     // A share text holds its address after words of its own.
-    const std::string lower = LowerAscii(trimmed);
-    return SchemeMark(trimmed) != std::string::npos || lower.find("http://") != std::string::npos
-           || lower.find("https://") != std::string::npos;
+    return SchemeMark(trimmed) != std::string::npos
+           || FindWebScheme(trimmed) != std::string::npos;
 }
 
 std::vector<std::string> AddressesOfList(const std::string& text)

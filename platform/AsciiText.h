@@ -75,6 +75,10 @@ inline int HexDigitValue(char c)
 
 // Every "%" and two hex digits as the byte they name; any other "%" stays as it is.
 std::string PercentDecoded(std::string_view text);
+// Appends byte as "%" and two hex digits in capitals, as an address carries it.
+void AppendPercentEscaped(std::string& out, unsigned char byte);
+// Two hex digits in small letters for each byte.
+std::string HexOf(std::string_view bytes);
 
 std::string LowerAscii(std::string text);
 std::string UpperAscii(std::string text);

@@ -24,6 +24,10 @@ constexpr const char* kHttpPrefix = "http://";
 
 // True when text begins with a scheme name followed by ":".
 bool HasUrlScheme(std::string_view text);
+// The scheme text begins with, in small letters; empty when it has none.
+std::string WrittenScheme(std::string_view text);
+// Whether text begins with a scheme other than http or https: data:, javascript:, mailto:.
+bool HasOtherScheme(std::string_view text);
 
 // Whether scheme, in small letters, is "http" or "https".
 bool IsWebScheme(std::string_view scheme);
@@ -33,6 +37,11 @@ bool IsWebScheme(std::string_view scheme);
 bool HasWebScheme(std::string_view url);
 // Whether the text begins "http://", letter case ignored: plain http, without TLS.
 bool HasPlainHttpScheme(std::string_view url);
+// Whether the text begins "http://", "https://" (letter case ignored) or "//".
+bool IsWebOrProtocolRelative(std::string_view text);
+// Where the first "http://" or "https://" stands in text, letter case ignored; npos when
+// nowhere.
+size_t FindWebScheme(std::string_view text);
 
 // An http or https address libcurl reads: the only kind a run requests.
 bool IsWebAddress(const std::string& url);

@@ -65,14 +65,8 @@ std::string NumberIn(const std::string& url)
 
 std::string FirstWebAddress(const std::string& text)
 {
-    const std::string lower = LowerAscii(text);
-    size_t start = std::string::npos;
-    for (const char* scheme : {"http://", "https://"}) {
-        const size_t at = lower.find(scheme);
-        if (at != std::string::npos && lower.size() > at + std::strlen(scheme))
-            start = std::min(start, at);
-    }
-    if (start == std::string::npos)
+    const size_t start = FindWebScheme(text);
+    if (start == std::string::npos || text.find("//", start) + 2 == text.size())
         return {};
     size_t end = start;
     while (end < text.size() && !EndsAddress(static_cast<unsigned char>(text[end])))

@@ -344,9 +344,7 @@ bool MayLeadToPage(const std::string& href)
     const std::string_view value = TrimmedView(href);
     if (value.empty() || value.front() == '#')
         return false;
-    const std::string text(value);
-    return !HasUrlScheme(text) || StartsWithIgnoringAsciiCase(value, "http:")
-           || StartsWithIgnoringAsciiCase(value, "https:");
+    return !HasOtherScheme(value);
 }
 
 // A link's own picture and the picture addresses its data- attributes hold wait, in their

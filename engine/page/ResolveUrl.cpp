@@ -11,14 +11,6 @@
 
 namespace {
 
-// Lower-cased scheme of text, empty when it has none.
-std::string SchemeOf(const std::string& text)
-{
-    if (!HasUrlScheme(text))
-        return std::string();
-    return LowerAscii(text.substr(0, text.find(':')));
-}
-
 bool MustEncode(unsigned char c)
 {
     return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{'
@@ -30,7 +22,6 @@ bool MustEncode(unsigned char c)
 // the bytes no request line may carry percent-encoded.
 std::string CleanedReference(const std::string& text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     if (std::none_of(text.begin(), text.end(), [](char c) {
             return MustEncode(static_cast<unsigned char>(c)) || c == '\\';
         }))
@@ -48,9 +39,7 @@ std::string CleanedReference(const std::string& text)
         if (c == '\\' && inPath) {
             cleaned += '/';
         } else if (MustEncode(c)) {
-            cleaned += '%';
-            cleaned += kHex[c >> 4];
-            cleaned += kHex[c & 15];
+            AppendPercentEscaped(cleaned, c);
         } else {
             cleaned += static_cast<char>(c);
         }
@@ -96,8 +85,8 @@ std::string ResolveUrl(const std::string& base, const std::string& reference)
 {
     const std::string cleanBase = CleanedReference(base);
     const std::string cleanReference = CleanedReference(reference);
-    const std::string scheme = SchemeOf(cleanReference);
-    if ((!scheme.empty() && !IsWebScheme(scheme)) || !IsWebScheme(SchemeOf(cleanBase)))
+    const std::string scheme = WrittenScheme(cleanReference);
+    if ((!scheme.empty() && !IsWebScheme(scheme)) || !IsWebScheme(WrittenScheme(cleanBase)))
         return reference;
     // libcurl drops the base's last segment and query for a bare "#f"; RFC 3986 keeps both.
     if (!cleanReference.empty() && cleanReference[0] == '#') {
@@ -120,7 +109,7 @@ TUrlResolver::TUrlResolver(const std::string& base)
 {
     const std::string cleanBase = CleanedReference(base);
     std::string normalized;
-    if (!IsWebScheme(SchemeOf(cleanBase))
+    if (!IsWebScheme(WrittenScheme(cleanBase))
         || !CurlResolve(cleanBase, cleanBase, false, normalized))
         return;
     const size_t pathStart = normalized.find('/', normalized.find("//") + 2);
@@ -138,7 +127,7 @@ bool TUrlResolver::Resolve(const std::string& reference, std::string& address) c
         return false;
     std::string cleanReference = CleanedReference(reference);
     cleanReference.erase(std::min(cleanReference.find('#'), cleanReference.size()));
-    const std::string scheme = SchemeOf(cleanReference);
+    const std::string scheme = WrittenScheme(cleanReference);
     if (cleanReference.empty() || (!scheme.empty() && !IsWebScheme(scheme)))
         return false;
     return JoinPlain(cleanReference, address)

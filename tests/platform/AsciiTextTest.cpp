@@ -134,3 +134,14 @@ TEST(AsciiText, PercentDecodingTakesOnlyWholeEscapes)
     for (const auto& [text, decoded] : cases)
         EXPECT_EQ(PercentDecoded(text), decoded) << text;
 }
+
+TEST(AsciiText, HexIsTwoDigitsABytePercentInCapitals)
+{
+    const std::string bytes("\x00\x0A\x7F\xA5\xFF", 5);
+    EXPECT_EQ(HexOf(bytes), "000a7fa5ff");
+    std::string escaped;
+    for (const char c : bytes)
+        AppendPercentEscaped(escaped, static_cast<unsigned char>(c));
+    EXPECT_EQ(escaped, "%00%0A%7F%A5%FF");
+    EXPECT_EQ(PercentDecoded(escaped), bytes);
+}
