@@ -29,6 +29,15 @@ inline bool IsAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// One or more of the digits 0 to 9 and nothing else.
+inline bool IsAsciiDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (!IsAsciiDigit(c))
+            return false;
+    return !text.empty();
+}
+
 inline bool IsAsciiLower(char c)
 {
     return c >= 'a' && c <= 'z';

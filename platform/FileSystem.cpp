@@ -1,7 +1,8 @@
 #include "platform/FileSystem.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -115,8 +116,7 @@ struct TPartMark {
 
 bool AllDigits(std::string_view text)
 {
-    return !text.empty() && text.size() <= 20 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return text.size() <= 20 && IsAsciiDigits(text);
 }
 
 // The writer's mark in a part file's name; nothing for any other name.
@@ -136,7 +136,7 @@ std::optional<TPartMark> PartMarkOf(std::string_view name)
     const std::string_view start = middle.substr(first + 1, second - first - 1);
     const std::string_view tag = middle.substr(second + 1);
     if (!AllDigits(pid) || !AllDigits(start) ||
-        !std::all_of(tag.begin(), tag.end(), [](char c) { return std::isalnum(c) != 0; }))
+        !std::all_of(tag.begin(), tag.end(), IsAsciiAlphanumeric))
         return std::nullopt;
     return TPartMark{std::strtol(std::string(pid).c_str(), nullptr, 10),
                      std::strtoull(std::string(start).c_str(), nullptr, 10)};

@@ -57,8 +57,7 @@ std::string PathOf(const std::string& url)
 std::string NumberIn(const std::string& url)
 {
     const std::string value = QueryParameter(url, "id");
-    const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit);
-    return digits ? value : std::string();
+    return IsAsciiDigits(value) ? value : std::string();
 }
 
 }  // namespace

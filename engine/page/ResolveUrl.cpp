@@ -182,8 +182,7 @@ bool IsPlainAuthorityAndPath(std::string_view text)
         return false;
     if (colon != std::string_view::npos) {
         const std::string_view port = authority.substr(colon + 1);
-        if (port.empty() || port.size() > 5 || port[0] == '0'
-            || !std::all_of(port.begin(), port.end(), IsAsciiDigit))
+        if (!IsAsciiDigits(port) || port.size() > 5 || port[0] == '0')
             return false;
     }
     return IsPlainPathAndQuery(text.substr(slash));

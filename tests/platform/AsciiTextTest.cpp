@@ -1,4 +1,5 @@
 #include "platform/AsciiText.h"
+#include "platform/WholeNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,25 @@ TEST(AsciiText, HexIsTwoDigitsABytePercentInCapitals)
         AppendPercentEscaped(escaped, static_cast<unsigned char>(c));
     EXPECT_EQ(escaped, "%00%0A%7F%A5%FF");
     EXPECT_EQ(PercentDecoded(escaped), bytes);
+}
+
+TEST(AsciiText, DigitsAndWholeNumbersTakeDecimalDigitsAlone)
+{
+    const struct {
+        const char* text;
+        bool digits;
+        bool inRange;  // from 1 to 86400
+    } cases[] = {
+        {"1", true, true},       {"86400", true, true},  {"86401", true, false},
+        {"0", true, false},      {"007", true, true},    {"", false, false},
+        {"+5", false, false},    {" 5", false, false},   {"5s", false, false},
+        {"\xD9\xA5", false, false},  // ARABIC-INDIC FIVE
+        {"9999999999", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsAsciiDigits(c.text), c.digits);
+        int value = -1;
+        EXPECT_EQ(ReadWholeNumber(c.text, 1, kMostGivenSeconds, value), c.inRange);
+    }
 }
