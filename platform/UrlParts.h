@@ -19,6 +19,14 @@ bool ReadUrlParts(const std::string& url, TUrlParts& parts);
 // "."), so that the text is an address of its own; npos when it has none.
 size_t SchemeMark(std::string_view text);
 
+// Bytes an address never carries as they are: controls, space, DEL, every byte past ASCII
+// and the marks of markup and templates.
+inline bool IsUnsafeInAddress(unsigned char c)
+{
+    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{'
+           || c == '}' || c == '|' || c == '^';
+}
+
 // The opening of a plain http address.
 constexpr const char* kHttpPrefix = "http://";
 

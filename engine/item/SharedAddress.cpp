@@ -33,7 +33,8 @@ const struct {
 
 bool EndsAddress(unsigned char c)
 {
-    return c <= 0x20 || c >= 0x7F || std::strchr("\"'<>`{}|\\^", c) != nullptr;
+    // A shared text quotes its address or runs on in a path with a backslash.
+    return IsUnsafeInAddress(c) || c == '\'' || c == '\\';
 }
 
 std::string HostOf(const std::string& url)

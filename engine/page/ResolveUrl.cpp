@@ -11,19 +11,13 @@
 
 namespace {
 
-bool MustEncode(unsigned char c)
-{
-    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{'
-           || c == '}' || c == '|' || c == '^';
-}
-
 // What a browser makes of an address written in a page before it parses it: blanks at
 // the ends and tabs and line breaks anywhere dropped, backslashes of the path read as "/",
 // the bytes no request line may carry percent-encoded.
 std::string CleanedReference(const std::string& text)
 {
     if (std::none_of(text.begin(), text.end(), [](char c) {
-            return MustEncode(static_cast<unsigned char>(c)) || c == '\\';
+            return IsUnsafeInAddress(static_cast<unsigned char>(c)) || c == '\\';
         }))
         return text;
     const std::string_view trimmed = TrimmedView(text);
@@ -38,7 +32,7 @@ std::string CleanedReference(const std::string& text)
             inPath = false;
         if (c == '\\' && inPath) {
             cleaned += '/';
-        } else if (MustEncode(c)) {
+        } else if (IsUnsafeInAddress(c)) {
             AppendPercentEscaped(cleaned, c);
         } else {
             cleaned += static_cast<char>(c);

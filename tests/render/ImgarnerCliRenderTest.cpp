@@ -430,7 +430,11 @@ INSTANTIATE_TEST_SUITE_P(
         TBrokenHelper{"Hangs", "exec sleep 600", "over its time limit, killed"},
         TBrokenHelper{"SaysNothing", "echo 'imgarner-render: the page could not be loaded' >&2; "
                                      "exit 1",
-                      "exit status 1: the page could not be loaded"}),
+                      "exit status 1: the page could not be loaded"},
+        // A terminal obeys ESC and DEL: neither reaches the log.
+        TBrokenHelper{"SaysControls",
+                      "printf 'imgarner-render: bad\\033[2J\\177page\\n' >&2; exit 1",
+                      "exit status 1: bad [2J page"}),
     [](const testing::TestParamInfo<TBrokenHelper>& info) { return info.param.name; });
 
 }  // namespace
