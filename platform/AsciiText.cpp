@@ -152,6 +152,16 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
+std::string_view CutUtf8(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t cut = maxBytes;
+    while (cut > 0 && IsUtf8Continuation(text[cut]))
+        --cut;
+    return text.substr(0, cut);
+}
+
 void AppendUtf8(std::string& text, uint32_t code)
 {
     if (code < 0x80) {

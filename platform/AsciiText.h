@@ -112,5 +112,12 @@ size_t FindIgnoringAsciiCase(std::string_view text, std::string_view marker, siz
 // U+10FFFF); 0 when none starts there.
 size_t Utf8CharLength(std::string_view text, size_t at);
 bool IsValidUtf8(std::string_view text);
+// The bytes after a UTF-8 character's first.
+inline bool IsUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+// The longest start of text of at most maxBytes that splits no UTF-8 character.
+std::string_view CutUtf8(std::string_view text, size_t maxBytes);
 // Appends code point code in UTF-8.
 void AppendUtf8(std::string& text, uint32_t code);

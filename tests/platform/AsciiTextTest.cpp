@@ -167,3 +167,18 @@ TEST(AsciiText, DigitsAndWholeNumbersTakeDecimalDigitsAlone)
         EXPECT_EQ(ReadWholeNumber(c.text, 1, kMostGivenSeconds, value), c.inRange);
     }
 }
+
+TEST(AsciiText, CutUtf8EndsOnACharacterBoundary)
+{
+    const std::string text = "ab\xE4\xB8\xAD\xF0\x9F\x98\x80";  // "ab", U+4E2D, U+1F600
+    const std::pair<size_t, std::string> cases[] = {
+        {0, ""},           {2, "ab"},          {3, "ab"},
+        {4, "ab"},         {5, "ab\xE4\xB8\xAD"}, {8, "ab\xE4\xB8\xAD"},
+        {9, text},         {50, text},
+    };
+    for (const auto& [maxBytes, cut] : cases) {
+        SCOPED_TRACE(maxBytes);
+        EXPECT_EQ(CutUtf8(text, maxBytes), cut);
+        EXPECT_TRUE(IsValidUtf8(CutUtf8(text, maxBytes)));
+    }
+}
