@@ -155,6 +155,11 @@ bool HasOtherScheme(std::string_view text)
     return !scheme.empty() && !IsWebScheme(scheme);
 }
 
+bool IsDataAddress(std::string_view text)
+{
+    return StartsWithIgnoringAsciiCase(TrimmedView(text), "data:");
+}
+
 bool IsWebScheme(std::string_view scheme)
 {
     return scheme == "http" || scheme == "https";

@@ -27,6 +27,9 @@ inline bool IsUnsafeInAddress(unsigned char c)
            || c == '}' || c == '|' || c == '^';
 }
 
+// A data: address, the blanks a page may write before it ignored.
+bool IsDataAddress(std::string_view text);
+
 // The opening of a plain http address.
 constexpr const char* kHttpPrefix = "http://";
 

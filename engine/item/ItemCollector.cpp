@@ -45,7 +45,7 @@ std::string PictureExtension(const std::string& address)
     const std::string path = LowerAscii(address.substr(0, address.find_first_of("?#")));
     const size_t dot = path.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : path.substr(dot);
-    for (const char* known : {".jpg", ".jpeg", ".png", ".gif", ".webp"})
+    for (const std::string_view known : kItemPictureExtensions)
         if (extension == known && path.find('/', dot) == std::string::npos)
             return extension;
     return ".jpg";

@@ -281,7 +281,7 @@ std::string LargePictureAddress(const std::string& address)
     const std::string lower = LowerAscii(address);
     for (size_t at = lower.find('.', path == std::string::npos ? lower.size() : path);
          at != std::string::npos; at = lower.find('.', at + 1)) {
-        for (std::string_view extension : {".jpg", ".jpeg", ".png", ".gif", ".webp"}) {
+        for (const std::string_view extension : kItemPictureExtensions) {
             const size_t end = at + extension.size();
             if (lower.compare(at, extension.size(), extension) == 0 &&
                 (end == lower.size() || !IsAsciiAlphanumeric(lower[end])))

@@ -5,6 +5,7 @@
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/SrcsetCandidates.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -126,7 +127,7 @@ void Image(const xmlNode* node, TCandidates& found)
     const std::vector<TSrcsetCandidate> candidates = SrcsetCandidates(Attribute(node, "srcset"));
     if (const TSrcsetCandidate* largest = LargestCandidate(candidates))
         address = largest->url;
-    if (address.empty() || StartsWithIgnoringAsciiCase(address, "data:"))
+    if (address.empty() || IsDataAddress(address))
         address = Attribute(node, "data-src");
     if (address.empty())
         return;

@@ -44,11 +44,6 @@ bool IsSrcsetName(const std::string& name)
     return name.size() >= 6 && name.compare(name.size() - 6, 6, "srcset") == 0;
 }
 
-bool IsDataAddress(const std::string& value)
-{
-    return StartsWithIgnoringAsciiCase(TrimmedView(value), "data:");
-}
-
 struct TAttribute {
     std::string name;  // the parser gives names in small letters
     std::string value;

@@ -184,3 +184,13 @@ TEST(UrlParts, FindWebSchemeFindsTheFirstInAnyCase)
     for (const auto& [text, at] : cases)
         EXPECT_EQ(FindWebScheme(text), at) << text;
 }
+
+TEST(UrlParts, DataAddressesAsAPageWritesThem)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"data:image/gif;base64,R0lGOD", true}, {" \n\tDATA:,x", true}, {"data", false},
+        {"/data:x", false},                     {"http://a/data:x", false}, {"", false},
+    };
+    for (const auto& [text, data] : cases)
+        EXPECT_EQ(IsDataAddress(text), data) << text;
+}
