@@ -1,6 +1,7 @@
 #include "app/PictureModel.h"
 
 #include "app/DisplayString.h"
+#include "engine/download/PictureFilter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,17 +36,10 @@ QString PathText(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// The usual short name of a format, as the type filter offers it.
-QString ShortFormat(QString format)
+// The short name the engine and the command line use too, as the type filter offers it.
+QString ShortFormat(const QString& format)
 {
-    format = format.toLower();
-    if (format == QLatin1String("jpeg") || format == QLatin1String("jpe"))
-        return QStringLiteral("jpg");
-    if (format == QLatin1String("svgz"))
-        return QStringLiteral("svg");
-    if (format == QLatin1String("tif"))
-        return QStringLiteral("tiff");
-    return format;
+    return QString::fromStdString(ShortFormatName(format.toStdString()));
 }
 
 // The last piece of an address's path, without its query.

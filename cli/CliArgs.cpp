@@ -124,18 +124,14 @@ bool ReadSize(const std::string& text, TPictureRules& keep)
            ReadWholeNumber(text.substr(x + 1), 0, 1 << 20, keep.MinHeight);
 }
 
-// "jpg,png,...": each a format the sniffer names; "jpeg" and "tiff" as their short names.
+// "jpg,png,...": each a format the sniffer names, or its longer name ("jpeg", "tiff").
 TResult<void> ReadFormats(const std::string& text, std::vector<std::string>& formats)
 {
     const std::vector<std::string>& known = KnownPictureFormats();
     size_t at = 0;
     for (;;) {
         const size_t comma = text.find(',', at);
-        std::string format = LowerAscii(Trimmed(text.substr(at, comma - at)));
-        if (format == "jpeg")
-            format = "jpg";
-        if (format == "tiff")
-            format = "tif";
+        const std::string format = ShortFormatName(Trimmed(text.substr(at, comma - at)));
         if (std::find(known.begin(), known.end(), format) == known.end())
             return Failed("unknown type '" + format + "'");
         formats.push_back(format);

@@ -145,6 +145,17 @@ const std::vector<std::string>& KnownPictureFormats()
     return kFormats;
 }
 
+std::string ShortFormatName(std::string_view name)
+{
+    static const std::pair<const char*, const char*> kLongNames[] = {
+        {"jpeg", "jpg"}, {"jpe", "jpg"}, {"tiff", "tif"}, {"svgz", "svg"}};
+    const std::string folded = LowerAscii(std::string(name));
+    for (const auto& [longName, shortName] : kLongNames)
+        if (folded == longName)
+            return shortName;
+    return folded;
+}
+
 void ReadPictureHeader(const std::string& head, TPictureFacts& facts)
 {
     facts.Format = FormatName(PictureFormatOf(head));
