@@ -42,7 +42,8 @@ QString ShortFormat(const QString& format)
     return QString::fromStdString(ShortFormatName(format.toStdString()));
 }
 
-// The last piece of an address's path, without its query.
+// The last piece of an address's path, without its query, decoded for reading as the engine's
+// LastPathSegment is not.
 QString AddressName(const QString& address)
 {
     const QString path = QUrl(address).path();

@@ -1,6 +1,7 @@
 #include "cli/CliProgress.h"
 
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <cstdio>
 
@@ -14,10 +15,11 @@ constexpr double kSlowSeconds = 2;
 
 std::string ShortName(const std::string& address)
 {
-    std::string name = address.substr(0, address.find_first_of("?#"));
-    while (!name.empty() && name.back() == '/')
-        name.pop_back();
-    name = name.substr(name.rfind('/') + 1);
+    std::string_view path = WithoutQuery(address);
+    // A folder's address is named by its folder.
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    const std::string name(LastPathSegment(path));
     if (name.size() <= kShownNameBytes)
         return name;
     return std::string(CutUtf8(name, kShownNameBytes)) + "…";

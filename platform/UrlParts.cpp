@@ -155,6 +155,17 @@ bool HasOtherScheme(std::string_view text)
     return !scheme.empty() && !IsWebScheme(scheme);
 }
 
+std::string_view WithoutQuery(std::string_view address)
+{
+    return address.substr(0, address.find_first_of("?#"));
+}
+
+std::string_view LastPathSegment(std::string_view address)
+{
+    const std::string_view path = WithoutQuery(address);
+    return path.substr(path.rfind('/') + 1);
+}
+
 bool IsDataAddress(std::string_view text)
 {
     return StartsWithIgnoringAsciiCase(TrimmedView(text), "data:");

@@ -27,6 +27,11 @@ inline bool IsUnsafeInAddress(unsigned char c)
            || c == '}' || c == '|' || c == '^';
 }
 
+// The address as written up to its query or fragment.
+std::string_view WithoutQuery(std::string_view address);
+// What follows the last "/" of the address without its query and fragment, as written.
+std::string_view LastPathSegment(std::string_view address);
+
 // A data: address, the blanks a page may write before it ignored.
 bool IsDataAddress(std::string_view text);
 

@@ -194,3 +194,16 @@ TEST(UrlParts, DataAddressesAsAPageWritesThem)
     for (const auto& [text, data] : cases)
         EXPECT_EQ(IsDataAddress(text), data) << text;
 }
+
+// A slash in the query names no folder; a folder's address has no last segment.
+TEST(UrlParts, LastPathSegmentStopsAtQueryAndFragment)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://a/b/c.jpg", "c.jpg"},       {"http://a/b/c.jpg?u=/d/e.png", "c.jpg"},
+        {"http://a/c.jpg#/x/y", "c.jpg"},    {"http://a/b/", ""},
+        {"/%E4%B8%AD.png?x", "%E4%B8%AD.png"}, {"c.jpg", "c.jpg"},
+        {"?/a.jpg", ""},                     {"", ""},
+    };
+    for (const auto& [address, segment] : cases)
+        EXPECT_EQ(LastPathSegment(address), segment) << address;
+}
