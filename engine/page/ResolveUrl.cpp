@@ -193,7 +193,8 @@ bool IsPlainAuthorityAndPath(std::string_view text)
 bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
 {
     std::string_view rest = reference;
-    if (rest.compare(0, 7, "http://") == 0 || rest.compare(0, 8, "https://") == 0) {
+    // Small letters only; any other spelling goes to libcurl's join.
+    if (StartsWith(rest, kHttpPrefix) || StartsWith(rest, "https://")) {
         if (!IsPlainAuthorityAndPath(rest.substr(rest.find("//") + 2)))
             return false;
         address = reference;
