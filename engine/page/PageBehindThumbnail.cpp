@@ -74,8 +74,7 @@ std::string TextOf(const xmlNode* node)
 
 int64_t Dimension(const std::string& value)
 {
-    if (value.empty() || value.size() > 6
-        || value.find_first_not_of("0123456789") != std::string::npos)
+    if (value.size() > 6 || !IsAsciiDigits(value))
         return 0;
     return std::stoll(value);
 }

@@ -93,7 +93,7 @@ bool ParseRenderOutput(const std::string& out, TRenderedPage& page)
             page.Pictures.push_back(line.substr(8));
         } else if (StartsWith(line, "dom ")) {
             const std::string count = line.substr(4);
-            if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos)
+            if (!IsAsciiDigits(count))
                 return false;
             const size_t bytes = std::stoull(count);
             if (out.size() - at != bytes)
