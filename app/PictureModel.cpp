@@ -4,8 +4,6 @@
 #include "engine/download/PictureFilter.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -325,18 +323,6 @@ void TPictureModel::EmitChanged()
     changedFirst_ = changedLast_ = -1;
     if (first <= last)
         emit dataChanged(index(first), index(last));
-}
-
-bool TPictureModel::WaitForThumbnails(int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    const auto busy = [this] {
-        return pending_ > 0 || !waiting_.empty() || changedFirst_ >= 0;
-    };
-    while (busy() && clock.elapsed() < limitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return !busy();
 }
 
 int TPictureModel::rowCount(const QModelIndex& parent) const

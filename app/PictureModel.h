@@ -83,8 +83,6 @@ public:
     void Clear();
     // Adds the reports waiting for their batch now.
     void AddWaiting();
-    // Waits until every report is added and every queued thumbnail decoded and handed over.
-    bool WaitForThumbnails(int limitMs);
     void MarkRemoved(int row);
     // Counts the runs shown: rows told of under an earlier one are not this run's.
     quint64 Generation() const { return generation_; }

@@ -35,9 +35,9 @@ const std::string kSaveDir = "/home/user/pictures/";
 constexpr size_t kMaxNameBytes = 255;
 
 // No style sheet is linked from the page; the scan never waits for the network here.
-bool NoSheet(const std::string&, std::string&, std::string&)
+TResult<TFetchedText> NoSheet(const std::string&)
 {
-    return false;
+    return Failed("no style sheets in this bench");
 }
 
 struct TFixture {

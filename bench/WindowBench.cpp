@@ -1,5 +1,6 @@
 // The picture grid with a large run: 20,000 pictures reported as a run reports them, then
 // filtered and sorted. A 10 ms heartbeat on the window's thread prints its longest pause.
+#include "ThumbnailWatch.h"
 #include "app/PictureModel.h"
 #include "app/PictureView.h"
 
@@ -133,6 +134,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < ending.size(); ++i)
         ending[i] = i;
     std::shuffle(ending.begin(), ending.end(), std::mt19937(7));
+    const TThumbnailWatch watch(*model);
     THeartbeat heartbeat;
     QElapsedTimer clock;
     clock.start();
@@ -147,7 +149,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
     }
     const qint64 reported = clock.elapsed();
-    const bool done = model->WaitForThumbnails(600000);
+    const bool done = watch.ServeUntilShown(pictures, 600000);
     const qint64 decoded = clock.elapsed();
     const qint64 runPause = heartbeat.Stop();
     std::printf("%d pictures: reported in %lld ms, every thumbnail after %lld ms%s\n", pictures,

@@ -75,13 +75,6 @@ const option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-TCliArgs Refused(const std::string& error)
-{
-    TCliArgs refused;
-    refused.Error = error;
-    return refused;
-}
-
 // Seconds as a whole or decimal number, into milliseconds; false when it is none.
 bool ReadSeconds(const std::string& text, int& ms)
 {
@@ -356,7 +349,7 @@ std::vector<std::string> AddressesOfList(const std::string& text)
     return addresses;
 }
 
-TCliArgs ParseCliArgs(const std::vector<std::string>& args)
+TResult<TCliArgs> ParseCliArgs(const std::vector<std::string>& args)
 {
     std::vector<std::string> texts{"imgarner-cli"};
     texts.insert(texts.end(), args.begin(), args.end());
@@ -378,7 +371,7 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
                                        nullptr)) != -1;) {
         const TResult<void> taken = TakeOption(seen, argv.data(), parsed, help, version);
         if (!taken)
-            return Refused(taken.Error().reason);
+            return Unexpected(taken.Error());
     }
     if (help || version) {
         parsed.Action = help ? TCliArgs::TAction::Help : TCliArgs::TAction::Version;
@@ -386,9 +379,9 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& args)
     }
     const std::vector<std::string> positional(argv.begin() + optind, argv.end() - 1);
     if (positional.empty() && parsed.InputFile.empty())
-        return Refused("no address");
+        return Failed("no address");
     if (const TResult<void> taken = TakePositionals(positional, parsed); !taken)
-        return Refused(taken.Error().reason);
+        return Unexpected(taken.Error());
     parsed.Action = TCliArgs::TAction::Collect;
     return parsed;
 }

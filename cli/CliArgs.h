@@ -3,15 +3,16 @@
 #include "engine/download/PictureFilter.h"
 #include "engine/download/RequestPacing.h"
 #include "engine/Settings.h"
+#include "platform/Result.h"
 
 #include <string>
 #include <vector>
 
 // What the command line asks for.
 struct TCliArgs {
-    enum class TAction { Collect, Help, Version, Usage };
+    enum class TAction { Collect, Help, Version };
 
-    TAction Action = TAction::Usage;
+    TAction Action = TAction::Collect;
     std::vector<std::string> Urls;
     std::string InputFile;  // -i: one address a line; "-" for standard input
     std::string Folder;
@@ -33,8 +34,6 @@ struct TCliArgs {
     int RenderTimeMs = 0;   // --render-time; 0 keeps the build's
     int RenderScreens = 0;  // --render-screens; 0 keeps the build's
     std::string RenderProfile;  // --profile: the window's login profile for item pages
-    // Why the arguments were refused (Action Usage); empty for a wrong argument count.
-    std::string Error;
 
     // The pages go into folders of their own inside the folder.
     bool PageFolders() const { return Urls.size() > 1 || !InputFile.empty(); }
@@ -42,8 +41,8 @@ struct TCliArgs {
 
 // Arguments without the program's name, read by getopt_long: options anywhere before "--",
 // then URL... [FOLDER]; an argument that looks like an address is never the folder, and
-// -o/--output-dir DIR stands for FOLDER.
-TCliArgs ParseCliArgs(const std::vector<std::string>& args);
+// -o/--output-dir DIR stands for FOLDER. Refused arguments fail with why.
+TResult<TCliArgs> ParseCliArgs(const std::vector<std::string>& args);
 
 // True for a text that starts like an address: a scheme of letters, then "://".
 bool LooksLikeAddress(const std::string& text);

@@ -86,14 +86,21 @@ int TCliRun::Run(const TCliJob& job)
     const std::string absoluteFolder = AbsoluteFolder(job.Folder, CurrentFolder());
     // A list of addresses saves nothing, so it makes no folder either.
     const bool listOnly = engine_.Settings.ListOnly;
-    if (!AcceptUrls(job.Urls) || (!listOnly && !AcceptFolder(job.Folder, absoluteFolder)) ||
-        !OpenReport(job.ReportFile, job.ReportStream))
+    TResult<void> ready = AcceptUrls(job.Urls);
+    if (ready && !listOnly)
+        ready = AcceptFolder(job.Folder, absoluteFolder);
+    if (ready)
+        ready = OpenReport(job.ReportFile, job.ReportStream);
+    if (ready) {
+        PlanPages(job, absoluteFolder);
+        const TPage first = waiting_.front();
+        waiting_.pop_front();
+        ready = StartReader(first, job.NoClobber);
+    }
+    if (!ready) {
+        err_ << ready.Error().reason << std::endl;
         return kExitRefused;
-    PlanPages(job, absoluteFolder);
-    const TPage first = waiting_.front();
-    waiting_.pop_front();
-    if (!StartReader(first, job.NoClobber))
-        return kExitRefused;
+    }
     ServeUntilAllEnded(job.NoClobber);
     return Finish();
 }
@@ -144,46 +151,40 @@ void TCliRun::AddressListed(const std::string& address)
         *addresses_ << Visible(address) << '\n' << std::flush;
 }
 
-bool TCliRun::AcceptUrls(const std::vector<std::string>& urls)
+TResult<void> TCliRun::AcceptUrls(const std::vector<std::string>& urls)
 {
-    if (urls.empty()) {
-        err_ << kBadAddress << ": no address" << std::endl;
-        return false;
-    }
+    if (urls.empty())
+        return Failed(std::string(kBadAddress) + ": no address");
     for (const std::string& url : urls) {
         const TResult<std::string> checked = CheckUrl(url);
         if (!checked) {
-            err_ << kBadAddress << ": " << checked.Error().reason;
+            std::string message = std::string(kBadAddress) + ": " + checked.Error().reason;
             if (urls.size() > 1)
-                err_ << ": " << Visible(url);
-            err_ << std::endl;
-            return false;
+                message += ": " + Visible(url);
+            return Failed(message);
         }
         checkedUrls_.push_back({Trimmed(checked.Value()), {}});
     }
-    return true;
+    return {};
 }
 
-bool TCliRun::AcceptFolder(const std::string& folder, const std::string& absoluteFolder)
+TResult<void> TCliRun::AcceptFolder(const std::string& folder, const std::string& absoluteFolder)
 {
     const TResult<void> made = IsBlank(folder) ? Failed("no folder") : MakeFolders(absoluteFolder);
-    if (made)
-        return true;
-    err_ << kFolderFailed << " " << made.Error().reason << std::endl;
-    return false;
+    if (!made)
+        return Failed(std::string(kFolderFailed) + " " + made.Error().reason);
+    return {};
 }
 
-bool TCliRun::OpenReport(const std::string& path, std::ostream* stream)
+TResult<void> TCliRun::OpenReport(const std::string& path, std::ostream* stream)
 {
     if (path.empty())
-        return true;
+        return {};
     TResult<std::unique_ptr<TCliReport>> opened = TCliReport::Open(path, stream ? *stream : out_);
-    if (!opened) {
-        err_ << "imgarner-cli: cannot write the report: " << opened.Error().reason << std::endl;
-        return false;
-    }
+    if (!opened)
+        return Failed("imgarner-cli: cannot write the report: " + opened.Error().reason);
     report_ = std::move(opened).Value();
-    return true;
+    return {};
 }
 
 // Each page its own folder, named after it and made unique; item pages keep to the folder,
@@ -206,16 +207,15 @@ void TCliRun::PlanPages(const TCliJob& job, const std::string& absoluteFolder)
     }
 }
 
-bool TCliRun::StartReader(const TPage& page, bool noClobber)
+TResult<void> TCliRun::StartReader(const TPage& page, bool noClobber)
 {
     try {
         TRunRequest request{page.Url, page.Folder, noClobber};
         runs_.push_back(StartCollectionRun(engine_, std::move(request)));
     } catch (const std::exception& error) {
-        err_ << error.what() << '.' << std::endl;
-        return false;
+        return Failed(error.what() + std::string("."));
     }
-    return true;
+    return {};
 }
 
 void TCliRun::StartPagesUpTo(size_t running, bool noClobber)
@@ -223,8 +223,11 @@ void TCliRun::StartPagesUpTo(size_t running, bool noClobber)
     while (!waiting_.empty() && !cancelled_ && running < kPagesAtOnce) {
         const TPage page = waiting_.front();
         waiting_.pop_front();
-        if (!StartReader(page, noClobber))
+        const TResult<void> started = StartReader(page, noClobber);
+        if (!started) {
+            err_ << started.Error().reason << std::endl;
             return;
+        }
         ++running;
     }
 }

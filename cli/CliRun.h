@@ -74,11 +74,12 @@ private:
         std::string Url;
         std::string Folder;
     };
-    bool AcceptUrls(const std::vector<std::string>& urls);
-    bool AcceptFolder(const std::string& folder, const std::string& absoluteFolder);
+    // Each gives the message that refuses the job.
+    TResult<void> AcceptUrls(const std::vector<std::string>& urls);
+    TResult<void> AcceptFolder(const std::string& folder, const std::string& absoluteFolder);
     void PlanPages(const TCliJob& job, const std::string& absoluteFolder);
-    bool OpenReport(const std::string& path, std::ostream* stream);
-    bool StartReader(const TPage& page, bool noClobber);
+    TResult<void> OpenReport(const std::string& path, std::ostream* stream);
+    TResult<void> StartReader(const TPage& page, bool noClobber);
     void StartPagesUpTo(size_t running, bool noClobber);
     bool AllEnded() const;
     void ServeUntilAllEnded(bool noClobber);

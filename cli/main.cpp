@@ -119,25 +119,25 @@ int main(int argc, char** argv)
     CatchInterrupts();
     curl_global_init(CURL_GLOBAL_DEFAULT);
     RaiseOpenFileLimit();
-    const TCliArgs args = ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
+    const TResult<TCliArgs> parsed =
+        ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
     int status = kExitRefused;
-    switch (args.Action) {
-    case TCliArgs::TAction::Help:
-        std::cout << HelpText();
-        status = kExitAllSaved;
-        break;
-    case TCliArgs::TAction::Version:
-        std::cout << VersionText();
-        status = kExitAllSaved;
-        break;
-    case TCliArgs::TAction::Usage:
-        if (!args.Error.empty())
-            std::cerr << "imgarner-cli: " << args.Error << '\n';
-        std::cerr << UsageText();
-        break;
-    case TCliArgs::TAction::Collect:
-        status = Collect(args);
-        break;
+    if (!parsed) {
+        std::cerr << "imgarner-cli: " << parsed.Error().reason << '\n' << UsageText();
+    } else {
+        switch (parsed.Value().Action) {
+        case TCliArgs::TAction::Help:
+            std::cout << HelpText();
+            status = kExitAllSaved;
+            break;
+        case TCliArgs::TAction::Version:
+            std::cout << VersionText();
+            status = kExitAllSaved;
+            break;
+        case TCliArgs::TAction::Collect:
+            status = Collect(parsed.Value());
+            break;
+        }
     }
     curl_global_cleanup();
     return status;

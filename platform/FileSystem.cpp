@@ -29,6 +29,11 @@ std::string Reason(const std::string& path, int error)
     return path + ": " + std::strerror(error);
 }
 
+TUnexpected<TFailure> SystemFailure(int error)
+{
+    return Failed(std::strerror(error));
+}
+
 }  // namespace
 
 TResult<void> MakeFolders(const std::string& folder)
@@ -257,66 +262,64 @@ TPartFile::~TPartFile()
     Discard();
 }
 
-bool TPartFile::Create(const std::string& folder)
+TResult<void> TPartFile::Create(const std::string& folder)
 {
     Discard();
     const int dir = open(folder.empty() ? "." : folder.c_str(),
                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        return false;
+        return SystemFailure(errno);
     std::string name;
     const int fd = CreatePartFileIn(dir, name);
     const int error = errno;
     close(dir);
-    if (fd < 0) {
-        errno = error;
-        return false;
-    }
+    if (fd < 0)
+        return SystemFailure(error);
     fd_ = fd;
     path_ = JoinFolder(folder, name);
-    return true;
+    return {};
 }
 
-bool TPartFile::Write(const char* data, size_t size)
+TResult<void> TPartFile::Write(const char* data, size_t size)
 {
-    return fd_ >= 0 && WriteAll(fd_, data, size);
+    if (fd_ < 0)
+        return SystemFailure(EBADF);
+    if (!WriteAll(fd_, data, size))
+        return SystemFailure(errno);
+    return {};
 }
 
-TPartFile::TClaim TPartFile::Claim(const std::string& finalPath,
-                                   const std::optional<TFileId>& replaceable)
+TResult<TPartFile::TClaim> TPartFile::Claim(const std::string& finalPath,
+                                            const std::optional<TFileId>& replaceable)
 {
     if (path_.empty())
-        return TClaim::Failed;
+        return SystemFailure(ENOENT);
     // A write error can show only at close: the file is whole before it takes a name.
     if (fd_ >= 0) {
         const bool closed = close(fd_) == 0;
+        const int error = errno;
         fd_ = -1;
         if (!closed) {
-            const int error = errno;
             Discard();
-            errno = error;
-            return TClaim::Failed;
+            return SystemFailure(error);
         }
     }
-    const TClaim claim = replaceable ? PlaceOver(finalPath, *replaceable) : PlaceNew(finalPath);
-    if (claim == TClaim::Claimed) {
-        path_.clear();
-    } else if (claim == TClaim::Failed) {
-        const int error = errno;
+    TResult<TClaim> claim = replaceable ? PlaceOver(finalPath, *replaceable) : PlaceNew(finalPath);
+    if (!claim)
         Discard();
-        errno = error;
-    }
+    else if (claim.Value() == TClaim::Claimed)
+        path_.clear();
     return claim;
 }
 
-TPartFile::TClaim TPartFile::PlaceNew(const std::string& finalPath)
+TResult<TPartFile::TClaim> TPartFile::PlaceNew(const std::string& finalPath)
 {
     if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_NOREPLACE) == 0)
         return TClaim::Claimed;
     if (errno == EEXIST)
         return TClaim::Taken;
     if (!IsUnsupported(errno))
-        return TClaim::Failed;
+        return SystemFailure(errno);
     // A file system without the no-replace rename may still link a second name.
     if (link(path_.c_str(), finalPath.c_str()) == 0) {
         unlink(path_.c_str());
@@ -325,22 +328,25 @@ TPartFile::TClaim TPartFile::PlaceNew(const std::string& finalPath)
     if (errno == EEXIST)
         return TClaim::Taken;
     if (!IsUnsupported(errno))
-        return TClaim::Failed;
+        return SystemFailure(errno);
     // Neither: the name is claimed by creating it, then the picture moves over its own claim.
     const int claim = open(finalPath.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (claim < 0)
-        return errno == EEXIST ? TClaim::Taken : TClaim::Failed;
+    if (claim < 0) {
+        if (errno == EEXIST)
+            return TClaim::Taken;
+        return SystemFailure(errno);
+    }
     close(claim);
     if (rename(path_.c_str(), finalPath.c_str()) == 0)
         return TClaim::Claimed;
     const int error = errno;
     unlink(finalPath.c_str());
-    errno = error;
-    return TClaim::Failed;
+    return SystemFailure(error);
 }
 
-TPartFile::TClaim TPartFile::PlaceOver(const std::string& finalPath, const TFileId& replaceable)
+TResult<TPartFile::TClaim> TPartFile::PlaceOver(const std::string& finalPath,
+                                                const TFileId& replaceable)
 {
     // Swapped in one step, then the file that came out is looked at: the one seen when the
     // name was chosen goes; another writer's is swapped back.
@@ -352,8 +358,9 @@ TPartFile::TClaim TPartFile::PlaceOver(const std::string& finalPath, const TFile
         const int error = errno;
         if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, finalPath.c_str(), RENAME_EXCHANGE)
             == 0) {
-            errno = error;
-            return seen ? TClaim::Failed : TClaim::Taken;
+            if (seen)
+                return SystemFailure(error);
+            return TClaim::Taken;
         }
         // Cannot swap back: the picture keeps the name; the other file stays hidden, whole.
         path_.clear();
@@ -362,7 +369,7 @@ TPartFile::TClaim TPartFile::PlaceOver(const std::string& finalPath, const TFile
     if (errno == ENOENT)
         return PlaceNew(finalPath);
     if (!IsUnsupported(errno))
-        return TClaim::Failed;
+        return SystemFailure(errno);
     // Without the swap, the file is compared just before the rename.
     const auto there = FileIdAt(finalPath);
     if (!there)
@@ -370,7 +377,9 @@ TPartFile::TClaim TPartFile::PlaceOver(const std::string& finalPath, const TFile
     if (!(*there == replaceable))
         return TClaim::Taken;
     // rename fails on its own where a folder stands.
-    return rename(path_.c_str(), finalPath.c_str()) == 0 ? TClaim::Claimed : TClaim::Failed;
+    if (rename(path_.c_str(), finalPath.c_str()) == 0)
+        return TClaim::Claimed;
+    return SystemFailure(errno);
 }
 
 void TPartFile::Discard()

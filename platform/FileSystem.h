@@ -61,26 +61,28 @@ public:
     TPartFile(const TPartFile&) = delete;
     TPartFile& operator=(const TPartFile&) = delete;
 
-    // Creates the hidden file in folder ("" for the working folder); false when it cannot.
-    bool Create(const std::string& folder);
+    // Creates the hidden file in folder ("" for the working folder); a failure gives the
+    // system's reason.
+    TResult<void> Create(const std::string& folder);
     bool IsOpen() const { return fd_ >= 0; }
-    // Appends every byte or gives false.
-    bool Write(const char* data, size_t size);
-    enum class TClaim { Claimed, Taken, Failed };
+    // Appends every byte, or gives the system's reason.
+    TResult<void> Write(const char* data, size_t size);
+    // Claimed: the file has its name; Taken: another file has the name, the part stays.
+    enum class TClaim { Claimed, Taken };
     // Puts the whole file under finalPath in one step, but never in place of a file another
     // writer put there: a file at finalPath is replaced only when it is `replaceable` (the
     // one that stood there when the name was chosen). Taken keeps the part for another name;
-    // Failed removes it, errno telling why.
-    TClaim Claim(const std::string& finalPath,
-                 const std::optional<TFileId>& replaceable = std::nullopt);
+    // a failure removes it and gives the system's reason.
+    TResult<TClaim> Claim(const std::string& finalPath,
+                          const std::optional<TFileId>& replaceable = std::nullopt);
     // Removes the file now (also done when dropped).
     void Discard();
 
     const std::string& Path() const { return path_; }
 
 private:
-    TClaim PlaceNew(const std::string& finalPath);
-    TClaim PlaceOver(const std::string& finalPath, const TFileId& replaceable);
+    TResult<TClaim> PlaceNew(const std::string& finalPath);
+    TResult<TClaim> PlaceOver(const std::string& finalPath, const TFileId& replaceable);
 
     int fd_ = -1;
     std::string path_;  // set while the part file is there

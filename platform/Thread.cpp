@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <thread>
 
-std::atomic<int> TThread::running_{0};
-
 TThread::TThread(IUiHandover& ui, TThreadGroup& group) : ui_(ui), group_(group) {}
 
 TThread::~TThread() = default;
@@ -26,19 +24,12 @@ void TThread::Start()
     if (started_)
         throw std::logic_error("Thread already started");
     started_ = true;
-    ++running_;
     try {
         group_.Spawn([this] { Run(); });
     } catch (...) {
         started_ = false;
-        --running_;
         throw;
     }
-}
-
-int TThread::RunningCount()
-{
-    return running_.load();
 }
 
 void TThread::Run()
@@ -61,7 +52,6 @@ void TThread::Run()
         }
     }
     owned.reset();
-    --running_;
 }
 
 void TThread::Escaped(const std::string& reason)

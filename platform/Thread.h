@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
 
@@ -24,9 +23,6 @@ public:
     // Throws std::system_error when no thread can be made.
     void Start();
 
-    // Tasks started in this process and not yet ended.
-    static int RunningCount();
-
 protected:
     virtual void Execute() = 0;
     // On the task's thread: what escaped Execute, as text; by default told on stderr.
@@ -46,15 +42,4 @@ private:
     std::function<void()> onTerminate_;
     bool freeOnTerminate_ = false;
     bool started_ = false;
-    static std::atomic<int> running_;
-    friend class TRunningMark;
-};
-
-// Counts as a running task while it lives: work that waits or runs on a shared thread.
-class TRunningMark {
-public:
-    TRunningMark() { ++TThread::running_; }
-    ~TRunningMark() { --TThread::running_; }
-    TRunningMark(const TRunningMark&) = delete;
-    TRunningMark& operator=(const TRunningMark&) = delete;
 };

@@ -9,7 +9,7 @@
 #include <system_error>
 
 namespace {
-// Pages with thousands of pictures once ran a task per picture: keep each stack small.
+// A task's thread needs little stack; a small one lets many runs' readers stand at once.
 constexpr size_t kTaskStackBytes = 512 * 1024;
 }  // namespace
 

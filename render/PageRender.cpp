@@ -125,7 +125,7 @@ void TPageRender::Loaded(bool ok)
     if (!ok) {
         finishing_ = true;
         limit_.stop();
-        done_(false, result_, "the page could not be loaded");
+        std::exchange(done_, nullptr)(Failed("the page could not be loaded"));
         return;
     }
     page_->HoldAddress();
@@ -203,7 +203,7 @@ void TPageRender::Finish()
     // A page whose script never yields cannot answer: the run ends without its DOM.
     QTimer::singleShot(kAnswerMs, this, [this] {
         if (done_)
-            std::exchange(done_, nullptr)(false, result_, "the page's script did not answer");
+            std::exchange(done_, nullptr)(Failed("the page's script did not answer"));
     });
     page_->runJavaScript(kDomPicturesScript, QWebEngineScript::ApplicationWorld,
                          [this](const QVariant& answer) {
@@ -232,7 +232,7 @@ void TPageRender::Finish()
                         url.toString(QUrl::RemoveFragment | QUrl::FullyEncoded).toStdString());
             }
             AddPictures(pictures);
-            std::exchange(done_, nullptr)(true, result_, {});
+            std::exchange(done_, nullptr)(result_);
         });
     });
 }

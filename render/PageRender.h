@@ -33,8 +33,8 @@ struct TRenderResult {
 // item's description, then reads the pictures off its DOM.
 class TPageRender : public QObject {
 public:
-    using TDone = std::function<void(bool ok, const TRenderResult& result,
-                                     const std::string& error)>;
+    // Called once: what the page showed, or why it showed nothing.
+    using TDone = std::function<void(TResult<TRenderResult> result)>;
 
     TPageRender(const TRenderArgs& args, TDone done);
     ~TPageRender() override;

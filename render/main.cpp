@@ -97,13 +97,13 @@ int main(int argc, char** argv)
     }
 
     int status = kExitFailed;
-    TPageRender render(args, [&](bool ok, const TRenderResult& result, const std::string& error) {
-        if (ok) {
-            WriteRenderOutput(std::cout, result);
+    TPageRender render(args, [&](const TResult<TRenderResult>& rendered) {
+        if (rendered) {
+            WriteRenderOutput(std::cout, rendered.Value());
             std::cout.flush();
             status = std::cout ? kExitRendered : kExitFailed;
         } else {
-            std::cerr << "imgarner-render: " << error << '\n';
+            std::cerr << "imgarner-render: " << rendered.Error().reason << '\n';
         }
         app.quit();
     });

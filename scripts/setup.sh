@@ -10,5 +10,7 @@ scripts/install-missing.sh \
   qt6-translations-l10n \
   man-db dpkg-dev lintian zlib1g-dev nlohmann-json3-dev libstb-dev python3
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMGARNER_WERROR=ON
+# The benchmarks are built too, so that a change that breaks them fails here.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DIMGARNER_WERROR=ON \
+  -DIMGARNER_BUILD_BENCH=ON
 cmake --build build

@@ -26,7 +26,8 @@ public:
 
     // Raised as the network goes: requests of no run (the notice's) watch it.
     std::atomic<bool> Stopping{false};
-    // Destroyed last: a reader's request ends when the loop goes, so its thread can end.
+    // Joined above while the loop still runs: a run's stop ends its reader's request, and
+    // Stopping the notice's.
     TThreadGroup Threads;
     TDownloadScheduler Scheduler;
     TTransferLoop Loop;

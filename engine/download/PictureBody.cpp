@@ -4,16 +4,9 @@
 #include "platform/AsciiText.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 namespace {
-
-std::string SystemReason(const char* prefix)
-{
-    return prefix + std::string(std::strerror(errno));
-}
 
 // "1,234"
 std::string Grouped(int64_t number)
@@ -73,8 +66,11 @@ bool TPictureBody::KeepPage(const char* data, size_t size)
 
 bool TPictureBody::Open()
 {
-    if (!part_.IsOpen() && !part_.Create(folder_))
-        writeFailure_ = SystemReason("创建文件失败：");
+    if (part_.IsOpen())
+        return writeFailure_.empty();
+    const TResult<void> created = part_.Create(folder_);
+    if (!created)
+        writeFailure_ = "创建文件失败：" + created.Error().reason;
     return writeFailure_.empty();
 }
 
@@ -90,8 +86,9 @@ bool TPictureBody::Write(const char* data, size_t size)
 {
     if (!Open())
         return false;
-    if (!part_.Write(data, size)) {
-        writeFailure_ = WriteFailureReason();
+    const TResult<void> written = part_.Write(data, size);
+    if (!written) {
+        writeFailure_ = WriteFailureReason(written.Error());
         return false;
     }
     if (facts_)
@@ -99,9 +96,9 @@ bool TPictureBody::Write(const char* data, size_t size)
     return true;
 }
 
-std::string WriteFailureReason()
+std::string WriteFailureReason(const TFailure& failure)
 {
-    return SystemReason("写入文件失败：");
+    return "写入文件失败：" + failure.reason;
 }
 
 std::string NotPictureReason(const std::string& type, int64_t announced, const TPictureBody& body)

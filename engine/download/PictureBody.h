@@ -48,8 +48,8 @@ private:
     std::string writeFailure_;
 };
 
-// Why a file could not be written, from errno.
-std::string WriteFailureReason();
+// Why a file could not be written, from the system's reason.
+std::string WriteFailureReason(const TFailure& failure);
 
 // "not a picture (text/html, 1,234 bytes)": the announced length, or what came.
 std::string NotPictureReason(const std::string& type, int64_t announced, const TPictureBody& body);

@@ -75,7 +75,6 @@ void TPictureDownload::TakeCandidate()
 
 void TPictureDownload::Start(std::unique_ptr<TPictureDownload> task)
 {
-    task->running_.emplace();
     const std::shared_ptr<TCollectionRun> run = task->run_;
     // Under the page's own address, the one every report of it carries.
     const std::string url = task->chain_.Shown();
@@ -412,8 +411,9 @@ TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
             return TAttemptResult::Skipped;
         }
     }
-    if (!name_.Claim(part)) {
-        failure_ = WriteFailureReason();
+    const TResult<void> claimed = name_.Claim(part);
+    if (!claimed) {
+        failure_ = WriteFailureReason(claimed.Error());
         return TAttemptResult::Failed;
     }
     return TAttemptResult::Saved;

@@ -6,7 +6,6 @@
 #include "engine/download/PictureList.h"
 #include "engine/download/RetryPolicy.h"
 #include "engine/download/SaveName.h"
-#include "platform/Thread.h"
 
 #include <chrono>
 #include <memory>
@@ -17,8 +16,8 @@
 class THttpClient;
 class TPictureBody;
 
-// Part files a killed run left behind are removed the first time a run uses a folder
-// (written as it is given, with or without its trailing "/").
+// Part files a killed run left behind are removed the first time a run of the process uses
+// a folder (written as it is given, with or without its trailing "/").
 void RemoveLeftoverParts(const std::string& folder);
 
 // Fetches one picture into a hidden part file and renames it into place when whole and a
@@ -35,7 +34,7 @@ public:
     // The file that stands at path now may be replaced; any other file later put there is
     // another writer's and stays: the picture then takes the next free name.
     void SetSavePath(const std::string& path) { name_.Choose(path); }
-    // The file under the picture's own name when SavePath had to take another one.
+    // The file under the picture's own name when the save path had to be another one.
     void SetExistingPath(const std::string& path) { name_.SetExisting(path); }
     void SetUrl(const std::string& url);
     // Larger versions to ask first, ending with the address SetUrl gave; each that fails
@@ -97,8 +96,6 @@ private:
     // A larger candidate smaller than the page's own picture is no larger version.
     bool SmallerThanShown(TPartFile& part);
 
-    // First member, so the task counts as running until the rest of it is gone.
-    std::optional<TRunningMark> running_;
     const std::shared_ptr<TCollectionRun> run_;
     const TCollectionRun::TTaskMark ofRun_;
     std::unique_ptr<THttpClient> Http;

@@ -14,39 +14,30 @@ std::string TSaveName::SavedPath() const
     return taken_.empty() ? chosen_ : FolderOfPath(chosen_) + taken_;
 }
 
-bool TSaveName::Claim(TPartFile& part)
+TResult<void> TSaveName::Claim(TPartFile& part)
 {
     using TClaim = TPartFile::TClaim;
-    switch (part.Claim(chosen_, replaceable_)) {
-    case TClaim::Claimed:
-        return true;
-    case TClaim::Failed:
-        return false;
-    case TClaim::Taken:
-        break;
-    }
+    const TResult<TClaim> own = part.Claim(chosen_, replaceable_);
+    if (!own)
+        return Unexpected(own.Error());
+    if (own.Value() == TClaim::Claimed)
+        return {};
     const std::string folder = FolderOfPath(chosen_);
-    bool failed = false;
+    std::optional<TFailure> failure;
     const TNameTaken taken = [&](const std::string& name) {
-        if (failed)
+        if (failure)
             return false;
-        switch (part.Claim(folder + name)) {
-        case TClaim::Claimed:
-            return false;
-        case TClaim::Taken:
-            return true;
-        case TClaim::Failed:
-            break;
-        }
-        failed = true;
-        return false;
+        const TResult<TClaim> claim = part.Claim(folder + name);
+        if (!claim)
+            failure = claim.Error();
+        return claim && claim.Value() == TClaim::Taken;
     };
     const std::string name =
         FreeFileName(chosen_.substr(folder.size()), MaxFileNameBytes(folder), taken, TimeStamp);
-    if (failed)
-        return false;
+    if (failure)
+        return Unexpected(*failure);
     taken_ = name;
     const TResult<void> listed = listEntry_.MovedTo(folder + name);
     listError_ = listed ? std::string() : listed.Error().reason;
-    return true;
+    return {};
 }

@@ -20,8 +20,8 @@ public:
 
     const std::string& Chosen() const { return chosen_; }
     const std::string& Existing() const { return existing_; }
-    // Gives the part file its name; false when it cannot, errno telling why.
-    bool Claim(TPartFile& part);
+    // Gives the part file its name, or the system's reason why it cannot.
+    TResult<void> Claim(TPartFile& part);
     // Where the picture was saved: the chosen name, or the free name it took beside it.
     std::string SavedPath() const;
     // The name the picture took when not the chosen one; empty otherwise.

@@ -57,10 +57,12 @@ std::string PictureExtension(const std::string& address)
 void TItemCollector::Collect(const std::string& url)
 {
     host_.Log("正在读取链接...");
-    std::string page;
-    // Relative addresses of the page resolve against where its redirects ended.
-    if (!host_.FetchLogged(url, "读取链接出错：", page, pageUrl_))
+    TResult<TFetchedText> fetched = host_.FetchLogged(url, "读取链接出错：");
+    if (!fetched)
         return;
+    std::string page = std::move(fetched.Value().body);
+    // Relative addresses of the page resolve against where its redirects ended.
+    pageUrl_ = std::move(fetched.Value().finalUrl);
     // A visitor the marketplace does not know is sent to its login page; the render helper
     // may hold the login (the window's profile), so it reads the item's own address.
     if (IsLoginPage(pageUrl_, page)) {
@@ -114,15 +116,15 @@ void TItemCollector::Collect(const std::string& url)
         return;
     }
     host_.Log("正在读取宝贝描述...");
-    std::string description;
-    std::string finalDescUrl;
-    if (!host_.FetchLogged(descUrl, "读取描述出错：", description, finalDescUrl)) {
+    const TResult<TFetchedText> description = host_.FetchLogged(descUrl, "读取描述出错：");
+    if (!description) {
         collectInlineDescription();
         return;
     }
     host_.Log("读取宝贝描述成功,正在下载宝贝描述图片...");
     // Description servers answer with a script, var desc='...';, or with the HTML itself.
-    CollectDescPictures(ScriptStringDocument(description), finalDescUrl);
+    CollectDescPictures(ScriptStringDocument(description.Value().body),
+                        description.Value().finalUrl);
 }
 
 void TItemCollector::CollectToday(const std::string& page, const TTodayItemPage& item)

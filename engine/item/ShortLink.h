@@ -5,5 +5,6 @@
 #include <string>
 
 // Reads a short link (m.tb.cn) and gives the PC item page it leads to, by its redirects or
-// its page's script; false when it cannot be read or leads to none (logged, not read).
-bool FollowShortLink(ICollectorHost& host, const std::string& url, std::string& itemUrl);
+// its page's script; when it cannot be read or leads to none, that is logged, the page is
+// not read, and the failure says why.
+TResult<std::string> FollowShortLink(ICollectorHost& host, const std::string& url);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Settings.h"
+#include "engine/page/FetchedText.h"
 #include "engine/page/FullSizeRules.h"
 #include "platform/Result.h"
 
@@ -41,12 +42,11 @@ public:
     // Shows one line in the log.
     virtual void Log(const std::string& text) = 0;
     // GET of what the page needs; a failure is logged behind errorPrefix, the page counts as
-    // not read, and false comes back. finalUrl is the address after redirects.
-    virtual bool FetchLogged(const std::string& url, const std::string& errorPrefix,
-                             std::string& body, std::string& finalUrl) = 0;
-    // GET of what the page can do without; a failure only gives false.
-    virtual bool FetchQuietly(const std::string& url, std::string& body,
-                              std::string& finalUrl) = 0;
+    // not read, and the failure comes back.
+    virtual TResult<TFetchedText> FetchLogged(const std::string& url,
+                                              const std::string& errorPrefix) = 0;
+    // GET of what the page can do without; a failure is only given back.
+    virtual TResult<TFetchedText> FetchQuietly(const std::string& url) = 0;
     // A page that could not be read for reason: logged, the page counts as not read.
     virtual void PageNotRead(const std::string& reason) = 0;
     // A list file that could not be written: logged with its reason, the page not read whole.

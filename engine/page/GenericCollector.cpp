@@ -25,11 +25,9 @@ std::set<std::string> TGenericCollector::StartBehindThumbnails(
     if (pages.Empty())
         return replaced;
     host_.Log("正在读取缩略图链接的页面...");
-    const TThumbnailPagesRead read = pages.Read(
-        [this](const std::string& url, std::string& body, std::string& finalUrl) {
-            return host_.FetchQuietly(url, body, finalUrl);
-        },
-        [this] { return host_.Cancelled(); });
+    const TThumbnailPagesRead read =
+        pages.Read([this](const std::string& url) { return host_.FetchQuietly(url); },
+                   [this] { return host_.Cancelled(); });
     for (const TThumbnailPicture& picture : read.pictures) {
         if (!picture.fullSize.empty())
             replaced.insert(picture.thumbnail);
@@ -45,11 +43,12 @@ std::set<std::string> TGenericCollector::StartBehindThumbnails(
 void TGenericCollector::Collect(const std::string& url)
 {
     host_.Log("正在读取链接...");
-    std::string page;
-    // Relative references count from where the page really came from, after redirects.
-    std::string pageUrl;
-    if (!host_.FetchLogged(url, "读取链接出错：", page, pageUrl))
+    TResult<TFetchedText> fetched = host_.FetchLogged(url, "读取链接出错：");
+    if (!fetched)
         return;
+    std::string page = std::move(fetched.Value().body);
+    // Relative references count from where the page really came from, after redirects.
+    const std::string pageUrl = std::move(fetched.Value().finalUrl);
     // The rendered DOM goes through the same scan; what only the page's requests showed
     // follows the scan's pictures.
     const std::vector<std::string> rendered = RenderInPlace(host_, pageUrl, page);
@@ -78,9 +77,10 @@ void TGenericCollector::CollectPage(std::string_view markup, const std::string& 
         return chosen;
     };
     // A style sheet that cannot be read only loses its pictures; the page goes on.
-    const TFetchText fetchSheet = [this](const std::string& sheetUrl, std::string& body,
-                                         std::string& finalUrl) {
-        return !host_.Cancelled() && host_.FetchQuietly(sheetUrl, body, finalUrl);
+    const TFetchText fetchSheet = [this](const std::string& sheetUrl) -> TResult<TFetchedText> {
+        if (host_.Cancelled())
+            return Failed("stopped");
+        return host_.FetchQuietly(sheetUrl);
     };
     int count = 0;
     const TSettings& settings = host_.Settings();

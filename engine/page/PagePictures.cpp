@@ -88,8 +88,6 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
             continue;
         }
         // One level: the sheets the page names, not those they import in turn.
-        std::string sheet;
-        std::string sheetUrl;
         if (fetchedSheets.count(address) != 0)
             continue;
         if (static_cast<int>(fetchedSheets.size()) >= bounds.MaxSheets) {
@@ -97,11 +95,12 @@ TScanSkipped ScanPagePictures(std::string_view page, const std::string& pageUrl,
             continue;
         }
         fetchedSheets.insert(address);
-        if (!fetch(address, sheet, sheetUrl))
+        const TResult<TFetchedText> sheet = fetch(address);
+        if (!sheet)
             continue;
-        const TUrlResolver sheetResolver(sheetUrl);
+        const TUrlResolver sheetResolver(sheet.Value().finalUrl);
         std::string picture;
-        for (const std::string& value : StylePictureReferences(sheet))
+        for (const std::string& value : StylePictureReferences(sheet.Value().body))
             if (sheetResolver.Resolve(value, picture))
                 handOn(picture);
     }

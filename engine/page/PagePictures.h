@@ -1,14 +1,11 @@
 #pragma once
 
+#include "engine/page/FetchedText.h"
+
 #include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
-
-// GET of a style sheet: true with its body and its address after redirects, false when it
-// cannot be had.
-using TFetchText =
-    std::function<bool(const std::string& url, std::string& body, std::string& finalUrl)>;
 
 // One picture's address, in the order the page names it; repeats are the caller's to skip.
 using TOnPictureAddress = std::function<void(const std::string& address)>;

@@ -1,5 +1,6 @@
 #include "engine/page/RenderedPage.h"
 
+#include "engine/run/StartAddress.h"
 #include "platform/AsciiText.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@ namespace {
 constexpr const char* kHelperName = "imgarner-render";
 constexpr const char* kUtf8Mark = "\xEF\xBB\xBF";
 constexpr size_t npos = std::string::npos;
+// A markup length of more digits cannot be a size at all.
+constexpr size_t kMaxCountDigits = 19;
 
 bool TakeLine(const std::string& text, size_t& at, std::string& line)
 {
@@ -67,9 +70,7 @@ std::vector<std::string> RenderArguments(const TSettings& settings, const std::s
     if (!settings.Requests.CookieFile.empty())
         args.push_back("--cookies=" + settings.Requests.CookieFile);
     // Only the marketplace's item pages get the login profile; other pages stay off the record.
-    const bool itemPage = (!settings.ItemHost.empty() && url.find(settings.ItemHost) != npos) ||
-                          (!settings.MallHost.empty() && url.find(settings.MallHost) != npos);
-    if (!render.Profile.empty() && itemPage)
+    if (!render.Profile.empty() && IsItemPageAddress(url, settings))
         args.push_back("--profile=" + render.Profile);
     for (const std::string& host : render.AllowedHosts)
         args.push_back("--allow-host=" + host);
@@ -78,12 +79,13 @@ std::vector<std::string> RenderArguments(const TSettings& settings, const std::s
     return args;
 }
 
-bool ParseRenderOutput(const std::string& out, TRenderedPage& page)
+TResult<TRenderedPage> ParseRenderOutput(const std::string& out)
 {
     size_t at = 0;
     std::string line;
     if (!TakeLine(out, at, line) || line != "imgarner-render 1")
-        return false;
+        return Failed("it does not begin with \"imgarner-render 1\"");
+    TRenderedPage page;
     while (TakeLine(out, at, line)) {
         if (StartsWith(line, "page ")) {
             page.PageUrl = line.substr(5);
@@ -93,16 +95,17 @@ bool ParseRenderOutput(const std::string& out, TRenderedPage& page)
             page.Pictures.push_back(line.substr(8));
         } else if (StartsWith(line, "dom ")) {
             const std::string count = line.substr(4);
-            if (!IsAsciiDigits(count))
-                return false;
+            if (count.size() > kMaxCountDigits || !IsAsciiDigits(count))
+                return Failed("the markup's length \"" + count + "\" is no number");
             const size_t bytes = std::stoull(count);
             if (out.size() - at != bytes)
-                return false;
+                return Failed("the markup is " + std::to_string(out.size() - at) +
+                              " bytes, not the " + count + " it announced");
             page.Html = kUtf8Mark + out.substr(at);
-            return true;
+            return page;
         }
     }
-    return false;
+    return Failed("it ends before the markup");
 }
 
 std::string FindRenderHelper()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Settings.h"
+#include "platform/Result.h"
 
 #include <string>
 #include <vector>
@@ -18,8 +19,8 @@ struct TRenderedPage {
 // The helper's command line for url.
 std::vector<std::string> RenderArguments(const TSettings& settings, const std::string& url);
 
-// Reads the helper's answer; false when it is not one whole answer.
-bool ParseRenderOutput(const std::string& out, TRenderedPage& page);
+// Reads the helper's answer, or says why it is not one whole answer.
+TResult<TRenderedPage> ParseRenderOutput(const std::string& out);
 
 // The helper beside the running program, in ../libexec/imgarner/ from its folder, or in
 // the installed libexec folder; empty when none of them holds it.

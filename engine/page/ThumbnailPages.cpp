@@ -47,11 +47,12 @@ TThumbnailPagesRead TThumbnailPages::Read(const TFetchText& fetch,
             continue;
         }
         ++read.pagesRead;
-        std::string body;
-        std::string finalUrl;
         TPagePicture found;
-        if (fetch(held.pageBehind, body, finalUrl))
-            found = FullSizePictureOfPage(body, finalUrl.empty() ? held.pageBehind : finalUrl);
+        if (const TResult<TFetchedText> fetched = fetch(held.pageBehind)) {
+            const std::string& finalUrl = fetched.Value().finalUrl;
+            found = FullSizePictureOfPage(fetched.Value().body,
+                                          finalUrl.empty() ? held.pageBehind : finalUrl);
+        }
         // A picture the page only shows or names for sharing may be another one (the
         // author's page behind a portrait shows the site's logo): it must bear the name.
         const std::string& picture =

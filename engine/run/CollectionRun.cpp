@@ -4,7 +4,6 @@
 #include "engine/run/PageReader.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
-#include "platform/Thread.h"
 
 #include <algorithm>
 #include <iostream>
@@ -43,7 +42,6 @@ public:
     }
 
 private:
-    const TRunningMark running_;
     const std::shared_ptr<TCollectionRun> run_;
     // Its front end waits for it before the hand-over goes.
     const TCollectionRun::TTaskMark ofRun_;

@@ -93,8 +93,12 @@ void TPageReader::Collect()
 {
     // A pasted share text means its address; a mobile item page, the PC page of its number.
     std::string url = SharedAddress(url_);
-    if (IsShortItemLink(url) && !FollowShortLink(*this, url, url))
-        return;
+    if (IsShortItemLink(url)) {
+        TResult<std::string> itemUrl = FollowShortLink(*this, url);
+        if (!itemUrl)
+            return;
+        url = std::move(itemUrl).Value();
+    }
     if (IsItemPageAddress(url, Settings()))
         TItemCollector(*this).Collect(url);
     else
@@ -106,30 +110,24 @@ void TPageReader::Log(const std::string& text)
     Ui().Post([run = run_, text] { run->Engine().Window.AddLog(text); });
 }
 
-bool TPageReader::FetchLogged(const std::string& url, const std::string& errorPrefix,
-                              std::string& body, std::string& finalUrl)
+TResult<TFetchedText> TPageReader::FetchLogged(const std::string& url,
+                                               const std::string& errorPrefix)
 {
-    PaceRequest(url);
-    TResult<std::string, THttpError> got = http_->Get(url);
-    if (!got) {
+    TResult<TFetchedText> fetched = FetchQuietly(url);
+    if (!fetched) {
         run_->PageNotRead();
-        Log(errorPrefix + got.Error().message);
-        return false;
+        Log(errorPrefix + fetched.Error().reason);
     }
-    body = std::move(got).Value();
-    finalUrl = http_->EffectiveUrl();
-    return true;
+    return fetched;
 }
 
-bool TPageReader::FetchQuietly(const std::string& url, std::string& body, std::string& finalUrl)
+TResult<TFetchedText> TPageReader::FetchQuietly(const std::string& url)
 {
     PaceRequest(url);
     TResult<std::string, THttpError> got = http_->Get(url);
     if (!got)
-        return false;
-    body = std::move(got).Value();
-    finalUrl = http_->EffectiveUrl();
-    return true;
+        return Failed(got.Error().message);
+    return TFetchedText{std::move(got).Value(), http_->EffectiveUrl()};
 }
 
 void TPageReader::PaceRequest(const std::string& url)
@@ -155,11 +153,15 @@ TResult<TRenderedPage> TPageReader::RenderPage(const std::string& url)
     if (!home.Path().empty())
         args.insert(args.begin() + 1, "--home=" + home.Path());
     const TChildResult result = RunChild(args, limits);
-    TRenderedPage page;
-    if (result.Succeeded() && ParseRenderOutput(result.Out, page))
-        return page;
-    std::string reason = result.Succeeded() ? "imgarner-render gave no whole answer"
-                                            : "imgarner-render " + ChildEndText(result);
+    std::string reason;
+    if (result.Succeeded()) {
+        TResult<TRenderedPage> page = ParseRenderOutput(result.Out);
+        if (page)
+            return page;
+        reason = "imgarner-render gave no whole answer (" + page.Error().reason + ")";
+    } else {
+        reason = "imgarner-render " + ChildEndText(result);
+    }
     // The helper's own last word says what went wrong with the page.
     const size_t at = result.Err.rfind("imgarner-render: ");
     if (at != std::string::npos) {

@@ -44,10 +44,9 @@ private:
     }
     bool Cancelled() const override { return run_->Cancelled(); }
     void Log(const std::string& text) override;
-    bool FetchLogged(const std::string& url, const std::string& errorPrefix, std::string& body,
-                     std::string& finalUrl) override;
-    bool FetchQuietly(const std::string& url, std::string& body,
-                      std::string& finalUrl) override;
+    TResult<TFetchedText> FetchLogged(const std::string& url,
+                                      const std::string& errorPrefix) override;
+    TResult<TFetchedText> FetchQuietly(const std::string& url) override;
     void PageNotRead(const std::string& reason) override;
     void ListNotWritten(const std::string& reason) override;
     TPictureStart StartPicture(const std::string& address, const std::string& folder,

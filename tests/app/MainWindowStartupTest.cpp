@@ -3,6 +3,7 @@
 #include "TestRun.h"
 #include "WindowTestKit.h"
 #include "app/MainWindow.h"
+#include "engine/download/Network.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,8 +34,8 @@ TEST(MainWindowStartupTest, ShowsTheNoticeWhenItComesWithoutEverBlockingTheWindo
     });
     TSettings settings = FastTestSettings();
     settings.MakerSite = maker.Origin();
-    TNetwork network;
-    auto window = std::make_unique<TMainWindow>(settings, network);
+    auto network = std::make_unique<TNetwork>();
+    auto window = std::make_unique<TMainWindow>(settings, *network);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     auto* log = window->findChild<QPlainTextEdit*>(QStringLiteral("mmoLog"));
@@ -58,7 +59,8 @@ TEST(MainWindowStartupTest, ShowsTheNoticeWhenItComesWithoutEverBlockingTheWindo
         << added[0].toStdString();
     EXPECT_EQ(added[1], QStringLiteral("第二行"));
 
-    EXPECT_TRUE(ServeUntilTasksEnded(*window));
+    // Once the network has joined the notice's thread, no second request can come.
+    EndAsTheProgramDoes(window, network);
     EXPECT_EQ(maker.CountRequests(kNoticeTarget), 1);
 }
 

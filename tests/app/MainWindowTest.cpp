@@ -12,6 +12,7 @@
 #include "TestTlsNginx.h"
 #include "TestRun.h"
 #include "app/UrlLabel.h"
+#include "ThumbnailWatch.h"
 #include "WindowTestKit.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
@@ -89,19 +90,18 @@ protected:
         settings.MakerShop = "http://shop.example.test/shop123";
         settings.MakerContact = "QQ:123456 旺旺:maker_chat";
         settings.Render.Helper = renderHelper_;
-        window_.reset();
-        window_ = std::make_unique<TMainWindow>(settings, network_);
+        EndAsTheProgramDoes(window_, network_);
+        network_ = std::make_unique<TNetwork>();
+        window_ = std::make_unique<TMainWindow>(settings, *network_);
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        // The start-up notice runs a task of its own; let it end before counting tasks.
-        ASSERT_TRUE(ServeUntilTasksEnded(*window_));
     }
 
     void TearDown() override
     {
-        EXPECT_TRUE(ServeUntilTasksEnded(*window_));
-        window_.reset();
+        EXPECT_TRUE(ServeUntilRunsEnded(*window_));
+        EndAsTheProgramDoes(window_, network_);
     }
 
     template <typename TControl>
@@ -132,14 +132,14 @@ protected:
         ASSERT_GE(lines.size(), 2);
         EXPECT_TRUE(lines[lines.size() - 2].contains(TimedLine(kNotice)));
         EXPECT_TRUE(lines.last().endsWith(QStringLiteral("已保存 0 张图片，失败 0 张")));
-        EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+        EXPECT_TRUE(ServeUntilRunsEnded(*window_));
     }
 
     TTestHttpServer maker_{std::map<std::string, TScriptedResponse>{
         {kPage, TScriptedResponse::Ok("<html><body>no pictures</body></html>")}}};
     QTemporaryDir temp_;
     std::string renderHelper_;  // none: the box that runs the page's script stays off
-    TNetwork network_;
+    std::unique_ptr<TNetwork> network_;  // one for each window, as each program start has
     std::unique_ptr<TMainWindow> window_;
 };
 
@@ -403,6 +403,11 @@ TEST_F(MainWindowTest, FocusStartsInTheAddressAndTabsInLayoutOrder)
 
 TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
 {
+    // Without the notice, every thread of the program's own that comes is one a start made.
+    QSettings(QStringLiteral("Imgarner"), QStringLiteral("imgarner"))
+        .setValue(QStringLiteral("network/askMakerSite"), false);
+    OpenWindow();
+    const int threadsBefore = OwnThreadCount();
     std::ofstream(TempPath("file.txt").toStdString()) << "a file, not a folder";
     struct TCase {
         QString address;
@@ -440,7 +445,7 @@ TEST_F(MainWindowTest, StartRefusesBadInputWithItsMessageAndStartsNothing)
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         EXPECT_EQ(maker_.CountRequests(kPage), pageReadsBefore);
         EXPECT_TRUE(Start()->isEnabled());
-        EXPECT_EQ(TThread::RunningCount(), 0);
+        EXPECT_EQ(OwnThreadCount(), threadsBefore);
         EXPECT_EQ(Log()->toPlainText(), logBefore);
     }
     EXPECT_FALSE(std::filesystem::is_directory("no-such-folder-made"));
@@ -511,7 +516,7 @@ TEST_F(MainWindowTest, ProgressBarCountsSavedFailedAndStartedWhileTheRunGoes)
     // Two of three saved: never a full bar.
     EXPECT_EQ(progress->value(), 2);
     EXPECT_LT(progress->value(), progress->maximum());
-    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+    EXPECT_TRUE(ServeUntilRunsEnded(*window_));
 }
 
 // nginx holding at most two requests of a client at once, 503 beyond: the window's run
@@ -544,7 +549,7 @@ TEST_F(MainWindowTest, EveryPictureArrivesFromAServerThatTurnsRequestsAway)
     for (int i = 0; i < kPictures; ++i)
         EXPECT_EQ(ReadBytes(folder.toStdString() + "/" + nameOf(i)), pictureOf(i)) << nameOf(i);
     EXPECT_NE(server.AccessLog().find("503 "), std::string::npos);
-    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+    EXPECT_TRUE(ServeUntilRunsEnded(*window_));
 }
 
 // An http address that redirects to an https page (nginx with the tests' own CA): the
@@ -575,7 +580,7 @@ TEST_F(MainWindowTest, CollectsAnHttpsPageReachedThroughARedirect)
     EXPECT_EQ(ReadBytes(folder.toStdString() + "/piclist.txt"),
               nginx.Url("/img/A.png") + "=" + folder.toStdString() + "/A.png\r\n" +
                   nginx.Url("/b.webp") + "=" + folder.toStdString() + "/b.webp\r\n");
-    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+    EXPECT_TRUE(ServeUntilRunsEnded(*window_));
 }
 
 TEST_F(MainWindowTest, FolderOfAFinishedRunOpensFromTheLogsFinalLineAndMenu)
@@ -826,11 +831,12 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
     const QString folder = TempPath("view");
     Url()->setText(QString::fromStdString(site.Url("/pictures.html")));
     Folder()->setText(folder);
+    TPictureModel* model = AllPictures(*view);
+    const TThumbnailWatch watch(*model);
     QTest::mouseClick(Start(), Qt::LeftButton);
 
-    TPictureModel* model = AllPictures(*view);
     ASSERT_TRUE(ServeUntil([&] { return model->rowCount() == kColourful + 2; }));
-    EXPECT_TRUE(model->WaitForThumbnails(5000));
+    EXPECT_TRUE(watch.ServeUntilShown(kColourful + 2, 5000));
     KeepScreenshot(window_.get(), "mid-run.png");
     released = true;
     EXPECT_TRUE(ServeUntil([this] {
@@ -838,7 +844,7 @@ TEST_F(MainWindowTest, PictureViewShowsEachPictureAsItEndsAndFailuresWithTheirRe
             QStringLiteral("已保存 %1 张图片，失败 1 张").arg(kColourful + 2));
     })) << LogLines().last().toStdString();
     // Pictures join the grid in batches, shortly after they end.
-    EXPECT_TRUE(model->WaitForThumbnails(5000));
+    EXPECT_TRUE(watch.ServeUntilShown(kColourful + 3, 5000));
     ASSERT_EQ(model->rowCount(), kColourful + 3);
     KeepScreenshot(window_.get(), "end.png");
 
@@ -960,13 +966,13 @@ TEST_F(MainWindowTest, StopEndsADripFedRunWithTheInterruptedCount)
     EXPECT_EQ(progress->text(), QStringLiteral("已保存 %1 / 失败 %2 / 共 %3")
                                     .arg(saved).arg(failed).arg(saved + failed));
     EXPECT_FALSE(stop->isEnabled());
-    EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+    EXPECT_TRUE(ServeUntilRunsEnded(*window_));
 }
 
 TEST_F(MainWindowTest, ASettingKeepsTheWindowFromAskingTheMakersSite)
 {
     EXPECT_TRUE(ServeUntil([this] { return maker_.Requests().size() >= (kWithBanner ? 2 : 1); }));
-    window_.reset();
+    EndAsTheProgramDoes(window_, network_);
     const size_t before = maker_.Requests().size();
     QSettings(QStringLiteral("Imgarner"), QStringLiteral("imgarner"))
         .setValue(QStringLiteral("network/askMakerSite"), false);
@@ -1028,7 +1034,7 @@ TEST_F(MainWindowTest, SaveOriginalsBoxIsOnAndKeptAcrossStarts)
         QTest::mouseClick(Start(), Qt::LeftButton);
         EXPECT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }));
         EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("已保存 1 张图片，失败 0 张")));
-        EXPECT_TRUE(ServeUntilTasksEnded(*window_));
+        EXPECT_TRUE(ServeUntilRunsEnded(*window_));
     };
     collect("on");
     EXPECT_EQ(site.CountRequests(original), 1);
@@ -1057,7 +1063,7 @@ TEST_F(MainWindowTest, TileOfAnOriginalNamesBothAddresses)
     ASSERT_TRUE(ServeUntil([this] { return Start()->isEnabled(); }));
     EXPECT_TRUE(LogLines().last().endsWith(QStringLiteral("已保存 1 张图片，失败 0 张")))
         << LogLines().join('\n').toStdString();
-    ASSERT_TRUE(ServeUntilTasksEnded(*window_));
+    ASSERT_TRUE(ServeUntilRunsEnded(*window_));
 
     auto* view = Find<TPictureView>("pictures");
     ASSERT_NE(view, nullptr);

@@ -1,6 +1,7 @@
 // Choosing pictures in the grid and acting on them: selection by mouse and keys, the trash,
 // the clipboard, a drag's data and the large view.
 #include "PictureFeed.h"
+#include "ThumbnailWatch.h"
 #include "WindowTestKit.h"
 #include "app/PictureFilter.h"
 #include "app/PictureLargeView.h"
@@ -38,6 +39,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(temp_.filePath(QStringLiteral("data"))));
         ASSERT_TRUE(QDir().mkpath(temp_.filePath(QStringLiteral("run"))));
         feed_.folder = temp_.filePath(QStringLiteral("run"));
+        const TThumbnailWatch watch(*AllPictures(view_));
         int side = 200;
         for (const QString& name : kSaved) {
             feed_.Write(name, {side, side * 3 / 4});
@@ -54,7 +56,7 @@ protected:
         view_.show();
         view_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&view_));
-        ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
+        ASSERT_TRUE(watch.ServeUntilShown(6));
         ASSERT_EQ(ShownPictures(view_)->rowCount(), 6);
     }
 

@@ -1,6 +1,7 @@
 // The tiles of the picture grid, its filters and its orders, fed with real picture files as
 // the engine reports them.
 #include "PictureFeed.h"
+#include "ThumbnailWatch.h"
 #include "WindowTestKit.h"
 #include "app/PictureFilter.h"
 #include "app/PictureModel.h"
@@ -34,9 +35,11 @@ protected:
     // Adds the reports and waits for their tiles and thumbnails.
     void Show(const std::vector<TPictureReport>& reports)
     {
+        const TThumbnailWatch watch(*AllPictures(view_));
+        const int rows = AllPictures(view_)->rowCount() + static_cast<int>(reports.size());
         for (const TPictureReport& report : reports)
             view_.Add(report);
-        ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
+        ASSERT_TRUE(watch.ServeUntilShown(rows));
     }
 
     // The names the grid shows, top left to bottom right.
@@ -133,10 +136,11 @@ TEST_F(PictureGridTest, APictureSavedLargerThanThePageShowedIsMarkedWithBothAddr
     feed_.Write(QStringLiteral("big.png"), {800, 600});
     feed_.Write(QStringLiteral("plain.png"), {80, 60});
     const std::string shown = "http://pictures.example.test/img/big_200x200.png";
+    const TThumbnailWatch watch(*AllPictures(view_));
     view_.Add(feed_.Saved(QStringLiteral("big.png")), shown);
     // The same address as saved is no enlargement.
     view_.Add(feed_.Saved(QStringLiteral("plain.png")), TPictureFeed::Address("plain.png"));
-    ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
+    ASSERT_TRUE(watch.ServeUntilShown(2));
     const QModelIndex big = AllPictures(view_)->index(0);
     const QModelIndex plain = AllPictures(view_)->index(1);
     EXPECT_TRUE(big.data(TPictureModel::EnlargedRole).toBool());
@@ -257,11 +261,13 @@ TEST_F(PictureGridTest, OrdersArePageOrderBySizeByBytesAndByName)
         EXPECT_EQ(ShownNames(), order.shown);
     }
     // A picture that ends before its start reached the window still takes its page place.
+    const TThumbnailWatch watch(*AllPictures(view_));
+    const int rows = AllPictures(view_)->rowCount() + 2;
     view_.Add(feed_.Failed(QStringLiteral("early.png"), "HTTP/1.1 500"));
     view_.Listed(TPictureFeed::Address("early.png"));
     view_.Listed(TPictureFeed::Address("late.png"));
     view_.Add(feed_.Failed(QStringLiteral("late.png"), "HTTP/1.1 500"));
-    ASSERT_TRUE(AllPictures(view_)->WaitForThumbnails(20000));
+    ASSERT_TRUE(watch.ServeUntilShown(rows));
     EXPECT_EQ(ShownNames(), QStringList({"C.png", "a.jpg", "b.png", "early.png", "late.png"}));
 }
 

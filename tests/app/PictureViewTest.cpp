@@ -1,4 +1,5 @@
 // The picture grid alone, fed as the engine feeds it.
+#include "ThumbnailWatch.h"
 #include "WindowTestKit.h"
 #include "app/PictureModel.h"
 #include "app/PictureView.h"
@@ -76,13 +77,14 @@ TEST(PictureView, TwoThousandPicturesKeepTheWindowAnswering)
     clock.start();
     sinceTick.start();
     ticker.start();
+    const TThumbnailWatch watch(*AllPictures(view));
     for (const TPictureReport& report : reports) {
         view.Add(report);
         // Reports come one event at a time, as they do from the engine.
         QCoreApplication::processEvents();
     }
     const qint64 reported = clock.elapsed();
-    EXPECT_TRUE(AllPictures(view)->WaitForThumbnails(120000));
+    EXPECT_TRUE(watch.ServeUntilShown(kPictures, 120000));
     ticker.stop();
     std::printf("%d pictures: reported in %lld ms, thumbnails after %lld ms, longest pause of "
                 "the window's thread %lld ms\n",

@@ -14,37 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace {
-
-std::string ThreadName(const std::string& task)
-{
-    std::ifstream comm("/proc/self/task/" + task + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
-}
-
-// Threads that carry the process's own name: those the program starts itself. Qt's and the
-// web engine's name theirs.
-int OwnThreadCount()
-{
-    const std::string own = ThreadName(std::to_string(getpid()));
-    DIR* tasks = opendir("/proc/self/task");
-    int count = 0;
-    while (const dirent* entry = tasks ? readdir(tasks) : nullptr)
-        if (entry->d_name[0] != '.' && ThreadName(entry->d_name) == own)
-            ++count;
-    if (tasks)
-        closedir(tasks);
-    return count;
-}
 
 TEST(WindowClose, ClosingDuringARunJoinsEveryThread)
 {

@@ -4,15 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using TAction = TCliArgs::TAction;
+
+// What a parse asks for; none when it refused the arguments.
+const std::optional<TAction> kRefused;
+
+std::optional<TAction> ActionOf(const TResult<TCliArgs>& parsed)
+{
+    return parsed ? std::optional<TAction>(parsed.Value().Action) : kRefused;
+}
+
+std::string ErrorOf(const TResult<TCliArgs>& parsed)
+{
+    return parsed ? "" : parsed.Error().reason;
+}
 
 TEST(CliArgs, ReadsOptionsAndArgumentsAnywhereBeforeTheEnd)
 {
     struct TCase {
         std::vector<std::string> args;
-        TAction action;
+        std::optional<TAction> action;
         std::string url;
         std::string folder;  // "-" when none is given
         bool quiet;
@@ -32,36 +49,37 @@ TEST(CliArgs, ReadsOptionsAndArgumentsAnywhereBeforeTheEnd)
         {{"-q", "--", "http://a/", "--help"}, TAction::Collect, "http://a/", "--help", true, false,
          ""},
         {{"http://a/", "-h"}, TAction::Help, "", "-", false, false, ""},
-        {{"--bogus", "--help"}, TAction::Usage, "", "-", false, false, "unknown option '--bogus'"},
+        {{"--bogus", "--help"}, kRefused, "", "-", false, false, "unknown option '--bogus'"},
         {{"--version"}, TAction::Version, "", "-", false, false, ""},
         {{"-V", "-h"}, TAction::Help, "", "-", false, false, ""},
-        {{}, TAction::Usage, "", "-", false, false, "no address"},
-        {{"-q"}, TAction::Usage, "", "-", true, false, "no address"},
-        {{"a", "b", "c"}, TAction::Usage, "", "-", false, false, "too many arguments"},
-        {{"-x", "http://a/"}, TAction::Usage, "", "-", false, false, "unknown option '-x'"},
-        {{"--no-clobber=yes", "a"}, TAction::Usage, "", "-", false, false,
+        {{}, kRefused, "", "-", false, false, "no address"},
+        {{"-q"}, kRefused, "", "-", true, false, "no address"},
+        {{"a", "b", "c"}, kRefused, "", "-", false, false, "too many arguments"},
+        {{"-x", "http://a/"}, kRefused, "", "-", false, false, "unknown option '-x'"},
+        {{"--no-clobber=yes", "a"}, kRefused, "", "-", false, false,
          "option '--no-clobber=yes' takes no value"},
-        {{"http://a/", "--help=me"}, TAction::Usage, "", "-", false, false,
+        {{"http://a/", "--help=me"}, kRefused, "", "-", false, false,
          "option '--help=me' takes no value"},
-        {{"--quiet", "-qxq", "http://a/"}, TAction::Usage, "", "-", true, false,
+        {{"--quiet", "-qxq", "http://a/"}, kRefused, "", "-", true, false,
          "unknown option '-x'"},
-        {{"http://a/", "-o"}, TAction::Usage, "", "-", false, false, "option '-o' needs a value"},
-        {{"http://a/", "--output-dir"}, TAction::Usage, "", "-", false, false,
+        {{"http://a/", "-o"}, kRefused, "", "-", false, false, "option '-o' needs a value"},
+        {{"http://a/", "--output-dir"}, kRefused, "", "-", false, false,
          "option '--output-dir' needs a value"},
-        {{"-o", "a", "http://a/", "b"}, TAction::Usage, "", "-", false, false,
+        {{"-o", "a", "http://a/", "b"}, kRefused, "", "-", false, false,
          "the folder is given twice"},
-        {{"-o", "a", "-o", "b", "http://a/"}, TAction::Usage, "", "-", false, false,
+        {{"-o", "a", "-o", "b", "http://a/"}, kRefused, "", "-", false, false,
          "the folder is given twice"},
     };
     for (const TCase& c : cases) {
         std::string line;
         for (const std::string& arg : c.args)
             line += "[" + arg + "]";
-        const TCliArgs parsed = ParseCliArgs(c.args);
-        EXPECT_EQ(parsed.Action, c.action) << line;
-        EXPECT_EQ(parsed.Error, c.error) << line;
+        const TResult<TCliArgs> result = ParseCliArgs(c.args);
+        EXPECT_EQ(ActionOf(result), c.action) << line;
+        EXPECT_EQ(ErrorOf(result), c.error) << line;
         if (c.action != TAction::Collect)
             continue;
+        const TCliArgs& parsed = result.Value();
         EXPECT_EQ(parsed.Urls, std::vector<std::string>{c.url}) << line;
         EXPECT_EQ(parsed.HasFolder ? parsed.Folder : "-", c.folder) << line;
         EXPECT_EQ(parsed.Quiet, c.quiet) << line;
@@ -93,8 +111,9 @@ TEST(CliArgs, TakesEveryAddressAsAnAddress)
         std::string line;
         for (const std::string& arg : c.args)
             line += "[" + arg + "]";
-        const TCliArgs parsed = ParseCliArgs(c.args);
-        EXPECT_EQ(parsed.Error, c.error) << line;
+        const TResult<TCliArgs> result = ParseCliArgs(c.args);
+        EXPECT_EQ(ErrorOf(result), c.error) << line;
+        const TCliArgs parsed = result.ValueOr(TCliArgs());
         EXPECT_EQ(parsed.Urls, c.urls) << line;
         EXPECT_EQ(parsed.HasFolder ? parsed.Folder : "-", c.folder) << line;
     }
@@ -104,12 +123,13 @@ TEST(CliArgs, TakesEveryAddressAsAnAddress)
 
 TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
 {
-    const TCliArgs parsed = ParseCliArgs(
+    const TResult<TCliArgs> result = ParseCliArgs(
         {"-T", "2.5", "--tries=5", "-w", "0.25", "--header", "X-A: 1", "--header=X-B: two",
          "--load-cookies", "c.txt", "--limit-rate=1.5M", "--min-size", "100x50",
          "--min-bytes=2k", "--type", "JPEG,png,webp", "--keep-tiny", "--report", "-",
          "http://a/"});
-    ASSERT_EQ(parsed.Action, TAction::Collect) << parsed.Error;
+    ASSERT_EQ(ActionOf(result), TAction::Collect) << ErrorOf(result);
+    const TCliArgs& parsed = result.Value();
     EXPECT_EQ(parsed.TimeoutMs, 2500);
     EXPECT_EQ(parsed.Requests.Attempts, 5);
     EXPECT_EQ(parsed.Requests.WaitMs, 250);
@@ -123,18 +143,19 @@ TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
     EXPECT_FALSE(parsed.Keep.SkipTiny);
     EXPECT_TRUE(parsed.Keep.SkipRepeats);
     EXPECT_EQ(parsed.ReportFile, "-");
-    EXPECT_TRUE(ParseCliArgs({"http://a/"}).Keep.SkipTiny);
-    const TCliArgs plain = ParseCliArgs({"http://a/"});
+    EXPECT_TRUE(ParseCliArgs({"http://a/"}).Value().Keep.SkipTiny);
+    const TCliArgs plain = ParseCliArgs({"http://a/"}).Value();
     EXPECT_TRUE(plain.FullSize);
     EXPECT_FALSE(plain.KeepThumbnails);
     EXPECT_FALSE(plain.GetUrls);
-    const TCliArgs sizes =
+    const TResult<TCliArgs> sized =
         ParseCliArgs({"--full-size=off", "--keep-thumbnails", "-g", "http://a/"});
-    ASSERT_EQ(sizes.Action, TAction::Collect) << sizes.Error;
+    ASSERT_EQ(ActionOf(sized), TAction::Collect) << ErrorOf(sized);
+    const TCliArgs& sizes = sized.Value();
     EXPECT_FALSE(sizes.FullSize);
     EXPECT_TRUE(sizes.KeepThumbnails);
     EXPECT_TRUE(sizes.GetUrls);
-    EXPECT_TRUE(ParseCliArgs({"--get-urls", "--full-size", "on", "http://a/"}).FullSize);
+    EXPECT_TRUE(ParseCliArgs({"--get-urls", "--full-size", "on", "http://a/"}).Value().FullSize);
 
     struct TCase {
         std::vector<std::string> args;
@@ -154,9 +175,9 @@ TEST(CliArgs, ReadsSettingsAndRefusesBadValues)
     };
     for (TCase& c : refused) {
         c.args.push_back("http://a/");
-        const TCliArgs result = ParseCliArgs(c.args);
-        EXPECT_EQ(result.Action, TAction::Usage) << c.error;
-        EXPECT_EQ(result.Error, c.error);
+        const TResult<TCliArgs> result = ParseCliArgs(c.args);
+        EXPECT_EQ(ActionOf(result), kRefused) << c.error;
+        EXPECT_EQ(ErrorOf(result), c.error);
     }
 }
 
@@ -190,12 +211,12 @@ TEST(CliArgs, RequestOptionsSetTheirSettings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
-        const TCliArgs parsed = ParseCliArgs(c.args);
-        EXPECT_EQ(parsed.Error, c.error);
+        const TResult<TCliArgs> parsed = ParseCliArgs(c.args);
+        EXPECT_EQ(ErrorOf(parsed), c.error);
         if (!c.error.empty())
             continue;
         TSettings settings = build;
-        ApplyRequestOptions(parsed, settings);
+        ApplyRequestOptions(parsed.Value(), settings);
         EXPECT_EQ(settings.UserAgent, c.userAgent);
         EXPECT_EQ(settings.Referer, c.referer);
         EXPECT_EQ(settings.Download.MaxConnectionsPerServer, c.connections);

@@ -96,6 +96,10 @@ TEST_F(ImgarnerCli, RefusesBadInputAndStartsNothing)
         {"missing list", {"-i", "none.txt", "{temp}/out"},
          "imgarner-cli: none.txt: No such file or directory\n"},
         {"empty list", {"-i", "file.txt", "{temp}/out"}, kBadScheme},
+        {"report in a missing folder",
+         {"--report", "{temp}/none/report.jsonl", "{origin}/page.html", "{temp}"},
+         "imgarner-cli: cannot write the report: {temp}/none/report.jsonl: "
+         "No such file or directory\n"},
         {"address as the folder", {"-o", "{origin}/x", "{origin}/page.html"},
          "imgarner-cli: '{origin}/x' is an address, not a folder\n" + usage},
         {"three arguments", {"{origin}/page.html", "{temp}/a", "{temp}/b"},

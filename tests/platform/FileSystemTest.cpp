@@ -21,6 +21,19 @@ protected:
     TWorkingTempFolder folder_;
 };
 
+// "claimed", "taken", or "failed: " and the reason, so that a table can name each outcome.
+std::string Outcome(const TResult<TPartFile::TClaim>& claim)
+{
+    if (!claim)
+        return "failed: " + claim.Error().reason;
+    return claim.Value() == TPartFile::TClaim::Claimed ? "claimed" : "taken";
+}
+
+std::string Outcome(const TResult<void>& result)
+{
+    return result ? "done" : "failed: " + result.Error().reason;
+}
+
 }  // namespace
 
 TEST_F(FileSystemTest, PathExistsForFilesFoldersAndLinksThatLeadNowhere)
@@ -92,8 +105,7 @@ TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenClaimed)
         ASSERT_TRUE(part.Write("picture", 7));
         // Until the claim the old picture stays whole and the new one is hidden.
         EXPECT_EQ(ReadBytes("pic.jpg"), "older picture");
-        ASSERT_EQ(part.Claim(folder_ / "pic.jpg", FileIdAt("pic.jpg")),
-                  TPartFile::TClaim::Claimed);
+        ASSERT_EQ(Outcome(part.Claim(folder_ / "pic.jpg", FileIdAt("pic.jpg"))), "claimed");
     }
     EXPECT_EQ(folder_.Tree(), std::vector<std::string>{"pic.jpg"});
     EXPECT_EQ(ReadBytes("pic.jpg"), "new picture");
@@ -103,21 +115,20 @@ TEST_F(FileSystemTest, PartFileBecomesThePictureOnlyWhenClaimed)
 // there when it was chosen; another writer's file, or a link, is never replaced.
 TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
 {
-    using TClaim = TPartFile::TClaim;
     enum TBefore { Nothing, Seen, ReplacedSinceSeen, RemovedSinceSeen, DanglingLink, Folder };
     const struct {
         const char* name;
         TBefore before;
         bool withSeen;
-        TClaim claim;
+        std::string claim;
     } cases[] = {
-        {"free name", Nothing, false, TClaim::Claimed},
-        {"another's file", Seen, false, TClaim::Taken},
-        {"the file seen", Seen, true, TClaim::Claimed},
-        {"replaced since", ReplacedSinceSeen, true, TClaim::Taken},
-        {"removed since", RemovedSinceSeen, true, TClaim::Claimed},
-        {"dangling link", DanglingLink, false, TClaim::Taken},
-        {"folder seen", Folder, true, TClaim::Failed},
+        {"free name", Nothing, false, "claimed"},
+        {"another's file", Seen, false, "taken"},
+        {"the file seen", Seen, true, "claimed"},
+        {"replaced since", ReplacedSinceSeen, true, "taken"},
+        {"removed since", RemovedSinceSeen, true, "claimed"},
+        {"dangling link", DanglingLink, false, "taken"},
+        {"folder seen", Folder, true, "failed: Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,13 +157,13 @@ TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
         TPartFile part;
         ASSERT_TRUE(part.Create(folder.Path()));
         ASSERT_TRUE(part.Write("mine", 4));
-        EXPECT_EQ(part.Claim(path, c.withSeen ? seen : std::nullopt), c.claim);
-        if (c.claim == TClaim::Claimed) {
+        EXPECT_EQ(Outcome(part.Claim(path, c.withSeen ? seen : std::nullopt)), c.claim);
+        if (c.claim == "claimed") {
             EXPECT_EQ(folder.Tree(), std::vector<std::string>{"pic.jpg"});
             EXPECT_EQ(ReadBytes(path), "mine");
             continue;
         }
-        if (c.claim == TClaim::Failed) {
+        if (c.claim != "taken") {
             EXPECT_EQ(folder.Tree(), (std::vector<std::string>{"pic.jpg", "pic.jpg/inside.jpg"}));
             continue;
         }
@@ -163,7 +174,7 @@ TEST_F(FileSystemTest, AClaimNeverReplacesAnotherWritersFile)
         } else {
             EXPECT_EQ(ReadBytes(path), there);
         }
-        EXPECT_EQ(part.Claim(folder / "next.jpg"), TClaim::Claimed);
+        EXPECT_EQ(Outcome(part.Claim(folder / "next.jpg")), "claimed");
         EXPECT_EQ(ReadBytes(folder / "next.jpg"), "mine");
     }
 }
@@ -178,11 +189,14 @@ TEST_F(FileSystemTest, PartFileDroppedOrFailingLeavesNothing)
     {
         TPartFile part;
         ASSERT_TRUE(part.Create(folder_.Path()));
-        EXPECT_EQ(part.Claim(folder_ / "missing/pic.jpg"), TPartFile::TClaim::Failed);
+        EXPECT_EQ(Outcome(part.Claim(folder_ / "missing/pic.jpg")),
+                  "failed: No such file or directory");
+        // Once failed, the part is gone: a second claim has nothing to place.
+        EXPECT_EQ(Outcome(part.Claim(folder_ / "pic.jpg")), "failed: No such file or directory");
     }
     TPartFile nowhere;
-    EXPECT_FALSE(nowhere.Create(folder_ / "missing"));
-    EXPECT_FALSE(nowhere.Write("x", 1));
+    EXPECT_EQ(Outcome(nowhere.Create(folder_ / "missing")), "failed: No such file or directory");
+    EXPECT_EQ(Outcome(nowhere.Write("x", 1)), "failed: Bad file descriptor");
     EXPECT_TRUE(folder_.Tree().empty());
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,19 +26,12 @@ struct TRecord {
     int terminations = 0;
 };
 
-// The probes' threads, joined as the program ends.
-TThreadGroup& Group()
-{
-    static TThreadGroup group;
-    return group;
-}
-
 class TProbe : public TThread {
 public:
     using TBody = std::function<void(TProbe&)>;
 
-    TProbe(IUiHandover& ui, TRecord& record, TBody body, bool freeSelf)
-        : TThread(ui, Group()), record_(record), body_(std::move(body)), freeSelf_(freeSelf)
+    TProbe(IUiHandover& ui, TThreadGroup& group, TRecord& record, TBody body, bool freeSelf)
+        : TThread(ui, group), record_(record), body_(std::move(body)), freeSelf_(freeSelf)
     {
         SetOnTerminate([this] {
             record_.events.push_back("terminate");
@@ -64,9 +58,43 @@ private:
     bool freeSelf_;
 };
 
-bool ServeUntilNoTaskRuns(TQueueHandover& ui)
+// Serves the hand-over until each record has heard its task's end, then joins the tasks'
+// threads, so that all they did is seen here and none of them is left.
+bool ServeUntilEnded(TQueueHandover& ui, TThreadGroup& group, const std::vector<TRecord*>& records)
 {
-    return ui.ServeUntil([] { return TThread::RunningCount() == 0; }, kPatience);
+    const bool ended = ui.ServeUntil(
+        [&] {
+            for (const TRecord* record : records)
+                if (record->terminations == 0)
+                    return false;
+            return true;
+        },
+        kPatience);
+    if (ended)
+        group.JoinAll();
+    return ended;
+}
+
+// Joins the group's threads without serving the hand-over: false when they were still going
+// after the patience (they are let go by serving it then).
+bool JoinedUnserved(TQueueHandover& ui, TThreadGroup& group)
+{
+    std::promise<void> joined;
+    std::future<void> done = joined.get_future();
+    std::thread joiner([&] {
+        group.JoinAll();
+        joined.set_value();
+    });
+    const bool unserved = done.wait_for(kPatience) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        try {
+            ui.ServeFor(std::chrono::milliseconds(0));
+        } catch (const std::exception&) {
+            // A probe's own refusal: served on.
+        }
+    }
+    joiner.join();
+    return unserved;
 }
 
 }  // namespace
@@ -85,24 +113,26 @@ TEST(Thread, ExecuteRunsOnItsOwnThreadAndEndsQuietlyWhateverEscapes)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         TQueueHandover ui;
+        TThreadGroup group;
         TRecord record;
-        (new TProbe(ui, record, c.body, true))->Start();
-        ASSERT_TRUE(ServeUntilNoTaskRuns(ui));
+        (new TProbe(ui, group, record, c.body, true))->Start();
+        ASSERT_TRUE(ServeUntilEnded(ui, group, {&record}));
 
         EXPECT_NE(record.executeThread, std::this_thread::get_id());
         EXPECT_EQ(record.terminateThread, std::this_thread::get_id());
         EXPECT_EQ(record.events, (std::vector<std::string>{"execute", "terminate", "destroyed"}));
-        EXPECT_EQ(TThread::RunningCount(), 0);
+        EXPECT_EQ(record.terminations, 1);
     }
 }
 
 TEST(Thread, TaskNotMarkedToFreeItselfOutlivesItsThread)
 {
     TQueueHandover ui;
+    TThreadGroup group;
     TRecord record;
-    auto* probe = new TProbe(ui, record, [](TProbe&) {}, false);
+    auto* probe = new TProbe(ui, group, record, [](TProbe&) {}, false);
     probe->Start();
-    ASSERT_TRUE(ServeUntilNoTaskRuns(ui));
+    ASSERT_TRUE(ServeUntilEnded(ui, group, {&record}));
     EXPECT_EQ(record.events, (std::vector<std::string>{"execute", "terminate"}));
     delete probe;
     EXPECT_EQ(record.terminations, 1);
@@ -111,6 +141,7 @@ TEST(Thread, TaskNotMarkedToFreeItselfOutlivesItsThread)
 TEST(Thread, PostedOperationsWaitForTheUiThreadInOrderWhileTheTaskEndsAtOnce)
 {
     TQueueHandover ui;
+    TThreadGroup group;
     TRecord record;
     std::vector<std::thread::id> ranOn;
     auto body = [&](TProbe& task) {
@@ -118,12 +149,9 @@ TEST(Thread, PostedOperationsWaitForTheUiThreadInOrderWhileTheTaskEndsAtOnce)
         task.Ui().Post([] { throw std::runtime_error("refused on the UI thread"); });
         task.Ui().Post([&] { ranOn.push_back(std::this_thread::get_id()); });
     };
-    (new TProbe(ui, record, body, true))->Start();
+    (new TProbe(ui, group, record, body, true))->Start();
     // Nothing is served yet: a task that waited for the UI thread would never end.
-    for (int waited = 0; TThread::RunningCount() != 0; ++waited) {
-        ASSERT_LT(waited, kPatience.count() * 1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    ASSERT_TRUE(JoinedUnserved(ui, group));
     // The termination event holds the task until it has run.
     EXPECT_EQ(record.events, std::vector<std::string>{"execute"});
     EXPECT_FALSE(ui.Idle());
@@ -153,15 +181,20 @@ TEST(Thread, ManyTasksEachHandOverAndEndOnce)
 {
     constexpr int kTasks = 200;
     TQueueHandover ui;
+    TThreadGroup group;
     std::vector<TRecord> records(kTasks);
+    std::vector<TRecord*> all;
     int handedOver = 0;
     for (TRecord& record : records) {
         auto body = [&](TProbe& task) { task.Ui().Post([&] { ++handedOver; }); };
-        (new TProbe(ui, record, body, true))->Start();
+        (new TProbe(ui, group, record, body, true))->Start();
+        all.push_back(&record);
     }
-    ASSERT_TRUE(ServeUntilNoTaskRuns(ui));
+    ASSERT_TRUE(ServeUntilEnded(ui, group, all));
+    EXPECT_EQ(ui.ServeFor(std::chrono::milliseconds(0)), 0);
     EXPECT_EQ(handedOver, kTasks);
-    for (const TRecord& record : records)
+    for (const TRecord& record : records) {
         EXPECT_EQ(record.events, (std::vector<std::string>{"execute", "terminate", "destroyed"}));
-    EXPECT_EQ(TThread::RunningCount(), 0);
+        EXPECT_EQ(record.terminations, 1);
+    }
 }

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,18 +97,21 @@ std::shared_ptr<TCollectionRun> TTestEngine::Start(const std::string& url,
 std::shared_ptr<TCollectionRun> TTestEngine::Start(TRunRequest request)
 {
     run_ = StartCollectionRun(engine_, std::move(request));
+    runs_.push_back(run_);
     return run_;
 }
 
 bool TTestEngine::ServeToEnd(const std::shared_ptr<TCollectionRun>& run,
                              std::chrono::milliseconds limit)
 {
-    return ui_.ServeUntil([&] { return run->Ended() && TThread::RunningCount() == 0; }, limit);
+    return ui_.ServeUntil([&] { return run->Ended() && run->TasksLeft() == 0 && ui_.Idle(); },
+                          limit);
 }
 
 std::shared_ptr<TCollectionRun> TTestEngine::NewRun()
 {
     run_ = std::make_shared<TCollectionRun>(engine_, TRunRequest{});
+    runs_.push_back(run_);
     return run_;
 }
 
@@ -119,5 +123,11 @@ bool TTestEngine::RunToEnd(const std::string& url, const std::string& saveDir,
 
 bool TTestEngine::WaitForTasks(std::chrono::milliseconds limit)
 {
-    return ui_.ServeUntil([] { return TThread::RunningCount() == 0; }, limit);
+    return ui_.ServeUntil(
+        [this] {
+            return std::all_of(runs_.begin(), runs_.end(),
+                               [](const auto& run) { return run->TasksLeft() == 0; })
+                   && ui_.Idle();
+        },
+        limit);
 }

@@ -2,7 +2,6 @@
 
 #include "engine/run/CollectionRun.h"
 #include "platform/QueueHandover.h"
-#include "platform/Thread.h"
 
 #include <chrono>
 #include <memory>
@@ -42,18 +41,20 @@ public:
     TNetwork& Network() { return network_; }
 
     // Starts a run as the start button does and serves the hand-over until the run has
-    // ended and every task of the process with it. Returns false on time-out.
+    // ended and every task of it with it. Returns false on time-out.
     bool RunToEnd(const std::string& url, const std::string& saveDir,
                   std::chrono::milliseconds limit = std::chrono::seconds(60));
     // Starts a run and returns at once.
     std::shared_ptr<TCollectionRun> Start(const std::string& url, const std::string& saveDir);
     std::shared_ptr<TCollectionRun> Start(TRunRequest request);
-    // Serves the hand-over until run has ended and every task of the process with it.
+    // Serves the hand-over until run has ended, every task of it with it, and all they
+    // posted has run.
     bool ServeToEnd(const std::shared_ptr<TCollectionRun>& run,
                     std::chrono::milliseconds limit = std::chrono::seconds(60));
     // A run without a reader task, for tasks that a test starts itself.
     std::shared_ptr<TCollectionRun> NewRun();
-    // Serves the hand-over until no task is left running.
+    // Serves the hand-over until no task of the runs started here is left and all they
+    // posted has run.
     bool WaitForTasks(std::chrono::milliseconds limit = std::chrono::seconds(60));
 
     // The counters of the run started last.
@@ -66,4 +67,5 @@ private:
     TNetwork network_;  // its threads are joined once every task has ended
     TEngine engine_;
     std::shared_ptr<TCollectionRun> run_;
+    std::vector<std::shared_ptr<TCollectionRun>> runs_;  // every run started here
 };

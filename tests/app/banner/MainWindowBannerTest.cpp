@@ -20,8 +20,8 @@ TEST(MainWindowStartupTest, LoadsTheBannerIntoTheTopStripAboutASecondAfterCreati
         {"/gg/zorvane_gg.html", TScriptedResponse::Ok("<html><body>banner</body></html>")}});
     TSettings settings = FastTestSettings();
     settings.MakerSite = maker.Origin();
-    TNetwork network;
-    auto window = std::make_unique<TMainWindow>(settings, network);
+    auto network = std::make_unique<TNetwork>();
+    auto window = std::make_unique<TMainWindow>(settings, *network);
     window->show();
     auto* banner = window->findChild<QWebEngineView*>(QStringLiteral("wbGG"));
     auto* timer = window->findChild<QTimer*>(QStringLiteral("tmrGG"));
@@ -38,7 +38,7 @@ TEST(MainWindowStartupTest, LoadsTheBannerIntoTheTopStripAboutASecondAfterCreati
     EXPECT_TRUE(ServeUntil([&] { return banner->height() == 113; }));
     EXPECT_EQ(banner->geometry(), QRect(0, 0, window->width(), 113));
     EXPECT_EQ(timer->interval(), 180000);
-    EXPECT_TRUE(ServeUntilTasksEnded(*window));
+    EndAsTheProgramDoes(window, network);
 }
 
 }  // namespace

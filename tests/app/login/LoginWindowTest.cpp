@@ -32,13 +32,13 @@ TEST(LoginWindowTest, LoginButtonKeepsTheLoginCookieInTheUsersDataFolder)
                                    "</html>",
                                    "Content-Type: text/html; charset=utf-8\r\n"
                                    "Set-Cookie: cookie2=kept-login; Path=/; HttpOnly\r\n")}});
-    TNetwork network;
+    auto network = std::make_unique<TNetwork>();
     TSettings settings = FastTestSettings();
     settings.MakerSite = site.Origin();
     settings.Render.LoginPage = site.Url("/member/login.jhtml");
-    auto window = std::make_unique<TMainWindow>(settings, network);
+    auto window = std::make_unique<TMainWindow>(settings, *network);
     window->show();
-    ASSERT_TRUE(ServeUntilTasksEnded(*window));
+    ASSERT_TRUE(ServeUntilRunsEnded(*window));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/Imgarner/login");
     EXPECT_EQ(QDir::homePath() + QStringLiteral("/.local/share/Imgarner/login"), folder);
@@ -77,7 +77,8 @@ TEST(LoginWindowTest, LoginButtonKeepsTheLoginCookieInTheUsersDataFolder)
     ASSERT_TRUE(ServeUntil(
         [&] { return window->findChild<QWidget*>(QStringLiteral("loginWindow")) == nullptr; }));
     EXPECT_TRUE(QDir(folder).exists());
-    EXPECT_TRUE(ServeUntilTasksEnded(*window));
+    EXPECT_TRUE(ServeUntilRunsEnded(*window));
+    EndAsTheProgramDoes(window, network);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "app/PictureFilter.h"
 #include "app/PictureModel.h"
 #include "app/PictureView.h"
-#include "platform/Thread.h"
+#include "engine/download/Network.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +12,14 @@
 #include <QDesktopServices>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 
 bool ServeUntil(const std::function<bool()>& done, int limitMs)
 {
@@ -34,12 +41,44 @@ TPictureModel* AllPictures(const TPictureView& view)
     return static_cast<TPictureModel*>(ShownPictures(view)->sourceModel());
 }
 
-bool ServeUntilTasksEnded(TMainWindow& window, int limitMs)
+bool ServeUntilRunsEnded(TMainWindow& window, int limitMs)
 {
-    // A task posts before it ends: once none runs, all it posted is queued.
-    return ServeUntil(
-        [&window] { return TThread::RunningCount() == 0 && window.Engine().Ui.Idle(); },
-        limitMs);
+    const auto* start = window.findChild<QPushButton*>(QStringLiteral("btnDownload"));
+    return ServeUntil([&] { return start->isEnabled() && window.Engine().Ui.Idle(); }, limitMs);
+}
+
+void EndAsTheProgramDoes(std::unique_ptr<TMainWindow>& window,
+                         std::unique_ptr<TNetwork>& network)
+{
+    if (window)
+        window->close();
+    network.reset();
+    window.reset();
+}
+
+namespace {
+
+std::string ThreadName(const std::string& task)
+{
+    std::ifstream comm("/proc/self/task/" + task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+}  // namespace
+
+int OwnThreadCount()
+{
+    const std::string own = ThreadName(std::to_string(getpid()));
+    DIR* tasks = opendir("/proc/self/task");
+    int count = 0;
+    while (const dirent* entry = tasks ? readdir(tasks) : nullptr)
+        if (entry->d_name[0] != '.' && ThreadName(entry->d_name) == own)
+            ++count;
+    if (tasks)
+        closedir(tasks);
+    return count;
 }
 
 TBoxCloser::TBoxCloser()

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -18,6 +19,7 @@ bool ServeUntil(const std::function<bool()>& done, int limitMs = 20000);
 
 class QListView;
 class TMainWindow;
+class TNetwork;
 class TPictureView;
 
 class TPictureFilter;
@@ -29,9 +31,17 @@ QListView* PictureGrid(const TPictureView& view);
 TPictureFilter* ShownPictures(const TPictureView& view);
 TPictureModel* AllPictures(const TPictureView& view);
 
-// Serves the event loop until every task of the process has ended and the window has run
-// all they posted to it.
-bool ServeUntilTasksEnded(TMainWindow& window, int limitMs = 20000);
+// Serves the event loop until the window has no run going (its start button is back) and
+// has run all its tasks posted to it.
+bool ServeUntilRunsEnded(TMainWindow& window, int limitMs = 20000);
+// Closes the window, then destroys the network (joining every thread the window started),
+// then the window: the order the program ends in.
+void EndAsTheProgramDoes(std::unique_ptr<TMainWindow>& window,
+                         std::unique_ptr<TNetwork>& network);
+
+// Threads that carry the process's own name: those the program starts itself. Qt's and the
+// web engine's name theirs.
+int OwnThreadCount();
 
 // A modal box as the user saw it.
 struct TSeenBox {

@@ -105,7 +105,7 @@ TEST(DownloadScale, ThousandsOfPicturesUnderTheUsualOpenFileLimit)
         [&] {
             peakThreads = std::max(peakThreads, ThreadsNow());
             peakFiles = std::max(peakFiles, OpenFilesNow());
-            return TThread::RunningCount() == 0;
+            return run.LastRun()->TasksLeft() == 0;
         },
         minutes(5)));
 
@@ -144,7 +144,7 @@ TEST(DownloadScale, ThreadsStayNearThePoolWhileThousandsAreInFlight)
     ASSERT_TRUE(run.Ui().ServeUntil(
         [&] {
             peakThreads = std::max(peakThreads, ThreadsNow());
-            return TThread::RunningCount() == 0;
+            return run.LastRun()->TasksLeft() == 0;
         },
         minutes(5)));
     EXPECT_EQ(run.Counters().PicDone.load(), kSlowPictures);

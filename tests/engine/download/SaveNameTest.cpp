@@ -95,7 +95,9 @@ TEST(SaveName, AFolderGoneFailsTheClaimAndLeavesNothing)
     name.Choose(elsewhere / "gone/a.png");
     TPartFile part;
     WritePart(part, folder.Path(), "picture");
-    EXPECT_FALSE(name.Claim(part));
+    const TResult<void> claimed = name.Claim(part);
+    ASSERT_FALSE(claimed);
+    EXPECT_EQ(claimed.Error().reason, "No such file or directory");
     EXPECT_TRUE(folder.Tree().empty());
     EXPECT_TRUE(elsewhere.Tree().empty());
 }

@@ -117,7 +117,7 @@ TEST(TaskFault, AReportTheHandOverRefusesEndsThePictureAsFailed)
     run->ReadingFinished();
     run->ReaderEnded();
 
-    ASSERT_TRUE(ui.ServeUntil([&] { return run->Ended() && TThread::RunningCount() == 0; },
+    ASSERT_TRUE(ui.ServeUntil([&] { return run->Ended() && run->TasksLeft() == 0; },
                               seconds(20)));
     EXPECT_TRUE(HasLine(window, server.Url("/a.png") + " 下载失败：the hand-over refused it"));
     EXPECT_EQ(window.lines.back(), "已保存 0 张图片，失败 1 张");

@@ -38,9 +38,11 @@ TCheckResult RunCheck(const std::string& makerSite, int sleepMs = 10)
         EXPECT_EQ(std::this_thread::get_id(), uiThread);
         result.logged.push_back(text);
     });
+    bool terminated = false;
+    task->SetOnTerminate([&terminated] { terminated = true; });
     const auto started = TClock::now();
     task->Start();
-    result.ended = ui.ServeUntil([] { return TThread::RunningCount() == 0; }, 30s);
+    result.ended = ui.ServeUntil([&terminated] { return terminated; }, 30s);
     result.took = TClock::now() - started;
     return result;
 }

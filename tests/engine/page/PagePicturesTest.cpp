@@ -17,15 +17,14 @@ TScan Scan(const std::string& page, const std::string& pageUrl,
            const std::map<std::string, std::string>& sheets = {})
 {
     TScan scan;
-    const TFetchText fetch = [&](const std::string& url, std::string& body,
-                                 std::string& finalUrl) {
+    const TFetchText fetch = [&](const std::string& url) -> TResult<TFetchedText> {
         scan.fetched.push_back(url);
         const auto sheet = sheets.find(url);
         if (sheet == sheets.end())
-            return false;
-        body = sheet->second;
-        finalUrl = url == "http://h/wedding/css/moved.css" ? "http://h/elsewhere/new.css" : url;
-        return true;
+            return Failed("404 Not Found");
+        return TFetchedText{sheet->second, url == "http://h/wedding/css/moved.css"
+                                               ? "http://h/elsewhere/new.css"
+                                               : url};
     };
     ScanPagePictures(page, pageUrl, fetch,
                      [&](const std::string& address) { scan.addresses.push_back(address); });
@@ -113,8 +112,8 @@ TEST(PagePictures, ThumbnailsComeWithThePictureTheirLinkLeadsTo)
         SCOPED_TRACE(linked ? "linked" : "no linked pictures");
         std::vector<std::string> seen;
         const TScanBounds bounds{1000, 10, linked};
-        const TFetchText none = [](const std::string&, std::string&, std::string&) {
-            return false;
+        const TFetchText none = [](const std::string&) -> TResult<TFetchedText> {
+            return Failed("404 Not Found");
         };
         ScanPagePictures(
             page, "http://h/g/index.html", none,
@@ -143,11 +142,9 @@ TEST(PagePictures, BoundsOnWhatAPageMayBring)
         page += "<link rel=stylesheet href=/s" + std::to_string(i) + ".css>";
     int handedOn = 0;
     std::vector<std::string> fetched;
-    const TFetchText fetch = [&](const std::string& url, std::string& body, std::string& finalUrl) {
+    const TFetchText fetch = [&](const std::string& url) -> TResult<TFetchedText> {
         fetched.push_back(url);
-        body = "a{background:url(x.png)}";
-        finalUrl = url;
-        return true;
+        return TFetchedText{"a{background:url(x.png)}", url};
     };
     const TScanSkipped skipped = ScanPagePictures(
         page, "http://h/", fetch, [&](const std::string&) { ++handedOn; }, {100000, 2});

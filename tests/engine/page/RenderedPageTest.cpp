@@ -12,8 +12,9 @@ TEST(RenderedPage, ReadsAWholeAnswerWithItsMarkupMarkedUtf8)
     const std::string out = "imgarner-render 1\npage http://h/p.html\nscreens 7\n"
                             "picture http://h/a.jpg\npicture http://h/b.png?x=1\n"
                             "dom " + std::to_string(html.size()) + "\n" + html;
-    TRenderedPage page;
-    ASSERT_TRUE(ParseRenderOutput(out, page));
+    const TResult<TRenderedPage> parsed = ParseRenderOutput(out);
+    ASSERT_TRUE(parsed) << parsed.Error().reason;
+    const TRenderedPage& page = parsed.Value();
     EXPECT_EQ(page.PageUrl, "http://h/p.html");
     EXPECT_EQ(page.Screens, 7);
     EXPECT_EQ(page.Pictures, (std::vector<std::string>{"http://h/a.jpg", "http://h/b.png?x=1"}));
@@ -22,16 +23,28 @@ TEST(RenderedPage, ReadsAWholeAnswerWithItsMarkupMarkedUtf8)
 
 TEST(RenderedPage, RefusesWhatIsNotOneWholeAnswer)
 {
-    for (const std::string& out : {
-             std::string(""),
-             std::string("imgarner-render 2\ndom 0\n"),
-             std::string("imgarner-render 1\npicture http://h/a.jpg\n"),  // no DOM: cut short
-             std::string("imgarner-render 1\ndom 10\n<html>"),            // DOM cut short
-             std::string("imgarner-render 1\ndom 2\n<html>"),             // more than said
-             std::string("imgarner-render 1\ndom x\n"),
-         }) {
-        TRenderedPage page;
-        EXPECT_FALSE(ParseRenderOutput(out, page)) << out;
+    const std::string noHeader = "it does not begin with \"imgarner-render 1\"";
+    const struct {
+        std::string out;
+        std::string why;
+    } cases[] = {
+        {"", noHeader},
+        {"imgarner-render 2\ndom 0\n", noHeader},
+        // No DOM: cut short.
+        {"imgarner-render 1\npicture http://h/a.jpg\n", "it ends before the markup"},
+        {"imgarner-render 1\ndom 10\n<html>", "the markup is 6 bytes, not the 10 it announced"},
+        {"imgarner-render 1\ndom 2\n<html>", "the markup is 6 bytes, not the 2 it announced"},
+        {"imgarner-render 1\ndom x\n", "the markup's length \"x\" is no number"},
+        {"imgarner-render 1\ndom \n", "the markup's length \"\" is no number"},
+        // Past what a size can hold: refused, never read as a number.
+        {"imgarner-render 1\ndom 99999999999999999999\n",
+         "the markup's length \"99999999999999999999\" is no number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const TResult<TRenderedPage> parsed = ParseRenderOutput(c.out);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.Error().reason, c.why);
     }
 }
 
@@ -71,9 +84,21 @@ TEST(RenderedPage, ArgumentsCarryTheCookiesAndTheProfile)
                                                "--profile=/home/u/.local/share/Imgarner/login"};
     EXPECT_TRUE(std::search(args.begin(), args.end(), expected.begin(), expected.end()) !=
                 args.end());
-    // Any other page stays off the record.
-    for (const std::string& arg : RenderArguments(settings, "https://shop.test/"))
-        EXPECT_NE(arg.rfind("--profile", 0), 0u) << arg;
+    // The host decides, in any letter case; an item host named in another page's address
+    // does not carry the login there.
+    const auto hasProfile = [&](const std::string& url) {
+        const std::vector<std::string> given = RenderArguments(settings, url);
+        return std::any_of(given.begin(), given.end(), [](const std::string& arg) {
+            return arg.rfind("--profile", 0) == 0;
+        });
+    };
+    EXPECT_TRUE(hasProfile("https://ITEM.Shop.test/item.htm?id=1"));
+    for (const char* other : {"https://shop.test/", "http://evil.test/?next=item.shop.test",
+                              "http://evil.test/item.shop.test/item.htm",
+                              "http://item.shop.test.evil.test/item.htm"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(hasProfile(other));
+    }
     settings.Requests.CookieFile.clear();
     for (const std::string& arg : RenderArguments(settings, "https://shop.test/"))
         EXPECT_NE(arg.rfind("--cookies", 0), 0u) << arg;

@@ -28,14 +28,12 @@ TPagesRun ReadPages(const std::vector<std::pair<std::string, std::string>>& thum
     }
     TPagesRun run;
     run.read = held.Read(
-        [&](const std::string& url, std::string& body, std::string& finalUrl) {
+        [&](const std::string& url) -> TResult<TFetchedText> {
             run.fetched.push_back(url);
             const auto page = pages.find(url);
             if (page == pages.end())
-                return false;
-            body = page->second;
-            finalUrl = url;
-            return true;
+                return Failed("404 Not Found");
+            return TFetchedText{page->second, url};
         },
         [] { return false; });
     for (const TThumbnailPicture& picture : run.read.pictures)

@@ -513,7 +513,8 @@ TEST(GenericPage, PicturesSavedBeforeTheReaderEnds)
     const auto run = StartCollectionRun(engine, TRunRequest{server.Url(kPageTarget),
                                                             folder.Path()});
     window.counters = &run->Counters();
-    ASSERT_TRUE(ui.ServeUntil([] { return TThread::RunningCount() == 0; }, seconds(60)));
+    ASSERT_TRUE(
+        ui.ServeUntil([&] { return run->Ended() && run->TasksLeft() == 0; }, seconds(60)));
 
     EXPECT_EQ(run->Counters().PicDone.load(), 2);
     EXPECT_EQ(window.finishedCount, 1);

@@ -174,6 +174,34 @@ TEST(ItemPageTest, FailedPageFetchLogsTwoLinesAndMakesNoFolder)
     EXPECT_TRUE(std::filesystem::is_empty(run.Save()));
 }
 
+// A short link that cannot be read, or whose page names no item, ends the page unread with
+// why, and nothing else is asked for.
+TEST(ItemPageTest, AShortLinkLeadingToNoItemSaysWhy)
+{
+    const struct {
+        const char* name;
+        const char* target;
+        bool served;
+        TLines lines;
+    } cases[] = {
+        {"its page names no item", "/h.None", true,
+         {"正在读取短链接...", "短链接没有指向宝贝页面"}},
+        {"it is gone", "/h.Gone", false,
+         {"正在读取短链接...", "读取链接出错：HTTP/1.1 404 Not Found"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TItemSite site;
+        if (c.served)
+            site.Serve(c.target, "<html><body><img src=/a.jpg>nothing here</body></html>");
+        TItemRun run;
+        run.Run("http://m.tb.cn" + std::string(c.target));
+        EXPECT_EQ(run.Lines(), c.lines);
+        EXPECT_EQ(site.Targets(), TLines{c.target});
+        EXPECT_TRUE(std::filesystem::is_empty(run.Save()));
+    }
+}
+
 TEST(ItemPageTest, FailedDescriptionFetchKeepsTheMainPictures)
 {
     TItemSite site;

@@ -108,7 +108,7 @@ TEST(RunRequest, CancelStartsNoFurtherPictureAndEndsTheWaitingOnes)
     // The reader waits for each of its lines to reach the window.
     window.run = StartCollectionRun(engine, TRunRequest{server.Url("/page.html"), folder.Path()});
     ASSERT_TRUE(ui.ServeUntil(
-        [&] { return window.run->Ended() && TThread::RunningCount() == 0; },
+        [&] { return window.run->Ended() && window.run->TasksLeft() == 0; },
         std::chrono::seconds(30)));
 
     EXPECT_TRUE(Logged(window.lines, "共有 1 张图片正在下载中..."));
