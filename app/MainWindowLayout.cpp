@@ -4,6 +4,7 @@
 
 #include "app/BannerStrip.h"
 #include "app/ButtonPictures.h"
+#include "app/ControlName.h"
 #include "app/DisplayString.h"
 #include "app/LogBox.h"
 #include "app/PictureView.h"
@@ -57,14 +58,6 @@ void PaintBox(QWidget* box)
 }
 
 // Names the control for the code and for assistive technology.
-template <typename TControl>
-TControl* Name(TControl* control, const char* name, const QString& spokenName)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setAccessibleName(spokenName);
-    return control;
-}
-
 QPushButton* PictureButton(QWidget* parent, const QString& caption, const QIcon& picture)
 {
     auto* button = new QPushButton(caption, parent);

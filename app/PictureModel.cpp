@@ -1,6 +1,7 @@
 #include "app/PictureModel.h"
 
 #include "app/DisplayString.h"
+#include "engine/download/PictureFacts.h"
 
 #include <QApplication>
 #include <QFile>
@@ -33,20 +34,14 @@ QString PathText(const std::string& path)
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-// The usual short name of a format, as the type filter offers it.
-QString ShortFormat(QString format)
+// The short name the engine and the command line use too, as the type filter offers it.
+QString ShortFormat(const QString& format)
 {
-    format = format.toLower();
-    if (format == QLatin1String("jpeg") || format == QLatin1String("jpe"))
-        return QStringLiteral("jpg");
-    if (format == QLatin1String("svgz"))
-        return QStringLiteral("svg");
-    if (format == QLatin1String("tif"))
-        return QStringLiteral("tiff");
-    return format;
+    return QString::fromStdString(ShortFormatName(format.toStdString()));
 }
 
-// The last piece of an address's path, without its query.
+// The last piece of an address's path, without its query, decoded for reading as the engine's
+// LastPathSegment is not.
 QString AddressName(const QString& address)
 {
     const QString path = QUrl(address).path();

@@ -1,5 +1,6 @@
 #include "app/PictureView.h"
 
+#include "app/ControlName.h"
 #include "app/Dialogs.h"
 #include "app/DisplayString.h"
 #include "app/PictureLargeView.h"
@@ -39,14 +40,6 @@ constexpr int kSizeStep = 16;
 constexpr int kLayoutBatch = 200;
 // Failures listed by name in the message; the rest are counted.
 constexpr int kFailuresNamed = 10;
-
-template <typename TControl>
-TControl* Name(TControl* control, const char* name, const QString& spokenName)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setAccessibleName(spokenName);
-    return control;
-}
 
 QSpinBox* SizeBox(QWidget* parent, const char* name, const QString& spoken)
 {

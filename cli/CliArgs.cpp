@@ -4,6 +4,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Result.h"
 #include "platform/UrlParts.h"
+#include "platform/WholeNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,6 @@ namespace {
 
 constexpr const char* kShortOptions = ":hVqgo:i:T:t:w:U:j:";
 constexpr const char* kOptionsWithoutValue = "hVqg";
-// The most a time given in seconds may say: more than a day is a typing slip.
-constexpr double kMaxSeconds = 86400;
 constexpr int kMaxTries = 100;
 
 enum TLongOnly {
@@ -82,7 +81,7 @@ bool ReadSeconds(const std::string& text, int& ms)
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 ||
-        seconds > kMaxSeconds || !IsAsciiDigit(text[0]))
+        seconds > kMostGivenSeconds || !IsAsciiDigit(text[0]))
         return false;
     ms = static_cast<int>(std::lround(seconds * 1000));
     return true;
@@ -110,35 +109,22 @@ bool ReadBytes(const std::string& text, int64_t& bytes)
     return true;
 }
 
-bool ReadWhole(const std::string& text, int low, int high, int& value)
-{
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return IsAsciiDigit(c); }))
-        return false;
-    value = std::stoi(text);
-    return value >= low && value <= high;
-}
-
 // "WxH", each a whole number of pixels.
 bool ReadSize(const std::string& text, TPictureRules& keep)
 {
     const size_t x = text.find_first_of("xX");
-    return x != std::string::npos && ReadWhole(text.substr(0, x), 0, 1 << 20, keep.MinWidth) &&
-           ReadWhole(text.substr(x + 1), 0, 1 << 20, keep.MinHeight);
+    return x != std::string::npos && ReadWholeNumber(text.substr(0, x), 0, 1 << 20, keep.MinWidth) &&
+           ReadWholeNumber(text.substr(x + 1), 0, 1 << 20, keep.MinHeight);
 }
 
-// "jpg,png,...": each a format the sniffer names; "jpeg" and "tiff" as their short names.
+// "jpg,png,...": each a format the sniffer names, or its longer name ("jpeg", "tiff").
 TResult<void> ReadFormats(const std::string& text, std::vector<std::string>& formats)
 {
     const std::vector<std::string>& known = KnownPictureFormats();
     size_t at = 0;
     for (;;) {
         const size_t comma = text.find(',', at);
-        std::string format = LowerAscii(Trimmed(text.substr(at, comma - at)));
-        if (format == "jpeg")
-            format = "jpg";
-        if (format == "tiff")
-            format = "tif";
+        const std::string format = ShortFormatName(Trimmed(text.substr(at, comma - at)));
         if (std::find(known.begin(), known.end(), format) == known.end())
             return Failed("unknown type '" + format + "'");
         formats.push_back(format);
@@ -198,7 +184,7 @@ TResult<void> TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
         return Accepted(ReadSeconds(value, parsed.TimeoutMs) && parsed.TimeoutMs > 0,
                         BadValue("--timeout", value));
     case 't':
-        return Accepted(ReadWhole(value, 1, kMaxTries, parsed.Requests.Attempts),
+        return Accepted(ReadWholeNumber(value, 1, kMaxTries, parsed.Requests.Attempts),
                         BadValue("--tries", value));
     case 'w':
         return Accepted(ReadSeconds(value, parsed.Requests.WaitMs), BadValue("--wait", value));
@@ -230,7 +216,7 @@ TResult<void> TakeSetting(int seen, const std::string& value, TCliArgs& parsed)
         return Accepted(ReadSeconds(value, parsed.RenderTimeMs) && parsed.RenderTimeMs >= 1000,
                         BadValue("--render-time", value));
     case kRenderScreensOption:
-        return Accepted(ReadWhole(value, 1, kMostRenderScreens, parsed.RenderScreens),
+        return Accepted(ReadWholeNumber(value, 1, kMostRenderScreens, parsed.RenderScreens),
                         BadValue("--render-screens", value));
     case kFullSizeOption:
         if (value != "on" && value != "off")
@@ -345,9 +331,8 @@ bool LooksLikeAddress(const std::string& text)
 {
     const std::string trimmed = Trimmed(text);
     // A share text holds its address after words of its own.
-    const std::string lower = LowerAscii(trimmed);
-    return SchemeMark(trimmed) != std::string::npos || lower.find("http://") != std::string::npos
-           || lower.find("https://") != std::string::npos;
+    return SchemeMark(trimmed) != std::string::npos
+           || FindWebScheme(trimmed) != std::string::npos;
 }
 
 std::vector<std::string> AddressesOfList(const std::string& text)

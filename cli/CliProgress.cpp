@@ -1,5 +1,8 @@
 #include "cli/CliProgress.h"
 
+#include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
+
 #include <cstdio>
 
 namespace {
@@ -12,17 +15,14 @@ constexpr double kSlowSeconds = 2;
 
 std::string ShortName(const std::string& address)
 {
-    std::string name = address.substr(0, address.find_first_of("?#"));
-    while (!name.empty() && name.back() == '/')
-        name.pop_back();
-    name = name.substr(name.rfind('/') + 1);
+    std::string_view path = WithoutQuery(address);
+    // A folder's address is named by its folder.
+    while (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    const std::string name(LastPathSegment(path));
     if (name.size() <= kShownNameBytes)
         return name;
-    size_t cut = kShownNameBytes;
-    // Never in the middle of a UTF-8 character.
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.substr(0, cut) + "…";
+    return std::string(CutUtf8(name, kShownNameBytes)) + "…";
 }
 
 }  // namespace
@@ -44,9 +44,9 @@ int TerminalColumns(const std::string& text)
 {
     int columns = 0;
     for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) == 0x80)
+        if (IsUtf8Continuation(c))
             continue;
+        const auto byte = static_cast<unsigned char>(c);
         // Three-byte UTF-8 holds the CJK blocks; counting all of them wide errs safe.
         columns += byte >= 0xE0 ? 2 : 1;
     }

@@ -14,7 +14,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <exception>
-#include <filesystem>
 
 namespace {
 
@@ -49,13 +48,6 @@ int TerminalWidth()
 {
     winsize size{};
     return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-std::string CurrentFolder()
-{
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string() : folder.string();
 }
 
 }  // namespace
@@ -148,7 +140,8 @@ void TCliRun::PictureEnded(const TPictureReport& report)
         report_->Picture(report);
     if (quiet_ && !report.Saved && !report.Skipped) {
         ClearProgress();
-        err_ << Visible(DisplayText(report.Address + " 下载失败：" + report.Reason)) << std::endl;
+        err_ << Visible(DisplayText(PictureFailedText(report.Address, report.Reason)))
+             << std::endl;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "cli/CliRun.h"
 #include "cli/CliSettings.h"
 #include "cli/Interrupt.h"
+#include "platform/FileSystem.h"
 #include "platform/OpenFileLimit.h"
 
 #include <cerrno>
@@ -12,18 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <curl/curl.h>
-#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
 namespace {
-
-std::string CurrentFolder()
-{
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string() : folder.string();
-}
 
 // The addresses of -i FILE ("-": standard input) after those on the command line; false
 // with a message when the file cannot be read.

@@ -36,6 +36,27 @@ std::string PercentDecoded(std::string_view text)
     return decoded;
 }
 
+void AppendPercentEscaped(std::string& out, unsigned char byte)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    out += '%';
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+}
+
+std::string HexOf(std::string_view bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    return hex;
+}
+
 std::string_view TrimmedView(std::string_view text)
 {
     size_t first = 0;
@@ -129,6 +150,16 @@ bool IsValidUtf8(std::string_view text)
         at += length;
     }
     return true;
+}
+
+std::string_view CutUtf8(std::string_view text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t cut = maxBytes;
+    while (cut > 0 && IsUtf8Continuation(text[cut]))
+        --cut;
+    return text.substr(0, cut);
 }
 
 void AppendUtf8(std::string& text, uint32_t code)

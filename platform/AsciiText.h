@@ -29,6 +29,15 @@ inline bool IsAsciiDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// One or more of the digits 0 to 9 and nothing else.
+inline bool IsAsciiDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (!IsAsciiDigit(c))
+            return false;
+    return !text.empty();
+}
+
 inline bool IsAsciiLower(char c)
 {
     return c >= 'a' && c <= 'z';
@@ -75,6 +84,10 @@ inline int HexDigitValue(char c)
 
 // Every "%" and two hex digits as the byte they name; any other "%" stays as it is.
 std::string PercentDecoded(std::string_view text);
+// Appends byte as "%" and two hex digits in capitals, as an address carries it.
+void AppendPercentEscaped(std::string& out, unsigned char byte);
+// Two hex digits in small letters for each byte.
+std::string HexOf(std::string_view bytes);
 
 std::string LowerAscii(std::string text);
 std::string UpperAscii(std::string text);
@@ -99,5 +112,12 @@ size_t FindIgnoringAsciiCase(std::string_view text, std::string_view marker, siz
 // U+10FFFF); 0 when none starts there.
 size_t Utf8CharLength(std::string_view text, size_t at);
 bool IsValidUtf8(std::string_view text);
+// The bytes after a UTF-8 character's first.
+inline bool IsUtf8Continuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+// The longest start of text of at most maxBytes that splits no UTF-8 character.
+std::string_view CutUtf8(std::string_view text, size_t maxBytes);
 // Appends code point code in UTF-8.
 void AppendUtf8(std::string& text, uint32_t code);

@@ -1,12 +1,14 @@
 #include "platform/FileSystem.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <random>
 #include <sstream>
@@ -120,8 +122,7 @@ struct TPartMark {
 
 bool AllDigits(std::string_view text)
 {
-    return !text.empty() && text.size() <= 20 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return text.size() <= 20 && IsAsciiDigits(text);
 }
 
 // The writer's mark in a part file's name; nothing for any other name.
@@ -141,7 +142,7 @@ std::optional<TPartMark> PartMarkOf(std::string_view name)
     const std::string_view start = middle.substr(first + 1, second - first - 1);
     const std::string_view tag = middle.substr(second + 1);
     if (!AllDigits(pid) || !AllDigits(start) ||
-        !std::all_of(tag.begin(), tag.end(), [](char c) { return std::isalnum(c) != 0; }))
+        !std::all_of(tag.begin(), tag.end(), IsAsciiAlphanumeric))
         return std::nullopt;
     return TPartMark{std::strtol(std::string(pid).c_str(), nullptr, 10),
                      std::strtoull(std::string(start).c_str(), nullptr, 10)};
@@ -460,4 +461,11 @@ std::string FolderOfPath(const std::string& path)
 {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string CurrentFolder()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
 }

@@ -101,3 +101,5 @@ int RemoveLeftoverPartFiles(const std::string& folder);
 std::vector<std::pair<std::string, int64_t>> PlainFilesIn(const std::string& folder);
 // The folder of a path: everything before its last "/", "" when it has none.
 std::string FolderOfPath(const std::string& path);
+// The process's working folder; empty when it cannot be read.
+std::string CurrentFolder();

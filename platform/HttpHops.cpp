@@ -7,6 +7,7 @@
 #include "platform/RequestTarget.h"
 #include "platform/RetryAfter.h"
 #include "platform/TransferLoop.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -159,7 +160,7 @@ THttpClient::TOutcome THttpClient::StartHop()
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, hop.errorText);
     // An https request waits for a connection that may carry it beside others (HTTP/2)
     // rather than opening its own while that one is still being set up.
-    const bool https = StartsWithIgnoringAsciiCase(hop.url, "https://");
+    const bool https = WrittenScheme(hop.url) == "https";
     curl_easy_setopt(c, CURLOPT_PIPEWAIT, https ? 1L : 0L);
     loop_.Start(c, hop.url, [this](CURLcode result) { EndHop(result); });
     return {};

@@ -3,8 +3,6 @@
 #include "platform/AsciiText.h"
 #include "platform/UrlParts.h"
 
-#include <cstdio>
-
 namespace {
 
 // Path and query go out unencoded; only bytes that would break the request line
@@ -14,13 +12,10 @@ std::string EscapeUnsafeBytes(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if (c == ' ' || IsControlByte(static_cast<char>(c))) {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        } else {
+        if (c == ' ' || IsControlByte(static_cast<char>(c)))
+            AppendPercentEscaped(out, c);
+        else
             out += static_cast<char>(c);
-        }
     }
     return out;
 }
@@ -40,7 +35,7 @@ TResult<TRequestTarget> TRequestTarget::FromUrl(const std::string& url)
     TUrlParts server;
     if (authority.empty() || !ReadUrlParts(url.substr(0, schemeEnd + 3) + authority + "/", server))
         return Failed("Invalid URL: " + url);
-    if (server.scheme != "http" && server.scheme != "https")
+    if (!IsWebScheme(server.scheme))
         return Failed("Protocol not supported: " + server.scheme);
 
     std::string target =

@@ -1,5 +1,7 @@
 #include "platform/RetryAfter.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <curl/curl.h>
 
@@ -9,7 +11,7 @@ int ParseRetryAfter(const std::string& value, std::time_t now)
     if (begin == std::string::npos)
         return -1;
     const std::string text = value.substr(begin, value.find_last_not_of(" \t\r\n") + 1 - begin);
-    if (text.find_first_not_of("0123456789") == std::string::npos) {
+    if (IsAsciiDigits(text)) {
         // Beyond a few digits the cap applies anyway; this keeps the sum from overflowing.
         if (text.size() > 3)
             return kMaxRetryAfterSeconds;

@@ -34,7 +34,6 @@ bool IsUnreserved(unsigned char c)
 // Appends text with its escapes in normal form; a "%" not followed by two hex digits stays.
 void AppendEscapesNormal(std::string_view text, std::string& out)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     for (size_t i = 0; i < text.size(); ++i) {
         const int high = text[i] == '%' && i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
         const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
@@ -46,9 +45,7 @@ void AppendEscapesNormal(std::string_view text, std::string& out)
         if (IsUnreserved(byte)) {
             out += static_cast<char>(byte);
         } else {
-            out += '%';
-            out += kHex[high];
-            out += kHex[low];
+            AppendPercentEscaped(out, byte);
         }
         i += 2;
     }
@@ -145,6 +142,35 @@ bool HasUrlScheme(std::string_view text)
     return false;
 }
 
+std::string WrittenScheme(std::string_view text)
+{
+    if (!HasUrlScheme(text))
+        return std::string();
+    return LowerAscii(std::string(text.substr(0, text.find(':'))));
+}
+
+bool HasOtherScheme(std::string_view text)
+{
+    const std::string scheme = WrittenScheme(text);
+    return !scheme.empty() && !IsWebScheme(scheme);
+}
+
+std::string_view WithoutQuery(std::string_view address)
+{
+    return address.substr(0, address.find_first_of("?#"));
+}
+
+std::string_view LastPathSegment(std::string_view address)
+{
+    const std::string_view path = WithoutQuery(address);
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool IsDataAddress(std::string_view text)
+{
+    return StartsWithIgnoringAsciiCase(TrimmedView(text), "data:");
+}
+
 bool IsWebScheme(std::string_view scheme)
 {
     return scheme == "http" || scheme == "https";
@@ -159,6 +185,17 @@ bool HasWebScheme(std::string_view url)
 bool HasPlainHttpScheme(std::string_view url)
 {
     return StartsWithIgnoringAsciiCase(url, "http://");
+}
+
+bool IsWebOrProtocolRelative(std::string_view text)
+{
+    return StartsWith(text, "//") || HasWebScheme(text);
+}
+
+size_t FindWebScheme(std::string_view text)
+{
+    return std::min(FindIgnoringAsciiCase(text, kHttpPrefix),
+                    FindIgnoringAsciiCase(text, "https://"));
 }
 
 bool IsWebAddress(const std::string& url)

@@ -19,11 +19,31 @@ bool ReadUrlParts(const std::string& url, TUrlParts& parts);
 // "."), so that the text is an address of its own; npos when it has none.
 size_t SchemeMark(std::string_view text);
 
+// Bytes an address never carries as they are: controls, space, DEL, every byte past ASCII
+// and the marks of markup and templates.
+inline bool IsUnsafeInAddress(unsigned char c)
+{
+    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{'
+           || c == '}' || c == '|' || c == '^';
+}
+
+// The address as written up to its query or fragment.
+std::string_view WithoutQuery(std::string_view address);
+// What follows the last "/" of the address without its query and fragment, as written.
+std::string_view LastPathSegment(std::string_view address);
+
+// A data: address, the blanks a page may write before it ignored.
+bool IsDataAddress(std::string_view text);
+
 // The opening of a plain http address.
 constexpr const char* kHttpPrefix = "http://";
 
 // True when text begins with a scheme name followed by ":".
 bool HasUrlScheme(std::string_view text);
+// The scheme text begins with, in small letters; empty when it has none.
+std::string WrittenScheme(std::string_view text);
+// Whether text begins with a scheme other than http or https: data:, javascript:, mailto:.
+bool HasOtherScheme(std::string_view text);
 
 // Whether scheme, in small letters, is "http" or "https".
 bool IsWebScheme(std::string_view scheme);
@@ -33,6 +53,11 @@ bool IsWebScheme(std::string_view scheme);
 bool HasWebScheme(std::string_view url);
 // Whether the text begins "http://", letter case ignored: plain http, without TLS.
 bool HasPlainHttpScheme(std::string_view url);
+// Whether the text begins "http://", "https://" (letter case ignored) or "//".
+bool IsWebOrProtocolRelative(std::string_view text);
+// Where the first "http://" or "https://" stands in text, letter case ignored; npos when
+// nowhere.
+size_t FindWebScheme(std::string_view text);
 
 // An http or https address libcurl reads: the only kind a run requests.
 bool IsWebAddress(const std::string& url);

@@ -1,21 +1,11 @@
 #include "render/RenderArgs.h"
 
-#include <algorithm>
+#include "platform/WholeNumber.h"
 
 namespace {
 
-// More than a day or a million screens is a typing slip.
-constexpr int kMostSeconds = 86400;
+// More than a million screens is a typing slip.
 constexpr int kMostScreens = 1000000;
-
-bool ReadWhole(const std::string& text, int low, int high, int& value)
-{
-    if (text.empty() || text.size() > 9 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    value = std::stoi(text);
-    return value >= low && value <= high;
-}
 
 // "--name=value" or "--name value"; advances at past a separate value.
 bool TakeValue(const std::vector<std::string>& args, size_t& at, const std::string& name,
@@ -49,11 +39,11 @@ TResult<TRenderArgs> ParseRenderArgs(const std::vector<std::string>& args)
             parsed.Url = args[at];
         } else if (TakeValue(args, at, "--time", value)) {
             int seconds = 0;
-            if (!ReadWhole(value, 1, kMostSeconds, seconds))
+            if (!ReadWholeNumber(value, 1, kMostGivenSeconds, seconds))
                 return Failed("bad value '" + value + "' for --time");
             parsed.TimeLimitMs = seconds * 1000;
         } else if (TakeValue(args, at, "--screens", value)) {
-            if (!ReadWhole(value, 1, kMostScreens, parsed.MaxScreens))
+            if (!ReadWholeNumber(value, 1, kMostScreens, parsed.MaxScreens))
                 return Failed("bad value '" + value + "' for --screens");
         } else if (TakeValue(args, at, "--user-agent", value)) {
             parsed.UserAgent = value;

@@ -1,14 +1,14 @@
 #include "render/RenderOutput.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 
 namespace {
 
 bool OneLine(const std::string& text)
 {
-    return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    return !text.empty() && std::none_of(text.begin(), text.end(), IsControlByte);
 }
 
 }  // namespace

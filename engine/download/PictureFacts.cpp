@@ -1,9 +1,9 @@
 #include "engine/download/PictureFacts.h"
 
 #include "engine/download/PictureFormat.h"
+#include "platform/AsciiText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <stb/stb_image.h>
@@ -16,12 +16,6 @@ constexpr size_t kHeadBytes = 256 * 1024;
 constexpr size_t kReadPiece = 64 * 1024;
 // An SVG shows itself within this many bytes; a head this long without a format has none.
 constexpr size_t kSniffBytes = 1024;
-
-bool StartsWith(const std::string& text, size_t at, const char* start)
-{
-    const size_t length = std::strlen(start);
-    return text.size() >= at + length && text.compare(at, length, start) == 0;
-}
 
 uint32_t Little(const std::string& bytes, size_t at, int count)
 {
@@ -44,14 +38,14 @@ void ReadWebpSize(const std::string& head, TPictureFacts& facts)
 {
     if (head.size() < 30)
         return;
-    if (StartsWith(head, 12, "VP8 ") && StartsWith(head, 23, "\x9d\x01\x2a")) {
+    if (head.compare(12, 4, "VP8 ") == 0 && head.compare(23, 3, "\x9d\x01\x2a") == 0) {
         facts.Width = static_cast<int>(Little(head, 26, 2) & 0x3FFF);
         facts.Height = static_cast<int>(Little(head, 28, 2) & 0x3FFF);
-    } else if (StartsWith(head, 12, "VP8L") && head[20] == '\x2f') {
+    } else if (head.compare(12, 4, "VP8L") == 0 && head[20] == '\x2f') {
         const uint32_t bits = Little(head, 21, 4);
         facts.Width = static_cast<int>((bits & 0x3FFF) + 1);
         facts.Height = static_cast<int>(((bits >> 14) & 0x3FFF) + 1);
-    } else if (StartsWith(head, 12, "VP8X")) {
+    } else if (head.compare(12, 4, "VP8X") == 0) {
         facts.Width = static_cast<int>(Little(head, 24, 3) + 1);
         facts.Height = static_cast<int>(Little(head, 27, 3) + 1);
     }
@@ -80,13 +74,7 @@ void ReadIconSize(const std::string& head, TPictureFacts& facts)
 
 std::string Hex(const unsigned char* bytes, unsigned size)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < size; ++i) {
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 0xF];
-    }
-    return hex;
+    return HexOf(std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 // Whether the head holds all that ReadPictureHeader can tell, so later bytes need not be kept.
@@ -122,6 +110,17 @@ const std::vector<std::string>& KnownPictureFormats()
                                                       "heic", "bmp", "ico", "tif",  "jxl",
                                                       "svg"};
     return kFormats;
+}
+
+std::string ShortFormatName(std::string_view name)
+{
+    static const std::pair<const char*, const char*> kLongNames[] = {
+        {"jpeg", "jpg"}, {"jpe", "jpg"}, {"tiff", "tif"}, {"svgz", "svg"}};
+    const std::string folded = LowerAscii(std::string(name));
+    for (const auto& [longName, shortName] : kLongNames)
+        if (folded == longName)
+            return shortName;
+    return folded;
 }
 
 void ReadPictureHeader(const std::string& head, TPictureFacts& facts)

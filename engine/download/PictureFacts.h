@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the bytes of a fetched picture say about it.
@@ -15,6 +16,9 @@ struct TPictureFacts {
 
 // The formats ReadPictureHeader can name.
 const std::vector<std::string>& KnownPictureFormats();
+// The name of those a format or file extension goes by in any letter case ("JPEG", "jpe",
+// "tiff", "svgz"); any other name in small letters.
+std::string ShortFormatName(std::string_view name);
 
 // Format and size from the header alone (nothing is decoded); width and height stay 0
 // when the header holds none.

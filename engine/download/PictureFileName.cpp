@@ -24,11 +24,6 @@ bool HasPictureText(const std::string& name)
     });
 }
 
-bool IsContinuationByte(char c)
-{
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
 // Strict UTF-8 without C1 controls (U+0080 to U+009F), as a terminal would obey them.
 bool IsCleanUtf8(const std::string& text)
 {
@@ -109,10 +104,7 @@ std::string FitFileName(const std::string& name, size_t maxBytes)
     std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     if (extension.size() > maxBytes / 2)
         extension.clear();
-    size_t cut = maxBytes - extension.size();
-    while (cut > 0 && IsContinuationByte(name[cut]))
-        --cut;
-    return name.substr(0, cut) + extension;
+    return std::string(CutUtf8(name, maxBytes - extension.size())) + extension;
 }
 
 std::string FreeFileName(const std::string& fileName, size_t maxBytes, const TNameTaken& taken,

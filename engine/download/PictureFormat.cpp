@@ -1,14 +1,11 @@
 #include "engine/download/PictureFormat.h"
 
+#include "platform/AsciiText.h"
+
 #include <array>
 #include <cstdint>
 
 namespace {
-
-bool StartsWith(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 uint32_t LittleEndian32(std::string_view bytes, size_t at)
 {
@@ -56,7 +53,8 @@ bool IsIco(std::string_view head)
            (head[4] != 0 || head[5] != 0);
 }
 
-bool IsBlank(char c)
+// The white space of XML, narrower than markup's.
+bool IsXmlSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -74,7 +72,7 @@ bool IsSvg(std::string_view head)
 {
     size_t at = StartsWith(head, "\xEF\xBB\xBF") ? 3 : 0;
     while (at != std::string_view::npos && at < head.size()) {
-        if (IsBlank(head[at])) {
+        if (IsXmlSpace(head[at])) {
             ++at;
         } else if (head.compare(at, 4, "<!--") == 0) {
             at = After(head, at + 4, "-->");
@@ -87,7 +85,7 @@ bool IsSvg(std::string_view head)
             at = subset < close ? After(head, subset, "]>") : After(head, at, ">");
         } else {
             return head.compare(at, 4, "<svg") == 0 && at + 4 < head.size() &&
-                   (IsBlank(head[at + 4]) || head[at + 4] == '>' || head[at + 4] == '/');
+                   (IsXmlSpace(head[at + 4]) || head[at + 4] == '>' || head[at + 4] == '/');
         }
     }
     return false;

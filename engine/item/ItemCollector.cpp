@@ -14,6 +14,7 @@
 #include "platform/AsciiText.h"
 #include "platform/FileSystem.h"
 #include "platform/PatternScan.h"
+#include "platform/UrlParts.h"
 #include "engine/page/PageRendering.h"
 #include "engine/page/TextScan.h"
 #include "platform/AsciiText.h"
@@ -42,11 +43,11 @@ bool IsOlderItemPage(const std::string& page, const TSettings& settings,
 // The picture's own extension where it has a common one, else ".jpg" as the older names.
 std::string PictureExtension(const std::string& address)
 {
-    const std::string path = LowerAscii(address.substr(0, address.find_first_of("?#")));
-    const size_t dot = path.rfind('.');
-    const std::string extension = dot == std::string::npos ? "" : path.substr(dot);
-    for (const char* known : {".jpg", ".jpeg", ".png", ".gif", ".webp"})
-        if (extension == known && path.find('/', dot) == std::string::npos)
+    const std::string name = LowerAscii(std::string(LastPathSegment(address)));
+    const size_t dot = name.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    for (const std::string_view known : kItemPictureExtensions)
+        if (extension == known)
             return extension;
     return ".jpg";
 }

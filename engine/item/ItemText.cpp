@@ -21,11 +21,6 @@ std::string RemoveQuotes(const std::string& text)
     return Trimmed(ReplaceAll(Trimmed(ReplaceAll(text, "\"", "")), "'", ""));
 }
 
-bool IsDigits(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsAsciiDigit);
-}
-
 std::string HiddenTitle(const std::string& page)
 {
     std::string title = ExtractBetween(page, kHiddenTitle, "\" />");
@@ -174,11 +169,11 @@ std::string ItemIdOf(const std::string& page, const std::string& pageUrl)
         ExtractBetween(page, "<input type=\"hidden\" name=\"item_id\" value=\"", "\" />");
     if (IsBlank(id))
         id = ExtractBetween(page, "item_id=", "&");
-    if (IsDigits(Trimmed(id)))
+    if (IsAsciiDigits(Trimmed(id)))
         return id;
     // Later pages hold a script blob behind "item_id=": the number stands in the address...
     const std::string fromAddress = QueryParameter(pageUrl, "id");
-    if (IsDigits(fromAddress))
+    if (IsAsciiDigits(fromAddress))
         return fromAddress;
     // ...and in the page's data as itemId: "1", "itemId":1 or itemId=1.
     for (const std::string& number :
@@ -286,7 +281,7 @@ std::string LargePictureAddress(const std::string& address)
     const std::string lower = LowerAscii(address);
     for (size_t at = lower.find('.', path == std::string::npos ? lower.size() : path);
          at != std::string::npos; at = lower.find('.', at + 1)) {
-        for (std::string_view extension : {".jpg", ".jpeg", ".png", ".gif", ".webp"}) {
+        for (const std::string_view extension : kItemPictureExtensions) {
             const size_t end = at + extension.size();
             if (lower.compare(at, extension.size(), extension) == 0 &&
                 (end == lower.size() || !IsAsciiAlphanumeric(lower[end])))

@@ -3,10 +3,15 @@
 #include "engine/page/FullSizeRules.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reading an item page and its description: the fixed markers first, then the forms of later
 // item pages where those find nothing. Bytes stay as found.
+
+// The extensions an item page's pictures carry, as the older names keep them.
+inline constexpr std::string_view kItemPictureExtensions[] = {".jpg", ".jpeg", ".png", ".gif",
+                                                              ".webp"};
 
 // The hidden title when it is non-blank and at most 60 bytes, as it stands; otherwise the
 // trimmed heading of the first non-blank heading division; then the newer heading, then the

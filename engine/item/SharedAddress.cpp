@@ -30,7 +30,8 @@ std::string TSettings::* const kPcHosts[] = {&TSettings::ItemHost, &TSettings::M
 
 bool EndsAddress(unsigned char c)
 {
-    return c <= 0x20 || c >= 0x7F || std::strchr("\"'<>`{}|\\^", c) != nullptr;
+    // A shared text quotes its address or runs on in a path with a backslash.
+    return IsUnsafeInAddress(c) || c == '\'' || c == '\\';
 }
 
 std::string HostOf(const std::string& url)
@@ -54,22 +55,15 @@ std::string PathOf(const std::string& url)
 std::string NumberIn(const std::string& url)
 {
     const std::string value = QueryParameter(url, "id");
-    const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit);
-    return digits ? value : std::string();
+    return IsAsciiDigits(value) ? value : std::string();
 }
 
 }  // namespace
 
 std::string FirstWebAddress(const std::string& text)
 {
-    const std::string lower = LowerAscii(text);
-    size_t start = std::string::npos;
-    for (const char* scheme : {"http://", "https://"}) {
-        const size_t at = lower.find(scheme);
-        if (at != std::string::npos && lower.size() > at + std::strlen(scheme))
-            start = std::min(start, at);
-    }
-    if (start == std::string::npos)
+    const size_t start = FindWebScheme(text);
+    if (start == std::string::npos || text.find("//", start) + 2 == text.size())
         return {};
     size_t end = start;
     while (end < text.size() && !EndsAddress(static_cast<unsigned char>(text[end])))

@@ -66,7 +66,7 @@ std::string FoldedText(const xmlNode* node)
         return {};
     std::string folded;
     for (const char* c = reinterpret_cast<const char*>(content); *c != '\0'; ++c) {
-        const bool blank = static_cast<unsigned char>(*c) <= 0x20;
+        const bool blank = IsTrimmable(*c);
         if (!blank)
             folded += *c;
         else if (!folded.empty() && folded.back() != ' ')

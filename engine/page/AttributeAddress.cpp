@@ -15,11 +15,6 @@ bool IsNameByte(char c)
            || std::string_view("._~%+-,!()@=").find(c) != std::string_view::npos;
 }
 
-bool IsHttpOrProtocolRelative(std::string_view value)
-{
-    return HasWebScheme(value) || value.substr(0, 2) == "//";
-}
-
 // Reads the JSON string that opens at `at`; returns the position after its closing quote.
 size_t ReadJsonString(std::string_view json, size_t at, std::string& text)
 {
@@ -32,7 +27,8 @@ size_t ReadJsonString(std::string_view json, size_t at, std::string& text)
         unsigned code = 0;
         if (escaped == 'u' && at + 4 < json.size()) {
             const std::string hex(json.substr(at + 1, 4));
-            if (std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(c); })) {
+            const auto isHex = [](char c) { return HexDigitValue(c) >= 0; };
+            if (std::all_of(hex.begin(), hex.end(), isHex)) {
                 code = static_cast<unsigned>(std::stoul(hex, nullptr, 16));
                 AppendUtf8(text, code);
                 at += 4;
@@ -55,7 +51,7 @@ bool IsAddressValue(std::string_view value)
     if (value.empty() || value.front() == '#'
         || value.find_first_of(" \t\n\f\r\"'<>{}\\`") != std::string_view::npos)
         return false;
-    if (IsHttpOrProtocolRelative(value) || value.front() == '/' || value.front() == '?')
+    if (IsWebOrProtocolRelative(value) || value.front() == '/' || value.front() == '?')
         return true;
     const std::string_view path = value.substr(0, value.find_first_of("?#"));
     const size_t colon = path.find(':');
@@ -106,7 +102,7 @@ std::vector<std::string> DataAttributeAddresses(std::string_view value, bool laz
     if (!strings.empty() || (!value.empty() && (value.front() == '{' || value.front() == '['))) {
         for (const std::string& text : strings) {
             const std::string_view candidate = TrimmedView(text);
-            const bool rooted = IsHttpOrProtocolRelative(candidate)
+            const bool rooted = IsWebOrProtocolRelative(candidate)
                                 || (!candidate.empty() && candidate.front() == '/');
             if (IsAddressValue(candidate)
                 && (HasPictureExtension(candidate)

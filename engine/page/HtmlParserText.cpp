@@ -17,7 +17,7 @@ std::string PageBytes(const unsigned char* text, size_t length)
     bytes.reserve(length);
     for (size_t i = 0; i < length; ++i) {
         const unsigned char c = text[i];
-        if ((c == 0xC2 || c == 0xC3) && i + 1 < length && (text[i + 1] & 0xC0) == 0x80) {
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < length && IsUtf8Continuation(chars[i + 1])) {
             bytes += static_cast<char>(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
             ++i;
         } else {

@@ -56,7 +56,7 @@ bool IsAddress(const std::string& value)
 {
     if (!IsBareValue(value))
         return false;
-    return StartsWith(value, "//") || HasWebScheme(value);
+    return IsWebOrProtocolRelative(value);
 }
 
 // Position right after `key` standing as a key of script data at `at` and its separator

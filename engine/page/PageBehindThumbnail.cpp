@@ -5,6 +5,7 @@
 #include "engine/page/ResolveUrl.h"
 #include "engine/page/SrcsetCandidates.h"
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -73,8 +74,7 @@ std::string TextOf(const xmlNode* node)
 
 int64_t Dimension(const std::string& value)
 {
-    if (value.empty() || value.size() > 6
-        || value.find_first_not_of("0123456789") != std::string::npos)
+    if (value.size() > 6 || !IsAsciiDigits(value))
         return 0;
     return std::stoll(value);
 }
@@ -126,7 +126,7 @@ void Image(const xmlNode* node, TCandidates& found)
     const std::vector<TSrcsetCandidate> candidates = SrcsetCandidates(Attribute(node, "srcset"));
     if (const TSrcsetCandidate* largest = LargestCandidate(candidates))
         address = largest->url;
-    if (address.empty() || StartsWithIgnoringAsciiCase(address, "data:"))
+    if (address.empty() || IsDataAddress(address))
         address = Attribute(node, "data-src");
     if (address.empty())
         return;

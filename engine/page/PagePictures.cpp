@@ -13,9 +13,7 @@ namespace {
 // data:, javascript:, blob: and the like; not a broken http address.
 bool IsOtherScheme(const std::string& value)
 {
-    const std::string trimmed = Trimmed(value);
-    return HasUrlScheme(trimmed) && !StartsWithIgnoringAsciiCase(trimmed, "http:") &&
-           !StartsWithIgnoringAsciiCase(trimmed, "https:");
+    return HasOtherScheme(TrimmedView(value));
 }
 
 std::string BaseOf(const TPageReferences& found, const std::string& pageUrl)

@@ -33,11 +33,6 @@ bool HasToken(const std::string& list, const std::string& token)
     return false;
 }
 
-bool IsDataAddress(const std::string& value)
-{
-    return StartsWithIgnoringAsciiCase(TrimmedView(value), "data:");
-}
-
 // The largest candidate of a data- srcset list, or the pictures of a JSON value in its place.
 std::vector<std::string> DataSrcsetAddresses(const std::string& value)
 {
@@ -308,9 +303,7 @@ bool MayLeadToPage(const std::string& href)
     const std::string_view value = TrimmedView(href);
     if (value.empty() || value.front() == '#')
         return false;
-    const std::string text(value);
-    return !HasUrlScheme(text) || StartsWithIgnoringAsciiCase(value, "http:")
-           || StartsWithIgnoringAsciiCase(value, "https:");
+    return !HasOtherScheme(value);
 }
 
 // A link's own picture and the picture addresses its data- attributes hold wait, in their

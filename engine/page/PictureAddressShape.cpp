@@ -1,6 +1,7 @@
 #include "engine/page/PictureAddressShape.h"
 
 #include "platform/AsciiText.h"
+#include "platform/UrlParts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,11 +17,10 @@ const char* const kPictureExtensions[] = {"jpg", "jpeg", "jpe",  "jfif", "pjpeg"
 // The last path segment, folded to small letters.
 std::string LastSegment(std::string_view reference)
 {
-    reference = reference.substr(0, reference.find_first_of("?#"));
-    const size_t slash = reference.find_last_of("/\\");
-    if (slash != std::string_view::npos)
-        reference.remove_prefix(slash + 1);
-    return LowerAscii(std::string(reference));
+    std::string_view segment = LastPathSegment(reference);
+    // A page's backslash is a browser's "/".
+    segment.remove_prefix(segment.rfind('\\') + 1);
+    return LowerAscii(std::string(segment));
 }
 
 }  // namespace

@@ -95,8 +95,7 @@ TResult<TRenderedPage> ParseRenderOutput(const std::string& out)
             page.Pictures.push_back(line.substr(8));
         } else if (StartsWith(line, "dom ")) {
             const std::string count = line.substr(4);
-            if (count.empty() || count.size() > kMaxCountDigits ||
-                count.find_first_not_of("0123456789") != std::string::npos)
+            if (count.size() > kMaxCountDigits || !IsAsciiDigits(count))
                 return Failed("the markup's length \"" + count + "\" is no number");
             const size_t bytes = std::stoull(count);
             if (out.size() - at != bytes)

@@ -11,28 +11,13 @@
 
 namespace {
 
-// Lower-cased scheme of text, empty when it has none.
-std::string SchemeOf(const std::string& text)
-{
-    if (!HasUrlScheme(text))
-        return std::string();
-    return LowerAscii(text.substr(0, text.find(':')));
-}
-
-bool MustEncode(unsigned char c)
-{
-    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '`' || c == '{'
-           || c == '}' || c == '|' || c == '^';
-}
-
 // What a browser makes of an address written in a page before it parses it: blanks at
 // the ends and tabs and line breaks anywhere dropped, backslashes of the path read as "/",
 // the bytes no request line may carry percent-encoded.
 std::string CleanedReference(const std::string& text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     if (std::none_of(text.begin(), text.end(), [](char c) {
-            return MustEncode(static_cast<unsigned char>(c)) || c == '\\';
+            return IsUnsafeInAddress(static_cast<unsigned char>(c)) || c == '\\';
         }))
         return text;
     const std::string_view trimmed = TrimmedView(text);
@@ -47,10 +32,8 @@ std::string CleanedReference(const std::string& text)
             inPath = false;
         if (c == '\\' && inPath) {
             cleaned += '/';
-        } else if (MustEncode(c)) {
-            cleaned += '%';
-            cleaned += kHex[c >> 4];
-            cleaned += kHex[c & 15];
+        } else if (IsUnsafeInAddress(c)) {
+            AppendPercentEscaped(cleaned, c);
         } else {
             cleaned += static_cast<char>(c);
         }
@@ -96,8 +79,8 @@ std::string ResolveUrl(const std::string& base, const std::string& reference)
 {
     const std::string cleanBase = CleanedReference(base);
     const std::string cleanReference = CleanedReference(reference);
-    const std::string scheme = SchemeOf(cleanReference);
-    if ((!scheme.empty() && !IsWebScheme(scheme)) || !IsWebScheme(SchemeOf(cleanBase)))
+    const std::string scheme = WrittenScheme(cleanReference);
+    if ((!scheme.empty() && !IsWebScheme(scheme)) || !IsWebScheme(WrittenScheme(cleanBase)))
         return reference;
     // libcurl drops the base's last segment and query for a bare "#f"; RFC 3986 keeps both.
     if (!cleanReference.empty() && cleanReference[0] == '#') {
@@ -120,7 +103,7 @@ TUrlResolver::TUrlResolver(const std::string& base)
 {
     const std::string cleanBase = CleanedReference(base);
     std::string normalized;
-    if (!IsWebScheme(SchemeOf(cleanBase))
+    if (!IsWebScheme(WrittenScheme(cleanBase))
         || !CurlResolve(cleanBase, cleanBase, false, normalized))
         return;
     const size_t pathStart = normalized.find('/', normalized.find("//") + 2);
@@ -138,7 +121,7 @@ bool TUrlResolver::Resolve(const std::string& reference, std::string& address) c
         return false;
     std::string cleanReference = CleanedReference(reference);
     cleanReference.erase(std::min(cleanReference.find('#'), cleanReference.size()));
-    const std::string scheme = SchemeOf(cleanReference);
+    const std::string scheme = WrittenScheme(cleanReference);
     if (cleanReference.empty() || (!scheme.empty() && !IsWebScheme(scheme)))
         return false;
     return JoinPlain(cleanReference, address)
@@ -193,8 +176,7 @@ bool IsPlainAuthorityAndPath(std::string_view text)
         return false;
     if (colon != std::string_view::npos) {
         const std::string_view port = authority.substr(colon + 1);
-        if (port.empty() || port.size() > 5 || port[0] == '0'
-            || !std::all_of(port.begin(), port.end(), IsAsciiDigit))
+        if (!IsAsciiDigits(port) || port.size() > 5 || port[0] == '0')
             return false;
     }
     return IsPlainPathAndQuery(text.substr(slash));
@@ -211,7 +193,8 @@ bool IsPlainAuthorityAndPath(std::string_view text)
 bool TUrlResolver::JoinPlain(const std::string& reference, std::string& address) const
 {
     std::string_view rest = reference;
-    if (rest.compare(0, 7, "http://") == 0 || rest.compare(0, 8, "https://") == 0) {
+    // Small letters only; any other spelling goes to libcurl's join.
+    if (StartsWith(rest, kHttpPrefix) || StartsWith(rest, "https://")) {
         if (!IsPlainAuthorityAndPath(rest.substr(rest.find("//") + 2)))
             return false;
         address = reference;

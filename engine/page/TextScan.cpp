@@ -88,6 +88,7 @@ std::string ExtractBetween(const std::string& text, const std::string& startMark
 
 std::string UrlFileName(const std::string& address)
 {
+    // Not LastPathSegment: saved files have always been named from the last "/" anywhere.
     const size_t slash = address.rfind('/');
     const size_t first = slash == std::string::npos ? 0 : slash + 1;
     const size_t last = std::min(address.find_first_of("?#&", first), address.size());

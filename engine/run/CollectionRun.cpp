@@ -155,7 +155,7 @@ void TCollectionRun::PictureFailed(const std::string& address, const std::string
     if (!EndUnderWay(address))
         return;
     ++counters_.PicFailed;
-    engine_.Window.AddLog(address + " 下载失败：" + reason);
+    engine_.Window.AddLog(PictureFailedText(address, reason));
     PictureEnded({address, path, false, reason, false, request_.Url, {}, {}});
 }
 

@@ -165,8 +165,7 @@ TResult<TRenderedPage> TPageReader::RenderPage(const std::string& url)
     if (at != std::string::npos) {
         const size_t end = result.Err.find('\n', at);
         std::string said = result.Err.substr(at + 17, end - at - 17);
-        std::replace_if(said.begin(), said.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+        std::replace_if(said.begin(), said.end(), IsControlByte, ' ');
         reason += ": " + said;
     }
     return Failed(reason);

@@ -36,6 +36,12 @@ struct TPictureReport {
     std::string SavedFrom;  // the larger version the file came from; empty: Address
 };
 
+// The log's line for a picture that failed, in the window as on the command line.
+inline std::string PictureFailedText(const std::string& address, const std::string& reason)
+{
+    return address + " 下载失败：" + reason;
+}
+
 // What the engine needs of the front end. Everything runs on the UI thread.
 class IRunWindow {
 public:

@@ -1,4 +1,5 @@
 #include "platform/AsciiText.h"
+#include "platform/WholeNumber.h"
 
 #include <gtest/gtest.h>
 
@@ -133,4 +134,51 @@ TEST(AsciiText, PercentDecodingTakesOnlyWholeEscapes)
     };
     for (const auto& [text, decoded] : cases)
         EXPECT_EQ(PercentDecoded(text), decoded) << text;
+}
+
+TEST(AsciiText, HexIsTwoDigitsABytePercentInCapitals)
+{
+    const std::string bytes("\x00\x0A\x7F\xA5\xFF", 5);
+    EXPECT_EQ(HexOf(bytes), "000a7fa5ff");
+    std::string escaped;
+    for (const char c : bytes)
+        AppendPercentEscaped(escaped, static_cast<unsigned char>(c));
+    EXPECT_EQ(escaped, "%00%0A%7F%A5%FF");
+    EXPECT_EQ(PercentDecoded(escaped), bytes);
+}
+
+TEST(AsciiText, DigitsAndWholeNumbersTakeDecimalDigitsAlone)
+{
+    const struct {
+        const char* text;
+        bool digits;
+        bool inRange;  // from 1 to 86400
+    } cases[] = {
+        {"1", true, true},       {"86400", true, true},  {"86401", true, false},
+        {"0", true, false},      {"007", true, true},    {"", false, false},
+        {"+5", false, false},    {" 5", false, false},   {"5s", false, false},
+        {"\xD9\xA5", false, false},  // ARABIC-INDIC FIVE
+        {"9999999999", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsAsciiDigits(c.text), c.digits);
+        int value = -1;
+        EXPECT_EQ(ReadWholeNumber(c.text, 1, kMostGivenSeconds, value), c.inRange);
+    }
+}
+
+TEST(AsciiText, CutUtf8EndsOnACharacterBoundary)
+{
+    const std::string text = "ab\xE4\xB8\xAD\xF0\x9F\x98\x80";  // "ab", U+4E2D, U+1F600
+    const std::pair<size_t, std::string> cases[] = {
+        {0, ""},           {2, "ab"},          {3, "ab"},
+        {4, "ab"},         {5, "ab\xE4\xB8\xAD"}, {8, "ab\xE4\xB8\xAD"},
+        {9, text},         {50, text},
+    };
+    for (const auto& [maxBytes, cut] : cases) {
+        SCOPED_TRACE(maxBytes);
+        EXPECT_EQ(CutUtf8(text, maxBytes), cut);
+        EXPECT_TRUE(IsValidUtf8(CutUtf8(text, maxBytes)));
+    }
 }

@@ -140,3 +140,70 @@ TEST(UrlParts, SchemeMarkFindsOnlyALeadingScheme)
     for (const auto& [text, mark] : cases)
         EXPECT_EQ(SchemeMark(text), mark) << text;
 }
+
+// Every collector and the command line ask these of text as a page or a user wrote it.
+TEST(UrlParts, WrittenSchemesSortWebFromOther)
+{
+    const struct {
+        const char* text;
+        const char* scheme;
+        bool other;
+        bool webOrRelative;
+    } cases[] = {
+        {"HTTP://a/", "http", false, true},
+        {"https://a/", "https", false, true},
+        {"http:a.jpg", "http", false, false},
+        {"//cdn/a.jpg", "", false, true},
+        {"/a.jpg", "", false, false},
+        {"a.jpg", "", false, false},
+        {"Data:image/png;base64,AA", "data", true, false},
+        {"javascript:void(0)", "javascript", true, false},
+        {"blob:https://a/1", "blob", true, false},
+        {"svn+ssh://h/r", "svn+ssh", true, false},
+        {"1a:b", "", false, false},
+        {"a b:c", "", false, false},
+        {"", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WrittenScheme(c.text), c.scheme);
+        EXPECT_EQ(HasOtherScheme(c.text), c.other);
+        EXPECT_EQ(IsWebOrProtocolRelative(c.text), c.webOrRelative);
+    }
+}
+
+TEST(UrlParts, FindWebSchemeFindsTheFirstInAnyCase)
+{
+    const std::pair<std::string, size_t> cases[] = {
+        {"see https://a/ and http://b/", 4},
+        {"x HTTP://a", 2},
+        {"http:/a https:/b", std::string::npos},
+        {"ftp://a/", std::string::npos},
+        {"", std::string::npos},
+    };
+    for (const auto& [text, at] : cases)
+        EXPECT_EQ(FindWebScheme(text), at) << text;
+}
+
+TEST(UrlParts, DataAddressesAsAPageWritesThem)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"data:image/gif;base64,R0lGOD", true}, {" \n\tDATA:,x", true}, {"data", false},
+        {"/data:x", false},                     {"http://a/data:x", false}, {"", false},
+    };
+    for (const auto& [text, data] : cases)
+        EXPECT_EQ(IsDataAddress(text), data) << text;
+}
+
+// A slash in the query names no folder; a folder's address has no last segment.
+TEST(UrlParts, LastPathSegmentStopsAtQueryAndFragment)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://a/b/c.jpg", "c.jpg"},       {"http://a/b/c.jpg?u=/d/e.png", "c.jpg"},
+        {"http://a/c.jpg#/x/y", "c.jpg"},    {"http://a/b/", ""},
+        {"/%E4%B8%AD.png?x", "%E4%B8%AD.png"}, {"c.jpg", "c.jpg"},
+        {"?/a.jpg", ""},                     {"", ""},
+    };
+    for (const auto& [address, segment] : cases)
+        EXPECT_EQ(LastPathSegment(address), segment) << address;
+}

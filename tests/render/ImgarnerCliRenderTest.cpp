@@ -431,6 +431,10 @@ INSTANTIATE_TEST_SUITE_P(
         TBrokenHelper{"SaysNothing", "echo 'imgarner-render: the page could not be loaded' >&2; "
                                      "exit 1",
                       "exit status 1: the page could not be loaded"},
+        // A terminal obeys ESC and DEL: neither reaches the log.
+        TBrokenHelper{"SaysControls",
+                      "printf 'imgarner-render: bad\\033[2J\\177page\\n' >&2; exit 1",
+                      "exit status 1: bad [2J page"},
         TBrokenHelper{"CutShort", "printf 'imgarner-render 1\\ndom 10\\n<html>'",
                       "gave no whole answer (the markup is 6 bytes, not the 10 it announced)"}),
     [](const testing::TestParamInfo<TBrokenHelper>& info) { return info.param.name; });

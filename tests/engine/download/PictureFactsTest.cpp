@@ -61,6 +61,29 @@ TEST(PictureFacts, ReadsFormatAndSizeFromTheHeaderAlone)
     }
 }
 
+// A rule given a longer name, the window's type filter and the sniffer's facts must all say
+// the same name for one format.
+TEST(PictureFacts, EveryNameOfAFormatShortensToAKnownOne)
+{
+    const std::vector<std::string>& known = KnownPictureFormats();
+    for (const std::string& format : known)
+        EXPECT_EQ(ShortFormatName(format), format);
+    const struct {
+        const char* name;
+        std::string format;
+        bool isKnown;
+    } cases[] = {
+        {"JPEG", "jpg", true}, {"jpe", "jpg", true}, {"TIFF", "tif", true},
+        {"Tif", "tif", true},  {"svgz", "svg", true}, {"PNG", "png", true},
+        {"pcx", "pcx", false}, {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShortFormatName(c.name), c.format);
+        EXPECT_EQ(std::find(known.begin(), known.end(), c.format) != known.end(), c.isKnown);
+    }
+}
+
 // The facts taken from the bytes as they pass, in pieces of any size, are those a read of
 // the whole file gives; a JPEG's frame behind a large EXIF block is still found.
 TEST(PictureFacts, FactsTakenInPassingAreThoseOfTheFile)
