@@ -1,6 +1,7 @@
 #include "TestRun.h"
 
 #include "HttpTestEnvironment.h"
+#include "engine/download/PictureDownload.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -129,4 +130,13 @@ bool TTestEngine::WaitForTasks(std::chrono::milliseconds limit)
                    && ui_.Idle();
         },
         limit);
+}
+
+void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
+                   const std::string& savePath)
+{
+    auto task = std::make_unique<TPictureDownload>(run);
+    task->SetSavePath(savePath);
+    task->SetUrl(url);
+    TPictureDownload::Start(std::move(task));
 }

@@ -29,6 +29,10 @@ bool IsRunReport(const std::string& line);
 // Settings for tests: the build's hosts, every wait shortened.
 TSettings FastTestSettings();
 
+// Starts one picture task of run: url saved at savePath.
+void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
+                   const std::string& savePath);
+
 // An engine served by the test's own thread, as the command line serves it.
 class TTestEngine {
 public:

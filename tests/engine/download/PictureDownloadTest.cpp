@@ -43,15 +43,6 @@ TTestHttpServer ServerAnswering(TAnswers answers)
     });
 }
 
-void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
-                   const std::string& savePath)
-{
-    auto task = std::make_unique<TPictureDownload>(run);
-    task->SetSavePath(savePath);
-    task->SetUrl(url);
-    TPictureDownload::Start(std::move(task));
-}
-
 void StartDownload(TTestEngine& engine, const std::string& url, const std::string& savePath)
 {
     StartDownload(engine.NewRun(), url, savePath);

@@ -38,15 +38,6 @@ TTestHttpServer ServerAnswering(TAnswers answers)
     });
 }
 
-void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
-                   const std::string& savePath)
-{
-    auto task = std::make_unique<TPictureDownload>(run);
-    task->SetSavePath(savePath);
-    task->SetUrl(url);
-    TPictureDownload::Start(std::move(task));
-}
-
 // The reason the run logged for its one failed picture; "" when none failed.
 std::string FailureReason(TTestEngine& run, const std::string& url)
 {

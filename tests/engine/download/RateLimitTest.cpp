@@ -19,15 +19,6 @@ using namespace std::chrono;
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "picture bytes";
 
-void StartDownload(const std::shared_ptr<TCollectionRun>& run, const std::string& url,
-                   const std::string& savePath)
-{
-    auto task = std::make_unique<TPictureDownload>(run);
-    task->SetSavePath(savePath);
-    task->SetUrl(url);
-    TPictureDownload::Start(std::move(task));
-}
-
 bool HasBodyInPart(const std::string& folder)
 {
     for (const auto& [name, bytes] : FolderContents(folder))
