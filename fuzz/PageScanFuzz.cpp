@@ -14,11 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     // Every sheet the page links is the same bytes again, so sheets are scanned too.
-    const TFetchText fetch = [&](const std::string& url, std::string& body,
-                                 std::string& finalUrl) {
-        body = bytes;
-        finalUrl = url;
-        return true;
+    const TFetchText fetch = [&](const std::string& url) -> TResult<TFetchedText> {
+        return TFetchedText{bytes, url};
     };
     ScanPagePictures(
         bytes, "http://h.example/dir/page.html", fetch,
