@@ -420,6 +420,9 @@ TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
         failure_ = WriteFailureReason(claimed.Error());
         return TAttemptResult::Failed;
     }
+    // A repeat of these bytes is then compared with the file they went to.
+    if (facts && rules.SkipRepeats && name_.SavedPath() != name_.Chosen())
+        run_->Engine().Shared->Saved.Placed(facts_, name_.Chosen(), name_.SavedPath());
     return TAttemptResult::Saved;
 }
 

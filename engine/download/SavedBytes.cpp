@@ -24,6 +24,15 @@ std::string TSavedBytes::FirstFile(const TPictureFacts& facts, const TPartFile& 
     return {};
 }
 
+void TSavedBytes::Placed(const TPictureFacts& facts, const std::string& path,
+                         const std::string& placed)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (TFirstFile& file : files_[{facts.Bytes, facts.FastHash}])
+        if (file.path == path)
+            file = {placed, {}};
+}
+
 void TSavedBytes::Note(const TPictureFacts& facts, const std::string& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);

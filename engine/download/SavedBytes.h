@@ -19,6 +19,8 @@ public:
     // be placed) is noted as theirs and the answer is empty.
     std::string FirstFile(const TPictureFacts& facts, const TPartFile& part,
                           const std::string& path);
+    // The bytes FirstFile noted at path were placed under another name (the one was taken).
+    void Placed(const TPictureFacts& facts, const std::string& path, const std::string& placed);
     // Notes path, found to hold these bytes, as theirs when they have no file yet.
     void Note(const TPictureFacts& facts, const std::string& path);
     // Lists the folder once, before any picture of the process is written into it: its

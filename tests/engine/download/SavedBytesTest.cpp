@@ -130,4 +130,25 @@ TEST(SavedBytes, ACollisionKeptIsFoundAgainForItsOwnRepeats)
               folder + "b.png");
 }
 
+// Bytes placed under another name than the one they were noted at, that name being taken
+// by then, are found under the name they went to.
+TEST(SavedBytes, BytesPlacedUnderAnotherNameAreFoundThere)
+{
+    TTempFolder temp;
+    TTempFolder parts;
+    const std::string folder = temp.Path() + "/";
+    WriteBytes(folder + "a.png", "older byte");
+    TPictureRules rules;
+    rules.SkipRepeats = true;
+    TSavedBytes saved;
+    const TPictureFacts facts = FactsOf("newer byte");
+    const auto part = PartHolding(parts.Path(), "newer byte");
+    ASSERT_TRUE(JudgePicture(facts, rules, saved, *part, folder + "a.png", "").Keep);
+    ASSERT_TRUE(part->Claim(folder + "a-1.png"));
+    saved.Placed(facts, folder + "a.png", folder + "a-1.png");
+    const TPictureVerdict repeat = JudgePicture(
+        facts, rules, saved, *PartHolding(parts.Path(), "newer byte"), folder + "b.png", "");
+    EXPECT_EQ(repeat.Reason, "与 a-1.png 内容相同");
+}
+
 }  // namespace
