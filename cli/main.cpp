@@ -61,6 +61,7 @@ TSettings SettingsFor(const TCliArgs& args)
     settings.Requests = args.Requests;
     settings.Keep = args.Keep;
     settings.Keep.WantFacts = !args.ReportFile.empty();
+    settings.Keep.WantSha256 = settings.Keep.WantFacts;
     settings.ReadableNames = true;
     settings.LinkedPictures = !args.NoLinked;
     settings.FullSize.Enabled = args.FullSize;

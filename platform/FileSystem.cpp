@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 bool PathExists(const std::string& path)
 {
@@ -178,9 +179,10 @@ int CreatePartFileIn(int dir, std::string& name)
     }
     for (int tries = 0; tries < kPartNameTries; ++tries) {
         name = PartFileName(pid, *startTime, RandomTag());
-        // A picture gets the mode any new file gets under the umask.
+        // A picture gets the mode any new file gets under the umask; read back only to
+        // confirm a repeat, through this descriptor, so the file is never opened again.
         const int fd = openat(dir, name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         // The lock tells a cleaner that sees other process numbers (another machine or
         // container sharing the folder) that this writer lives.
         if (fd >= 0)
@@ -287,6 +289,40 @@ TResult<void> TPartFile::Write(const char* data, size_t size)
     if (!WriteAll(fd_, data, size))
         return SystemFailure(errno);
     return {};
+}
+
+bool TPartFile::HoldsBytesOf(const std::string& path) const
+{
+    if (fd_ < 0)
+        return false;
+    // Only a plain file is read: a link or a pipe put at the name since cannot hold us up.
+    const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (other < 0)
+        return false;
+    struct stat mine {}, theirs {};
+    bool same = fstat(fd_, &mine) == 0 && fstat(other, &theirs) == 0 &&
+                S_ISREG(theirs.st_mode) && mine.st_size == theirs.st_size;
+    static constexpr size_t kPiece = 64 * 1024;
+    std::vector<char> ours(kPiece), their(kPiece);
+    for (off_t at = 0; same && at < mine.st_size;) {
+        const ssize_t got = pread(fd_, ours.data(), kPiece, at);
+        if (got <= 0) {
+            same = false;
+            break;
+        }
+        const size_t want = static_cast<size_t>(got);
+        size_t have = 0;
+        while (have < want) {
+            const ssize_t more = pread(other, their.data() + have, want - have, at + have);
+            if (more <= 0)
+                break;
+            have += static_cast<size_t>(more);
+        }
+        same = have == want && std::memcmp(ours.data(), their.data(), want) == 0;
+        at += got;
+    }
+    close(other);
+    return same;
 }
 
 TResult<TPartFile::TClaim> TPartFile::Claim(const std::string& finalPath,

@@ -77,6 +77,8 @@ public:
                           const std::optional<TFileId>& replaceable = std::nullopt);
     // Removes the file now (also done when dropped).
     void Discard();
+    // Whether the file at path holds exactly the bytes written so far (before Claim).
+    bool HoldsBytesOf(const std::string& path) const;
 
     const std::string& Path() const { return path_; }
 

@@ -19,11 +19,12 @@ std::string Grouped(int64_t number)
 
 }  // namespace
 
-TPictureBody::TPictureBody(std::string folder, bool wantFacts, int64_t pageBytes)
+TPictureBody::TPictureBody(std::string folder, bool wantFacts, int64_t pageBytes,
+                           bool wantSha256)
     : folder_(std::move(folder)), pageBytes_(static_cast<size_t>(std::max<int64_t>(0, pageBytes)))
 {
     if (wantFacts)
-        facts_.emplace();
+        facts_.emplace(wantSha256);
 }
 
 bool TPictureBody::Take(const char* data, size_t size)

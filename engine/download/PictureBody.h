@@ -13,7 +13,9 @@
 class TPictureBody {
 public:
     // pageBytes: a body that is no picture is kept this far, for a page to be read from it.
-    TPictureBody(std::string folder, bool wantFacts, int64_t pageBytes = 0);
+    // wantSha256: the facts, when wanted, hold the bytes' SHA-256 too.
+    TPictureBody(std::string folder, bool wantFacts, int64_t pageBytes = 0,
+                 bool wantSha256 = false);
 
     // False stops the transfer: not a picture, or the file cannot be written.
     bool Take(const char* data, size_t size);

@@ -301,7 +301,8 @@ TTaskStep TPictureDownload::StartAttempt(TGatePlace& place)
     const bool wantFacts = run_->Settings().Keep.Active() || !chain_.OnLast();
     // A link may answer with a page about the picture, which names the picture in turn.
     const int64_t pageBytes = chain_.OnLink() ? run_->Settings().MaxLinkPageBytes : 0;
-    body_ = std::make_unique<TPictureBody>(FolderOfPath(name_.Chosen()), wantFacts, pageBytes);
+    body_ = std::make_unique<TPictureBody>(FolderOfPath(name_.Chosen()), wantFacts, pageBytes,
+                                           run_->Settings().Keep.WantSha256);
     phase_ = TPhase::Answered;
     // The end may come before this returns, on another thread: nothing of the task is
     // touched here after the start.
@@ -407,8 +408,8 @@ TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
         return TAttemptResult::Final;
     const TPictureRules& rules = run_->Settings().Keep;
     if (facts && rules.Active()) {
-        verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, name_.Chosen(),
-                                name_.Existing());
+        verdict_ = JudgePicture(facts_, rules, run_->Engine().Shared->Saved, part,
+                                name_.Chosen(), name_.Existing());
         if (!verdict_.Keep) {
             part.Discard();
             return TAttemptResult::Skipped;
@@ -419,6 +420,9 @@ TAttemptResult TPictureDownload::KeepOrSkip(TPictureBody& body)
         failure_ = WriteFailureReason(claimed.Error());
         return TAttemptResult::Failed;
     }
+    // A repeat of these bytes is then compared with the file they went to.
+    if (facts && rules.SkipRepeats && name_.SavedPath() != name_.Chosen())
+        run_->Engine().Shared->Saved.Placed(facts_, name_.Chosen(), name_.SavedPath());
     return TAttemptResult::Saved;
 }
 

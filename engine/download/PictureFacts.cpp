@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 #include <stb/stb_image.h>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace {
 
@@ -144,58 +145,51 @@ void ReadPictureHeader(const std::string& head, TPictureFacts& facts)
     }
 }
 
-TPictureFacts ReadPictureFacts(const std::string& path)
+TPictureFacts ReadPictureFacts(const std::string& path, bool withSha256)
 {
     TPictureFacts facts;
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EVP_MD_CTX* hash = EVP_MD_CTX_new();
-    if (fd < 0 || hash == nullptr || EVP_DigestInit_ex(hash, EVP_sha256(), nullptr) != 1) {
-        if (fd >= 0)
-            close(fd);
-        EVP_MD_CTX_free(hash);
+    if (fd < 0) {
         facts.Bytes = -1;
         return facts;
     }
-    std::string head;
+    TPictureFactsReader reader(withSha256);
     char piece[kReadPiece];
-    for (;;) {
-        const ssize_t got = read(fd, piece, sizeof piece);
-        if (got <= 0) {
-            facts.Bytes = got < 0 ? -1 : facts.Bytes;
-            break;
-        }
-        EVP_DigestUpdate(hash, piece, static_cast<size_t>(got));
-        if (head.size() < kHeadBytes)
-            head.append(piece, std::min(static_cast<size_t>(got), kHeadBytes - head.size()));
-        facts.Bytes += got;
-    }
+    ssize_t got = 0;
+    while ((got = read(fd, piece, sizeof piece)) > 0)
+        reader.Take(piece, static_cast<size_t>(got));
     close(fd);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned digestSize = 0;
-    EVP_DigestFinal_ex(hash, digest, &digestSize);
-    EVP_MD_CTX_free(hash);
-    facts.Sha256 = Hex(digest, digestSize);
-    ReadPictureHeader(head, facts);
+    facts = reader.Finish();
+    if (got < 0)
+        facts.Bytes = -1;
     return facts;
 }
 
-TPictureFactsReader::TPictureFactsReader() : hash_(EVP_MD_CTX_new())
+TPictureFactsReader::TPictureFactsReader(bool withSha256) : fast_(XXH3_createState())
 {
-    if (hash_ && EVP_DigestInit_ex(hash_, EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(hash_);
-        hash_ = nullptr;
+    if (fast_ && XXH3_128bits_reset(fast_) != XXH_OK) {
+        XXH3_freeState(fast_);
+        fast_ = nullptr;
     }
+    if (!withSha256)
+        return;
+    sha256_ = EVP_MD_CTX_new();
+    if (!sha256_ || EVP_DigestInit_ex(sha256_, EVP_sha256(), nullptr) != 1)
+        sha256Failed_ = true;
 }
 
 TPictureFactsReader::~TPictureFactsReader()
 {
-    EVP_MD_CTX_free(hash_);
+    XXH3_freeState(fast_);
+    EVP_MD_CTX_free(sha256_);
 }
 
 void TPictureFactsReader::Take(const char* data, size_t size)
 {
-    if (hash_)
-        EVP_DigestUpdate(hash_, data, size);
+    if (fast_)
+        XXH3_128bits_update(fast_, data, size);
+    if (sha256_ && !sha256Failed_)
+        sha256Failed_ = EVP_DigestUpdate(sha256_, data, size) != 1;
     bytes_ += static_cast<int64_t>(size);
     if (headDone_)
         return;
@@ -209,11 +203,16 @@ TPictureFacts TPictureFactsReader::Finish()
     ReadPictureHeader(head_, facts);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned digestSize = 0;
-    if (!hash_ || EVP_DigestFinal_ex(hash_, digest, &digestSize) != 1) {
+    if (!fast_ || sha256Failed_ ||
+        (sha256_ && EVP_DigestFinal_ex(sha256_, digest, &digestSize) != 1)) {
         facts.Bytes = -1;
         return facts;
     }
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(fast_));
     facts.Bytes = bytes_;
-    facts.Sha256 = Hex(digest, digestSize);
+    facts.FastHash = Hex(canonical.digest, sizeof canonical.digest);
+    if (sha256_)
+        facts.Sha256 = Hex(digest, digestSize);
     return facts;
 }

@@ -11,7 +11,8 @@ struct TPictureFacts {
     std::string Format;  // "jpg", "png", "gif", "webp", "avif", "bmp", ...; empty when unknown
     int Width = 0;       // 0 when the header does not tell
     int Height = 0;
-    std::string Sha256;  // lower-case hex
+    std::string FastHash;  // XXH3-128, lower-case hex: what the same-bytes test keys on
+    std::string Sha256;    // lower-case hex; empty unless asked for
 };
 
 // The formats ReadPictureHeader can name.
@@ -24,25 +25,27 @@ std::string ShortFormatName(std::string_view name);
 // when the header holds none.
 void ReadPictureHeader(const std::string& head, TPictureFacts& facts);
 
-// Reads the file once: its size, its hash and what its header says. Bytes is -1 when the
+// Reads the file once: its size, its hashes and what its header says. Bytes is -1 when the
 // file cannot be read.
-TPictureFacts ReadPictureFacts(const std::string& path);
+TPictureFacts ReadPictureFacts(const std::string& path, bool withSha256 = true);
 
 // A picture's facts taken from its bytes as they pass, so that the file written from them
 // is never read again: the hash of them all and the header from the first of them.
 class TPictureFactsReader {
 public:
-    TPictureFactsReader();
+    explicit TPictureFactsReader(bool withSha256 = true);
     ~TPictureFactsReader();
     TPictureFactsReader(const TPictureFactsReader&) = delete;
     TPictureFactsReader& operator=(const TPictureFactsReader&) = delete;
 
     void Take(const char* data, size_t size);
-    // The facts of every byte taken; Bytes is -1 when the hash could not be made.
+    // The facts of every byte taken; Bytes is -1 when a hash could not be made.
     TPictureFacts Finish();
 
 private:
-    struct evp_md_ctx_st* hash_;
+    struct XXH3_state_s* fast_;
+    struct evp_md_ctx_st* sha256_ = nullptr;
+    bool sha256Failed_ = false;
     std::string head_;
     bool headDone_ = false;
     int64_t bytes_ = 0;

@@ -40,7 +40,8 @@ std::string RuleReason(const TPictureFacts& facts, const TPictureRules& rules)
 }  // namespace
 
 TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& rules,
-                             TSavedBytes& saved, const std::string& savePath,
+                             TSavedBytes& saved, const TPartFile& part,
+                             const std::string& savePath,
                              const std::string& existingPath)
 {
     TPictureVerdict verdict;
@@ -50,20 +51,20 @@ TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& ru
         return verdict;
     }
     const auto existingRepeat = [&](const std::string& path) {
-        saved.FirstFile(facts.Sha256, path);
+        saved.Note(facts, path);
         return TPictureVerdict{false, "与已有的 " + FileName(path) + " 内容相同", path};
     };
     const std::string folder = savePath.substr(0, savePath.rfind('/') + 1);
-    const std::string earlier = saved.EarlierFile(facts, folder, existingPath);
+    const std::string earlier = saved.EarlierFile(facts, part, folder, existingPath);
     if (!existingPath.empty() && earlier == existingPath)
         return existingRepeat(existingPath);
     if (!existingPath.empty() && earlier.empty()) {
         // A file the process wrote itself, in an earlier run, is not among the folder's.
-        const TPictureFacts existing = ReadPictureFacts(existingPath);
-        if (existing.Bytes == facts.Bytes && existing.Sha256 == facts.Sha256)
+        if (part.HoldsBytesOf(existingPath))
             return existingRepeat(existingPath);
     }
-    const std::string first = saved.FirstFile(facts.Sha256, earlier.empty() ? savePath : earlier);
+    const std::string first =
+        saved.FirstFile(facts, part, earlier.empty() ? savePath : earlier);
     if (!first.empty())
         return {false, "与 " + FileName(first) + " 内容相同", first};
     if (!earlier.empty())

@@ -16,6 +16,7 @@ struct TPictureRules {
     bool SkipTiny = false;     // 1x1 and 2x2 pictures: tracking pixels
     bool SkipRepeats = false;  // bytes saved before in this process, or already in the file
     bool WantFacts = false;    // read the facts even when no rule needs them
+    bool WantSha256 = false;   // the facts' SHA-256 too, for a report that names it
 
     bool Active() const
     {
@@ -31,8 +32,9 @@ struct TPictureVerdict {
     std::string File;  // for a repeat: the file that holds the same bytes
 };
 
-// existingPath: the file already under the picture's own name, which a picture of the same
-// bytes leaves in place; empty when there is none.
+// part: the picture's bytes, as written. existingPath: the file already under the picture's
+// own name, which a picture of the same bytes leaves in place; empty when there is none.
 TPictureVerdict JudgePicture(const TPictureFacts& facts, const TPictureRules& rules,
-                             TSavedBytes& saved, const std::string& savePath,
+                             TSavedBytes& saved, const TPartFile& part,
+                             const std::string& savePath,
                              const std::string& existingPath);

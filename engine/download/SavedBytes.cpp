@@ -1,12 +1,44 @@
 #include "engine/download/SavedBytes.h"
 
-#include "platform/FileSystem.h"
+namespace {
 
-std::string TSavedBytes::FirstFile(const std::string& sha256, const std::string& path)
+// The first file of some bytes may still be a part file being placed at its name, so its
+// name is tried on either side of the part.
+bool HoldsPart(const TPartFile& part, const std::string& path, const std::string& partPath)
+{
+    return part.HoldsBytesOf(path) ||
+           (!partPath.empty() && (part.HoldsBytesOf(partPath) || part.HoldsBytesOf(path)));
+}
+
+}  // namespace
+
+std::string TSavedBytes::FirstFile(const TPictureFacts& facts, const TPartFile& part,
+                                   const std::string& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto [entry, added] = files_.emplace(sha256, path);
-    return added ? std::string() : entry->second;
+    std::vector<TFirstFile>& files = files_[{facts.Bytes, facts.FastHash}];
+    for (const TFirstFile& file : files)
+        if (HoldsPart(part, file.path, file.part))
+            return file.path;
+    files.push_back({path, part.Path()});
+    return {};
+}
+
+void TSavedBytes::Placed(const TPictureFacts& facts, const std::string& path,
+                         const std::string& placed)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (TFirstFile& file : files_[{facts.Bytes, facts.FastHash}])
+        if (file.path == path)
+            file = {placed, {}};
+}
+
+void TSavedBytes::Note(const TPictureFacts& facts, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<TFirstFile>& files = files_[{facts.Bytes, facts.FastHash}];
+    if (files.empty())
+        files.push_back({path, {}});
 }
 
 void TSavedBytes::NoteFolder(const std::string& folder)
@@ -26,8 +58,8 @@ bool TSavedBytes::HasEarlierFiles(const std::string& folder)
     return found == folders_.end() || !found->second.empty();
 }
 
-std::string TSavedBytes::EarlierFile(const TPictureFacts& facts, const std::string& folder,
-                                     const std::string& preferred)
+std::string TSavedBytes::EarlierFile(const TPictureFacts& facts, const TPartFile& part,
+                                     const std::string& folder, const std::string& preferred)
 {
     // Under the lock, so that two pictures of the same bytes never both find none.
     std::lock_guard<std::mutex> lock(mutex_);
@@ -38,18 +70,19 @@ std::string TSavedBytes::EarlierFile(const TPictureFacts& facts, const std::stri
     for (TEarlierFile& file : found->second) {
         if (file.bytes != facts.Bytes)
             continue;
-        if (file.sha256.empty()) {
-            const TPictureFacts earlier = ReadPictureFacts(file.path);
+        if (file.fastHash.empty()) {
+            const TPictureFacts earlier = ReadPictureFacts(file.path, false);
             if (earlier.Bytes != file.bytes)
                 continue;  // gone or changed since the folder was listed
-            file.sha256 = earlier.Sha256;
+            file.fastHash = earlier.FastHash;
         }
-        if (file.sha256 != facts.Sha256)
+        if (file.fastHash != facts.FastHash || (!first.empty() && file.path != preferred))
+            continue;
+        if (!part.HoldsBytesOf(file.path))
             continue;
         if (file.path == preferred)
             return preferred;
-        if (first.empty())
-            first = file.path;
+        first = file.path;
     }
     return first;
 }

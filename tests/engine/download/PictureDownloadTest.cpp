@@ -207,7 +207,9 @@ std::vector<std::string> FilesOpenedForReading(int watch)
 }
 
 // Size, format, header and hash come from the bytes on their way to the file: no picture,
-// nor its part file, is opened again to be read, repeats and the rules' skips included.
+// nor its part file, is opened again to be read, the rules' skips included. A repeat alone
+// is confirmed byte for byte, by opening the one file that holds the first of its bytes (its
+// part file while it is being placed); its own part is read through its write descriptor.
 TEST(DownloadPic, NoFileIsReadAgainAfterItIsWritten)
 {
     const std::string big = kBody + std::string(300000, 'b');
@@ -233,7 +235,9 @@ TEST(DownloadPic, NoFileIsReadAgainAfterItIsWritten)
 
     EXPECT_EQ(run.Counters().PicDone.load(), 2);
     EXPECT_EQ(run.Counters().PicSkipped.load(), 2);
-    EXPECT_EQ(FilesOpenedForReading(watch), std::vector<std::string>{});
+    const std::vector<std::string> read = FilesOpenedForReading(watch);
+    ASSERT_EQ(read.size(), 1u) << ::testing::PrintToString(read);
+    EXPECT_TRUE(read[0] == "a.png" || read[0] == "b.png" || IsPartFileName(read[0])) << read[0];
     close(watch);
 }
 

@@ -117,11 +117,20 @@ TEST(PictureFacts, FactsTakenInPassingAreThoseOfTheFile)
                 reader.Take(c.body.data() + at, std::min(piece, c.body.size() - at));
             const TPictureFacts taken = reader.Finish();
             EXPECT_EQ(taken.Bytes, read.Bytes);
+            EXPECT_EQ(taken.FastHash, read.FastHash);
             EXPECT_EQ(taken.Sha256, read.Sha256);
             EXPECT_EQ(taken.Format, read.Format);
             EXPECT_EQ(taken.Width, read.Width);
             EXPECT_EQ(taken.Height, read.Height);
         }
+        // SHA-256 only when asked for; the fast hash always.
+        TPictureFactsReader fastOnly(false);
+        fastOnly.Take(c.body.data(), c.body.size());
+        const TPictureFacts fast = fastOnly.Finish();
+        EXPECT_EQ(fast.FastHash, read.FastHash) << c.name;
+        EXPECT_EQ(fast.Bytes, read.Bytes) << c.name;
+        EXPECT_EQ(fast.Sha256, "") << c.name;
+        EXPECT_EQ(read.Sha256.size(), 64u) << c.name;
     }
 }
 
